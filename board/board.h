@@ -1,0 +1,130 @@
+#pragma once
+// The board state and the engine operations on it.
+//
+// The state is owned by one thread, the owner (the GUI thread in the program):
+// every member is read and written there. The scroller and the receiver are
+// worker threads that only wait (the step's sleep, the blocking read) and hand
+// each step or command to the owner through HandOff, so no lock guards the
+// state and a paint never sees a frame that a layout is rewriting.
+//
+// The object is large (the frame alone is 786,432 bytes): create it on the heap.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "board/column_frame.h"
+#include "board/glyph_source.h"
+#include "board/hand_off.h"
+#include "board/log_font.h"
+#include "board/operator_requests.h"
+#include "board/step_sleeper.h"
+#include "board/worker_thread.h"
+#include "settings/profile.h"
+
+struct RemoteCommand;
+class CommandSocket;
+
+class CBoard {
+ public:
+  // The platform pieces the board works through. All must outlive the board.
+  struct Environment {
+    Profile& profile;
+    GlyphSource& glyphs;
+    OperatorRequests& requests;
+    HandOff& handOff;
+    StepSleeper& sleeper;
+  };
+
+  static constexpr size_t kDisplayTextSize = 2048;  // 2,047 bytes of text and a NUL
+
+  // Loads every setting from the profile and creates the display font.
+  explicit CBoard(Environment env);
+  // Stops and joins the worker threads first.
+  ~CBoard();
+  CBoard(const CBoard&) = delete;
+  CBoard& operator=(const CBoard&) = delete;
+
+  // ---- Board state, in the order the board record gives it ----
+  std::unique_ptr<DisplayFont> m_font;  // null after a glyph failure until a font is chosen
+  LOGFONT m_logFont;
+  uint32_t m_scrollPos = 0;     // frame word shown in the leftmost LED column (even)
+  uint16_t m_speed = 0;         // the scroller sleeps m_speed + 1 ms per step
+  int32_t m_textLength = 0;     // bytes of m_displayText that the layout walks
+  int32_t m_rotation = 0;       // glyph rotation in degrees; nothing changes it
+  int32_t m_colorIndex = 0;     // lit LED colour, 0 to 6 (any value can arrive)
+  int32_t m_port = 0;           // UDP port; its low 16 bits count
+  int32_t m_penX = 0;           // layout pen, in frame words
+  int32_t m_textWidth = 0;      // width of the last layout, in frame words
+  std::atomic<int32_t> m_closing{0};  // the quit question is open, or quitting was confirmed
+  std::atomic<int32_t> m_paused{0};   // a left click paused the board
+  WorkerThread* m_pScrollThread = nullptr;   // the recorded scroller; guarded by m_scrollerMutex
+  WorkerThread* m_pReceiveThread = nullptr;  // the receiver, once started
+  ColumnFrame m_columns;
+  std::string m_comment;                 // the message: Shift-JIS bytes, bare LF line breaks
+  char m_displayText[kDisplayTextSize];  // NUL-terminated copy of m_comment for the layout
+
+  // ---- Text layout ----
+  // Copies m_comment (at most 2,047 bytes of it) into m_displayText and lays it out.
+  void RefreshText();
+  // Copies text into m_displayText, cut to 2,047 bytes, and sets m_textLength.
+  void CopyDisplayText(const std::string& text);
+  // Lays m_displayText out onto the frame from column 48 and sets m_textWidth.
+  void LayoutText();
+  // Each returns 0 (placed), 1 (glyph not available) or 2 (glyph over 32 x 32).
+  int DrawDoubleByteChar(uint16_t code, int32_t pen);
+  int DrawSingleByteChar(uint8_t ch, int32_t pen);
+  // Places one glyph bitmap at pen and advances m_penX by width + 2 + originX columns.
+  void PlotGlyph(const uint8_t* bitmap, uint16_t width, uint16_t height, int32_t originX,
+                 int32_t offsetY, int32_t pen);
+  // The font chooser after a glyph failure; on OK the font is re-created and saved.
+  void ChooseFontAgain();
+  // The transform handed to the glyph source, built from m_rotation.
+  MAT2 GlyphTransform() const;
+
+  // ---- Settings store ----
+  // Writes the 14 "Font32" entries from m_logFont.
+  void SaveFontSettings();
+
+  // ---- Settings dialog ----
+  // Fills, runs and applies the settings dialog. Runs on the owner thread.
+  void OpenSettings();
+  static std::string ToEditText(std::string text);    // LF to CR LF
+  static std::string FromEditText(std::string text);  // drops every CR
+
+  // ---- Scroller ----
+  // Starts a scroller unless one is recorded; the test and the start are one step.
+  void StartScroller();
+  // The scroller thread's body.
+  void ScrollThreadProc(WorkerThread* self);
+
+  // ---- UDP receiver ----
+  // Starts the receiver thread unless it runs.
+  void StartReceiver();
+  // The receiver thread's body.
+  void ReceiveThreadProc();
+  // Applies one parsed command to the board and the profile. Called on the
+  // receiver thread; board changes are handed to the owner.
+  void ApplyRemoteCommand(const RemoteCommand& command);
+
+  // Wakes and joins every worker thread; after it no worker touches the board.
+  // Called on the owner thread once its event loop no longer runs.
+  void StopWorkers();
+
+  const Environment& env() const { return m_env; }
+
+ private:
+  void LoadSettings();
+  void CreateDisplayFont();
+  void ReapFinishedScrollers();  // with m_scrollerMutex held
+
+  Environment m_env;
+  std::mutex m_scrollerMutex;  // guards m_pScrollThread and m_scrollers
+  std::vector<std::unique_ptr<WorkerThread>> m_scrollers;
+  std::unique_ptr<WorkerThread> m_receiver;
+  std::unique_ptr<CommandSocket> m_socket;
+  std::atomic<bool> m_stopping{false};
+};

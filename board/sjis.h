@@ -1,0 +1,19 @@
+#pragma once
+// Code page 932 byte classes and the Shift-JIS to JIS X 0208 conversion.
+// These rules are always those of code page 932, whatever the host's locale.
+
+#include <cstdint>
+
+// Returns the JIS X 0208 code of a byte pair (first byte x 256 + second byte)
+// when it is a double-byte character of code page 932, else 0.
+uint16_t SjisToJis(uint16_t pair);
+
+// A lead byte of code page 932: 0x81 to 0x9F or 0xE0 to 0xFC.
+constexpr bool IsSjisLeadByte(uint8_t b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// A trail byte of code page 932: 0x40 to 0x7E or 0x80 to 0xFC.
+constexpr bool IsSjisTrailByte(uint8_t b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}

@@ -1,0 +1,50 @@
+#include "settings/memory_profile.h"
+
+int32_t MemoryProfile::GetProfileInt(std::string_view section, std::string_view entry,
+                                     int32_t defaultValue) {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find({std::string(section), std::string(entry)});
+  if (it == values_.end()) return defaultValue;
+  const int32_t* v = std::get_if<int32_t>(&it->second);
+  return v ? *v : defaultValue;
+}
+
+std::string MemoryProfile::GetProfileString(std::string_view section, std::string_view entry,
+                                            const std::string& defaultValue) {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find({std::string(section), std::string(entry)});
+  if (it == values_.end()) return defaultValue;
+  const std::string* v = std::get_if<std::string>(&it->second);
+  return v ? *v : defaultValue;
+}
+
+bool MemoryProfile::WriteProfileInt(std::string_view section, std::string_view entry,
+                                    int32_t value) {
+  std::lock_guard lock(mutex_);
+  values_[{std::string(section), std::string(entry)}] = value;
+  writes_.push_back({std::string(section), std::string(entry), value});
+  return true;
+}
+
+bool MemoryProfile::WriteProfileString(std::string_view section, std::string_view entry,
+                                       const std::string& value) {
+  std::lock_guard lock(mutex_);
+  values_[{std::string(section), std::string(entry)}] = value;
+  writes_.push_back({std::string(section), std::string(entry), value});
+  return true;
+}
+
+void MemoryProfile::Set(std::string_view section, std::string_view entry, Value value) {
+  std::lock_guard lock(mutex_);
+  values_[{std::string(section), std::string(entry)}] = std::move(value);
+}
+
+std::vector<MemoryProfile::Write> MemoryProfile::writes() const {
+  std::lock_guard lock(mutex_);
+  return writes_;
+}
+
+void MemoryProfile::ClearWrites() {
+  std::lock_guard lock(mutex_);
+  writes_.clear();
+}

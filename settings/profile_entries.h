@@ -1,0 +1,37 @@
+#pragma once
+// Section and entry names of the profile, and the defaults of a first start.
+
+namespace profile_entry {
+
+inline constexpr char kFontSection[] = "Font32";
+inline constexpr char kDataSection[] = "Data";
+
+inline constexpr char kHeight[] = "lfHeight";
+inline constexpr char kWidth[] = "lfWidth";
+inline constexpr char kEscapement[] = "lfEscapement";
+inline constexpr char kOrientation[] = "lfOrientation";
+inline constexpr char kWeight[] = "lfWeight";
+inline constexpr char kItalic[] = "lfItalic";
+inline constexpr char kUnderline[] = "lfUnderline";
+inline constexpr char kStrikeOut[] = "lfStrikeOut";
+inline constexpr char kCharSet[] = "lfCharSet";
+inline constexpr char kOutPrecision[] = "lfOutPrecision";
+inline constexpr char kClipPrecision[] = "lfClipPrecision";
+inline constexpr char kQuality[] = "lfQuality";
+inline constexpr char kPitchAndFamily[] = "lfPitchAndFamily";
+inline constexpr char kFaceName[] = "lfFaceName";
+
+inline constexpr char kComment[] = "comment";
+inline constexpr char kSpeed[] = "commentspeed";
+inline constexpr char kColor[] = "color";
+inline constexpr char kPort[] = "port";
+
+// "ＭＳ ゴシック" in Shift-JIS: two full-width letters, a space, four katakana (13 bytes).
+inline constexpr char kDefaultFaceName[] =
+    "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
+inline constexpr char kDefaultComment[] = "Thank you for downloading.";
+inline constexpr int kDefaultSpeed = 50;
+inline constexpr int kDefaultColor = 0;
+inline constexpr int kDefaultPort = 8500;
+
+}  // namespace profile_entry

@@ -1,0 +1,11 @@
+// Test main for the core's tests: hand-off tests need an event loop on the main
+// thread, so a QCoreApplication lives for the whole run.
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  QCoreApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
