@@ -21,7 +21,10 @@ constexpr std::chrono::milliseconds kRetryPause{200};
 void CBoard::StartReceiver() {
   if (m_pReceiveThread != nullptr || m_stopping) return;
   // The port is fixed here: a port changed later takes effect at the next start.
+  // The first bind is tried at once, so that the port is normally taken when this
+  // returns; the thread keeps trying while another program holds it.
   m_socket = std::make_unique<CommandSocket>(static_cast<uint16_t>(m_port & 0xFFFF));
+  m_socket->TryBind();
   auto worker = std::make_unique<WorkerThread>();
   WorkerThread* self = worker.get();
   try {
