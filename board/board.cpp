@@ -42,6 +42,7 @@ void CBoard::StopWorkers() {
   {
     std::lock_guard lock(m_scrollerMutex);
     scrollers.swap(m_scrollers);
+    m_pScrollThread = nullptr;  // its worker is about to go
   }
   for (auto& worker : scrollers) {
     if (worker->thread.joinable()) worker->thread.join();
