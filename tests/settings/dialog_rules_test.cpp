@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -59,6 +62,40 @@ TEST(ParseEditInteger, ReadsAsTheClassLibraryDoes) {
   for (const Case& c : cases) {
     EXPECT_EQ(ParseEditInteger(c.text), c.value) << '"' << c.text << '"';
   }
+}
+
+// The rule written over the C library's own strtol (64-bit long here, so the
+// 32-bit clamp is applied after it).
+std::optional<int32_t> ReadWithStrtol(const std::string& text) {
+  const std::string read = text.substr(0, 31);
+  const char* start = read.c_str();
+  while (*start == ' ' || *start == '\t') ++start;
+  char* end = nullptr;
+  long value = std::strtol(start, &end, 10);
+  value = std::clamp<long>(value, INT32_MIN, INT32_MAX);
+  if (value == 0 && *start != '0') return std::nullopt;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0') return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+TEST(ParseEditInteger, AgreesWithStrtolOnEveryShortText) {
+  const std::string alphabet = " \t\n\v+-07x\xE3";
+  std::string text;
+  size_t checked = 0;
+  // Every text of up to four characters from the alphabet.
+  std::function<void(size_t)> visit = [&](size_t depth) {
+    EXPECT_EQ(ParseEditInteger(text), ReadWithStrtol(text)) << '"' << text << '"';
+    ++checked;
+    if (depth == 4) return;
+    for (char c : alphabet) {
+      text.push_back(c);
+      visit(depth + 1);
+      text.pop_back();
+    }
+  };
+  visit(0);
+  EXPECT_EQ(checked, 11111u);
 }
 
 TEST(EditTextByteCount, CountsShiftJisBytesWithTwoPerLineBreak) {
