@@ -75,13 +75,12 @@ QVariant StoredString(std::string_view bytes) {
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// False when there is no file path, or the file holds bytes that are not UTF-8.
-// Such a file was not written by a profile (nor saved as UTF-8 by a person):
-// QSettings would read its strings with bytes replaced or dropped, so none of
-// its entries is taken. A missing or unreadable file passes: QSettings reads it
-// as empty.
-bool Readable(const QString& filePath) {
-  if (filePath.isEmpty()) return false;
+// False when the file holds bytes that are not UTF-8. Such a file was not
+// written by a profile (nor saved as UTF-8 by a person), and QSettings would
+// read its values with those bytes replaced or silently dropped, so none of its
+// entries is taken. A missing or unreadable file passes: QSettings reads it as
+// empty.
+bool FileIsUtf8(const QString& filePath) {
   QFile file(filePath);
   if (!file.open(QIODevice::ReadOnly)) return true;
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -97,7 +96,7 @@ IniProfile::IniProfile(std::string filePath)
 int32_t IniProfile::GetProfileInt(std::string_view section, std::string_view entry,
                                   int32_t defaultValue) {
   std::lock_guard lock(mutex_);
-  if (!Readable(qtFilePath_)) return defaultValue;
+  if (qtFilePath_.isEmpty() || !FileIsUtf8(qtFilePath_)) return defaultValue;
   const QSettings settings(qtFilePath_, QSettings::IniFormat);
   const QVariant stored = settings.value(SettingsKey(section, entry));
   switch (stored.metaType().id()) {
@@ -115,7 +114,7 @@ int32_t IniProfile::GetProfileInt(std::string_view section, std::string_view ent
 std::string IniProfile::GetProfileString(std::string_view section, std::string_view entry,
                                          const std::string& defaultValue) {
   std::lock_guard lock(mutex_);
-  if (!Readable(qtFilePath_)) return defaultValue;
+  if (qtFilePath_.isEmpty() || !FileIsUtf8(qtFilePath_)) return defaultValue;
   const QSettings settings(qtFilePath_, QSettings::IniFormat);
   const QVariant stored = settings.value(SettingsKey(section, entry));
   switch (stored.metaType().id()) {

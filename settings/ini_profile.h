@@ -19,6 +19,8 @@
 // temporary file, syncs it and renames it over the profile, under a lock
 // file), and creates the file and its folder on the first write. Nothing is
 // written before the first write; construction and reads leave the disk alone.
+// A write over a damaged file rewrites it as clean UTF-8 with the entries that
+// QSettings could make out in it.
 //
 // Every operation opens its own QSettings object, so a failed or malformed
 // read cannot colour the status of a later write, and no QSettings object is
