@@ -79,7 +79,7 @@ TEST_F(IniProfileTest, StringsComeBackByteForByte) {
   };
   const Case cases[] = {
       {"empty", ""},
-      {"ini specials", "a, b;c #d \"q\" \\ =e [x]"},
+      {"INI punctuation", "a, b;c #d \"q\" \\ =e [x]"},
       {"blanks around", "  lead and trail  "},
       {"at sign", "@ByteArray(zz)"},
       {"line breaks", "one\ntwo\r\nthree\r"},
