@@ -1,0 +1,50 @@
+// Construction, the text copy and the end of the board's worker threads.
+
+#include "board/board.h"
+#include "remote/command_socket.h"
+
+#include <algorithm>
+#include <cstring>
+
+CBoard::CBoard(Environment env) : m_env(env) {
+  std::memset(m_displayText, 0, sizeof m_displayText);
+  LoadSettings();
+}
+
+CBoard::~CBoard() { StopWorkers(); }
+
+void CBoard::CreateDisplayFont() {
+  // The old font goes first, as the font object is replaced, not kept beside the new one.
+  m_font.reset();
+  m_font = m_env.glyphs.CreateFont(m_logFont);
+}
+
+void CBoard::CopyDisplayText(const std::string& text) {
+  // The copy ends at the first NUL, like a C string copy, and fits the buffer.
+  const size_t end = std::min({text.find('\0'), text.size(), kDisplayTextSize - 1});
+  std::memcpy(m_displayText, text.data(), end);
+  m_displayText[end] = '\0';
+  m_textLength = static_cast<int32_t>(end);
+}
+
+void CBoard::RefreshText() {
+  CopyDisplayText(m_comment);
+  LayoutText();
+}
+
+void CBoard::StopWorkers() {
+  m_stopping = true;
+  // Wake every wait a worker may be in: the step's sleep and a pending hand-off.
+  m_env.sleeper.WakeForShutdown();
+  StopReceiver();
+  m_env.handOff.Shutdown();
+  std::vector<std::unique_ptr<WorkerThread>> scrollers;
+  {
+    std::lock_guard lock(m_scrollerMutex);
+    scrollers.swap(m_scrollers);
+    m_pScrollThread = nullptr;  // its worker is about to go
+  }
+  for (auto& worker : scrollers) {
+    if (worker->thread.joinable()) worker->thread.join();
+  }
+}

@@ -119,6 +119,12 @@ class CBoard {
  private:
   void LoadSettings();
   void CreateDisplayFont();
+  // Draws one glyph from the display font; 0, 1 or 2 as the draw operations.
+  int DrawGlyph(uint32_t code, int32_t pen);
+  // Warns, lets the operator choose another font and clears the frame for a new start.
+  void HandleGlyphFailure(int result);
+  // Wakes the receiver's blocking read and joins it.
+  void StopReceiver();
   void ReapFinishedScrollers();  // with m_scrollerMutex held
 
   Environment m_env;

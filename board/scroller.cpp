@@ -1,0 +1,71 @@
+// The scroller: a worker thread that moves the view one LED column per step and
+// opens the settings dialog when the board is paused.
+//
+// The thread itself only sleeps between steps; each step runs on the thread that
+// owns the board state, handed over through HandOff.
+
+#include <system_error>
+
+#include "board/board.h"
+
+void CBoard::StartScroller() {
+  std::lock_guard lock(m_scrollerMutex);
+  ReapFinishedScrollers();
+  if (m_pScrollThread != nullptr || m_stopping) return;
+  auto worker = std::make_unique<WorkerThread>();
+  WorkerThread* self = worker.get();
+  // Recorded before the thread runs: the thread clears the record under the same
+  // mutex, so its clearing can never come before this store.
+  m_pScrollThread = self;
+  try {
+    self->thread = std::thread([this, self] {
+      ScrollThreadProc(self);
+      self->finished = true;
+    });
+  } catch (const std::system_error&) {
+    m_pScrollThread = nullptr;  // no thread: the board stands still until the next start
+    return;
+  }
+  m_scrollers.push_back(std::move(worker));
+}
+
+void CBoard::ReapFinishedScrollers() {
+  std::erase_if(m_scrollers, [](const std::unique_ptr<WorkerThread>& w) {
+    if (!w->finished) return false;
+    w->thread.join();
+    return true;
+  });
+}
+
+void CBoard::ScrollThreadProc(WorkerThread* self) {
+  for (;;) {
+    bool left = false;
+    uint16_t speed = 0;
+    const bool ran = m_env.handOff.Run([&] {
+      if (m_paused != 0 || m_closing != 0) {
+        // Leaving the loop: the record is cleared first, so a new scroller may
+        // start while this one shows the settings dialog.
+        {
+          std::lock_guard lock(m_scrollerMutex);
+          if (m_pScrollThread == self) m_pScrollThread = nullptr;
+        }
+        if (m_closing == 0) {
+          OpenSettings();
+          RefreshText();
+        }
+        m_env.requests.Repaint();
+        left = true;
+        return;
+      }
+      m_scrollPos += 2;
+      if (m_scrollPos >= static_cast<uint32_t>(m_textWidth) + 96u) {
+        m_scrollPos = 0;
+        RefreshText();
+      }
+      m_env.requests.Repaint();
+      speed = m_speed;
+    });
+    if (!ran || left) return;  // not ran: the board is going away
+    if (!m_env.sleeper.Sleep(uint32_t{speed} + 1)) return;
+  }
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Placeholder until the receiver's socket lands.
+class CommandSocket {};

@@ -1,12 +1,14 @@
 #include "tests/support/fake_glyph_source.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
 class FakeFont : public DisplayFont {
  public:
-  FakeFont(FakeFontState& state, bool broken) : state_(state), broken_(broken) {}
+  FakeFont(FakeFontState& state, std::string face, bool broken)
+      : state_(state), face_(std::move(face)), broken_(broken) {}
 
   int32_t Ascent() override { return state_.ascent; }
 
@@ -14,8 +16,13 @@ class FakeFont : public DisplayFont {
     state_.requests.push_back(code);
     state_.transforms.push_back(transform);
     if (broken_ || state_.missing.count(code)) return nullptr;
-    auto it = state_.glyphs.find(code);
-    const FakeGlyph g = it == state_.glyphs.end() ? state_.defaultGlyph : it->second;
+    if (auto m = state_.missingByFace.find(face_);
+        m != state_.missingByFace.end() && m->second.count(code)) {
+      return nullptr;
+    }
+    FakeGlyph g = state_.defaultGlyph;
+    if (auto f = state_.glyphByFace.find(face_); f != state_.glyphByFace.end()) g = f->second;
+    if (auto it = state_.glyphs.find(code); it != state_.glyphs.end()) g = it->second;
     bitmap_.blackBoxX = g.width;
     bitmap_.blackBoxY = g.height;
     bitmap_.originX = g.originX;
@@ -31,6 +38,7 @@ class FakeFont : public DisplayFont {
 
  private:
   FakeFontState& state_;
+  std::string face_;
   bool broken_;
   GlyphBitmap bitmap_;
 };
@@ -40,5 +48,6 @@ class FakeFont : public DisplayFont {
 std::unique_ptr<DisplayFont> FakeGlyphSource::CreateFont(const LOGFONT& lf) {
   created.push_back(lf);
   if (std::strcmp(lf.lfFaceName, kAbsentFace) == 0) return nullptr;
-  return std::make_unique<FakeFont>(state, std::strcmp(lf.lfFaceName, kBrokenFace) == 0);
+  return std::make_unique<FakeFont>(state, lf.lfFaceName,
+                                    std::strcmp(lf.lfFaceName, kBrokenFace) == 0);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "board/glyph_source.h"
@@ -21,7 +22,9 @@ struct FakeFontState {
   int32_t ascent = 28;
   FakeGlyph defaultGlyph;
   std::map<uint32_t, FakeGlyph> glyphs;  // overrides per code
-  std::set<uint32_t> missing;            // codes the font cannot deliver
+  std::set<uint32_t> missing;            // codes no font can deliver
+  std::map<std::string, std::set<uint32_t>> missingByFace;  // codes one face cannot deliver
+  std::map<std::string, FakeGlyph> glyphByFace;             // a face's glyph for every code
   std::vector<uint32_t> requests;        // every code asked for, in order
   std::vector<MAT2> transforms;          // the transform of every request
 };

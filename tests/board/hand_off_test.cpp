@@ -1,0 +1,88 @@
+// Handing work from worker threads to the owner thread's event loop.
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "board/hand_off.h"
+#include "board/qt_event_loop_poster.h"
+#include "tests/support/board_fixture.h"
+
+namespace {
+
+TEST(HandOff, RunsWorkOnTheOwnerThreadAndWaitsForIt) {
+  HandOff handOff(QtEventLoopPoster());
+  std::thread::id ranOn;
+  std::atomic<bool> returned{false};
+  bool result = false;
+  std::thread worker([&] {
+    result = handOff.Run([&] { ranOn = std::this_thread::get_id(); });
+    returned = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return returned.load(); }));
+  worker.join();
+  EXPECT_TRUE(result);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// A nested modal loop inside owner work (a font warning during a layout) must
+// not start handed-over work; an open modal wait (the settings dialog) may.
+TEST(HandOff, WorkWaitsForExclusiveWorkButPassesAnOpenWait) {
+  for (bool open : {false, true}) {
+    HandOff handOff(QtEventLoopPoster());
+    std::vector<const char*> order;
+    std::atomic<bool> workerDone{false};
+    std::thread worker;
+    {
+      HandOff::ExclusiveScope layout(handOff);
+      worker = std::thread([&] {
+        handOff.Run([&] { order.push_back("handed over"); });
+        workerDone = true;
+      });
+      // The "modal box": a nested event loop that runs for a while.
+      auto modal = [&] {
+        QEventLoop nested;
+        QTimer::singleShot(100, &nested, &QEventLoop::quit);
+        nested.exec();
+      };
+      if (open) {
+        HandOff::OpenScope wait(handOff);
+        modal();
+      } else {
+        modal();
+      }
+      order.push_back("modal closed");
+    }
+    ASSERT_TRUE(PumpUntil([&] { return workerDone.load(); }));
+    worker.join();
+    ASSERT_EQ(order.size(), 2u);
+    if (open) {
+      EXPECT_STREQ(order[0], "handed over");
+    } else {
+      EXPECT_STREQ(order[0], "modal closed");
+    }
+  }
+}
+
+TEST(HandOff, ShutdownWakesAWaitingWorkerAndRefusesLaterWork) {
+  HandOff handOff(QtEventLoopPoster());
+  std::atomic<int> results{-1};
+  // The owner never pumps its loop here, as after the end of the program's modal run.
+  std::thread worker([&] { results = handOff.Run([] {}) ? 1 : 0; });
+  while (results == -1) {
+    handOff.Shutdown();
+    std::this_thread::yield();
+  }
+  worker.join();
+  EXPECT_EQ(results, 0);
+  bool ran = false;
+  std::thread late([&] { EXPECT_FALSE(handOff.Run([&] { ran = true; })); });
+  late.join();
+  EXPECT_FALSE(ran);
+}
+
+}  // namespace

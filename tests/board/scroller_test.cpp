@@ -1,0 +1,175 @@
+// The scroller's steps, wraps, pauses and quits, with a sleeper the test drives.
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <atomic>
+#include <barrier>
+#include <thread>
+
+#include "tests/support/board_fixture.h"
+
+namespace {
+
+// The fake glyph advances 13 columns: "A" is 26 words wide.
+constexpr uint32_t kWidthOfA = 26;
+
+class Scroller : public testing::Test {
+ protected:
+  BoardFixture f;  // first: the board below is built from it
+  CBoard& board = f.Build();
+  void SetUp() override { f.SetMessage("A"); }
+
+  // Waits until the scroller sleeps, lets n sleeps end, and waits until it
+  // sleeps again after them.
+  void Steps(int n) {
+    ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == released_ + 1; }));
+    f.sleeper.Release(n);
+    released_ += static_cast<size_t>(n);
+    ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == released_ + 1; }));
+  }
+  size_t released_ = 0;
+  bool WaitForEnd() {
+    return PumpUntil([&] { return !f.ScrollerRecorded(); });
+  }
+};
+
+TEST_F(Scroller, StepsOneColumnSleepsSpeedPlusOneAndWrapsWithANewLayout) {
+  board.m_speed = 10;
+  board.StartScroller();
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 1; }));
+  EXPECT_EQ(board.m_scrollPos, 2u);
+  EXPECT_EQ(f.requests.repaints, 1);
+
+  board.m_speed = 0;  // takes effect at the next step
+  const size_t layoutsBefore = f.glyphs.state.requests.size();
+  const int stepsToWrap = static_cast<int>((kWidthOfA + 96) / 2) - 1;
+  Steps(stepsToWrap - 1);
+  EXPECT_EQ(board.m_scrollPos, kWidthOfA + 94);  // the last column in the leftmost LED
+  EXPECT_EQ(f.glyphs.state.requests.size(), layoutsBefore);
+  Steps(1);
+  EXPECT_EQ(board.m_scrollPos, 0u);  // wrapped, and laid out again
+  EXPECT_EQ(f.glyphs.state.requests.size(), layoutsBefore + 1);
+
+  const auto durations = f.sleeper.durations();
+  EXPECT_EQ(durations.front(), 11u);
+  EXPECT_EQ(durations.back(), 1u);
+  EXPECT_EQ(f.requests.repaints, stepsToWrap + 1);
+}
+
+TEST_F(Scroller, AnEmptyMessageWrapsEvery48Steps) {
+  f.SetMessage("");
+  board.StartScroller();
+  Steps(47);
+  EXPECT_EQ(board.m_scrollPos, 0u);
+  Steps(48);
+  EXPECT_EQ(board.m_scrollPos, 0u);
+  Steps(1);
+  EXPECT_EQ(board.m_scrollPos, 2u);
+}
+
+TEST_F(Scroller, APauseClearsTheRecordOpensTheSettingsAndLaysOutAgain) {
+  board.StartScroller();
+  Steps(3);
+  const uint32_t position = board.m_scrollPos;
+  const size_t asked = f.glyphs.state.requests.size();
+  bool recordedWhileOpen = true;
+  f.requests.settingsDialog = [&](SettingsValues&) {
+    recordedWhileOpen = f.ScrollerRecorded();
+    return false;  // cancelled
+  };
+  board.m_paused = 1;
+  f.sleeper.Release(1);
+  ASSERT_TRUE(WaitForEnd());
+  ASSERT_TRUE(PumpUntil([&] { return f.requests.settingsOpenedWith.size() == 1; }));
+  EXPECT_FALSE(recordedWhileOpen);
+  EXPECT_EQ(board.m_scrollPos, position);                       // paused where it was
+  EXPECT_EQ(f.glyphs.state.requests.size(), asked + 1);         // laid out again after Cancel
+  EXPECT_TRUE(f.profile.writes().empty());                      // Cancel changes nothing
+}
+
+TEST_F(Scroller, StartedWhileClosingItDoesNoStepRepaintsOnceAndEnds) {
+  board.m_closing = 1;
+  board.StartScroller();
+  ASSERT_TRUE(WaitForEnd());
+  ASSERT_TRUE(PumpUntil([&] { return f.requests.repaints == 1; }));
+  EXPECT_EQ(board.m_scrollPos, 0u);
+  EXPECT_EQ(f.sleeper.sleepsStarted(), 0u);
+  EXPECT_TRUE(f.requests.settingsOpenedWith.empty());
+}
+
+TEST_F(Scroller, StartedWhilePausedItDoesNoStepAndOpensTheSettings) {
+  board.m_paused = 1;
+  board.StartScroller();
+  ASSERT_TRUE(PumpUntil([&] { return f.requests.settingsOpenedWith.size() == 1; }));
+  EXPECT_EQ(board.m_scrollPos, 0u);
+  EXPECT_EQ(f.sleeper.sleepsStarted(), 0u);
+}
+
+TEST_F(Scroller, APauseLiftedBeforeTheNextCheckIsNeverSeen) {
+  board.StartScroller();
+  Steps(1);
+  board.m_paused = 1;  // two left clicks within one step
+  board.m_paused = 0;
+  board.StartScroller();  // the resuming click finds the scroller still recorded
+  Steps(2);
+  EXPECT_EQ(board.m_scrollPos, 8u);  // the first step and three more: never paused
+  EXPECT_TRUE(f.requests.settingsOpenedWith.empty());
+}
+
+TEST_F(Scroller, AStartWhileASettingsDialogIsOpenOpensASecondOne) {
+  board.m_paused = 1;
+  std::atomic<bool> secondStarted{false};
+  f.requests.settingsDialog = [&](SettingsValues&) {
+    if (f.requests.settingsOpenedWith.size() == 1) {
+      // While the first dialog waits, a remote message starts a scroller from another thread.
+      std::thread receiver([&] {
+        f.handOff->Run([&] { board.StartScroller(); });
+        secondStarted = true;
+      });
+      EXPECT_TRUE(PumpUntil([&] { return f.requests.settingsOpenedWith.size() == 2; }));
+      receiver.join();
+    }
+    return false;
+  };
+  board.StartScroller();
+  ASSERT_TRUE(PumpUntil([&] { return f.requests.settingsOpenedWith.size() == 2 && secondStarted; }));
+}
+
+TEST_F(Scroller, TwoThreadsStartingAtOnceStartOneScroller) {
+  for (int round = 0; round < 20; ++round) {
+    BoardFixture g;
+    CBoard& b = g.Build();
+    g.SetMessage("A");
+    std::barrier start(2);
+    auto starter = [&] {
+      start.arrive_and_wait();
+      b.StartScroller();
+    };
+    std::thread one(starter), two(starter);
+    one.join();
+    two.join();
+    ASSERT_TRUE(PumpUntil([&] { return g.sleeper.sleepsStarted() >= 1; }));
+    // Give a second scroller, if one had started, time to make its first step.
+    PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_EQ(g.sleeper.sleepsStarted(), 1u) << "round " << round;
+    EXPECT_EQ(b.m_scrollPos, 2u);
+  }
+}
+
+TEST_F(Scroller, QuitEndsAWorkerWaitingOnAHandOffOrASleep) {
+  board.StartScroller();  // its first step waits: this thread does not pump
+  board.StopWorkers();    // must return: the hand-off is abandoned and the thread joined
+  EXPECT_EQ(board.m_scrollPos, 0u);
+
+  BoardFixture g;
+  CBoard& b = g.Build();
+  g.SetMessage("A");
+  b.StartScroller();
+  ASSERT_TRUE(PumpUntil([&] { return g.sleeper.sleepsStarted() == 1; }));
+  b.StopWorkers();  // wakes the sleep and joins
+  b.StartScroller();  // no new scroller once stopping
+  EXPECT_FALSE(g.ScrollerRecorded());
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "tests/support/board_fixture.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "board/qt_event_loop_poster.h"
+
+bool ScriptedSleeper::Sleep(uint32_t ms) {
+  std::unique_lock lock(mutex_);
+  durations_.push_back(ms);
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return shutdown_ || released_ > 0; });
+  if (shutdown_) return false;
+  --released_;
+  return true;
+}
+
+void ScriptedSleeper::WakeForShutdown() {
+  std::lock_guard lock(mutex_);
+  shutdown_ = true;
+  changed_.notify_all();
+}
+
+void ScriptedSleeper::Release(int n) {
+  std::lock_guard lock(mutex_);
+  released_ += n;
+  changed_.notify_all();
+}
+
+std::vector<uint32_t> ScriptedSleeper::durations() const {
+  std::lock_guard lock(mutex_);
+  return durations_;
+}
+
+size_t ScriptedSleeper::sleepsStarted() const {
+  std::lock_guard lock(mutex_);
+  return durations_.size();
+}
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents();
+  }
+  return true;
+}
+
+BoardFixture::BoardFixture() : handOff(std::make_unique<HandOff>(QtEventLoopPoster())) {}
+
+BoardFixture::~BoardFixture() {
+  if (board) board->StopWorkers();
+}
+
+CBoard& BoardFixture::Build() {
+  board = std::make_unique<CBoard>(
+      CBoard::Environment{profile, glyphs, requests, *handOff, sleeper});
+  return *board;
+}
+
+void BoardFixture::SetMessage(const std::string& message) {
+  board->m_comment = message;
+  board->RefreshText();
+}
+
+bool BoardFixture::ScrollerRecorded() {
+  return board->m_pScrollThread != nullptr;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// A board on test doubles: an in-memory profile, the fake font, scripted operator
+// requests, a hand-off onto the test's Qt event loop and a sleeper that lets the
+// test decide when each step's sleep ends.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "board/board.h"
+#include "settings/memory_profile.h"
+#include "tests/support/fake_glyph_source.h"
+#include "tests/support/recording_requests.h"
+
+// Each Sleep records its duration and waits until the test releases it.
+class ScriptedSleeper : public StepSleeper {
+ public:
+  bool Sleep(uint32_t ms) override;
+  void WakeForShutdown() override;
+  // Lets n more sleeps end.
+  void Release(int n);
+  std::vector<uint32_t> durations() const;
+  size_t sleepsStarted() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<uint32_t> durations_;  // guarded by mutex_
+  int released_ = 0;                 // guarded by mutex_
+  bool shutdown_ = false;            // guarded by mutex_
+};
+
+// Runs the test thread's event loop until done() holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+class BoardFixture {
+ public:
+  BoardFixture();
+  ~BoardFixture();
+
+  // Builds the board from the profile as it stands (tests set entries first).
+  CBoard& Build();
+  // Sets the message and lays it out, as the first layout at start does.
+  void SetMessage(const std::string& message);
+  bool ScrollerRecorded();
+
+  MemoryProfile profile;
+  FakeGlyphSource glyphs;
+  RecordingRequests requests;
+  std::unique_ptr<HandOff> handOff;
+  ScriptedSleeper sleeper;
+  std::unique_ptr<CBoard> board;
+};
