@@ -5,7 +5,8 @@
 //
 // Font from a LOGFONT: the face name (Shift-JIS) as the family, weight, italic,
 // lang=ja for the Shift-JIS character set, fixed pitch as a preference, scalable
-// fonts only; a name that no installed font carries falls back to IPAGothic.
+// fonts only; a name that no installed font carries, or that is not valid
+// Shift-JIS, falls back to IPAGothic.
 // Synthetic bold and italic come from what fontconfig's match asks for
 // (embolden, matrix).
 // Size: lfHeight < 0 is the em height in pixels; lfHeight > 0 the cell height

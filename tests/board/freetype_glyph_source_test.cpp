@@ -110,6 +110,9 @@ TEST_F(FreeTypeGlyphSourceTest, FaceNamesResolveToTheirFonts) {
     ASSERT_TRUE(match) << c.utf8Name;
     EXPECT_EQ(match->family, c.family) << c.utf8Name << " charset " << int{c.charSet};
   }
+  const auto invalid = source_->Match(Font("\x80\xa0 Gothic"));  // not Shift-JIS
+  ASSERT_TRUE(invalid);
+  EXPECT_EQ(invalid->family, "IPAGothic");
 }
 
 TEST_F(FreeTypeGlyphSourceTest, DefaultFontHasTheBoardsMetrics) {
