@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/absent_operator.h"
 #include "board/board.h"
 #include "board/qt_event_loop_poster.h"
 #include "settings/ini_profile.h"
@@ -61,15 +62,6 @@ class BoxGlyphs : public GlyphSource {
   std::unique_ptr<DisplayFont> CreateFont(const LOGFONT&) override {
     return std::make_unique<BoxFont>();
   }
-};
-
-class NoOperator : public OperatorRequests {
- public:
-  void ShowCursor(bool) override {}
-  void ShowWarning(std::string_view, std::string_view) override {}
-  bool ChooseFont(LOGFONT&) override { return false; }
-  bool RunSettingsDialog(SettingsValues&) override { return false; }
-  void Repaint() override {}
 };
 
 // Passes everything to a profile and counts the writes of "color".
@@ -151,7 +143,7 @@ class RemoteBoard {
   IniProfile ini_;
   CountingProfile profile_;
   BoxGlyphs glyphs_;
-  NoOperator requests_;
+  AbsentOperator requests_;
   HandOff handOff_;
   InterruptibleSleeper sleeper_;
   std::unique_ptr<CBoard> board_;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "board/absent_operator.h"
 #include "board/board.h"
 #include "board/freetype_glyph_source.h"
 #include "board/glyph_cache.h"
@@ -24,15 +25,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class QuietRequests : public OperatorRequests {
- public:
-  void ShowCursor(bool) override {}
-  void ShowWarning(std::string_view, std::string_view) override {}
-  bool ChooseFont(LOGFONT&) override { return false; }
-  bool RunSettingsDialog(SettingsValues&) override { return false; }
-  void Repaint() override {}
-};
 
 // Really sleeps, and notes when each sleep began.
 class TimingSleeper : public StepSleeper {
@@ -83,7 +75,7 @@ void BM_StepPacing(benchmark::State& state) {
   FreeTypeGlyphSource freetype;
   CachingGlyphSource glyphs(freetype);
   MemoryProfile profile;
-  QuietRequests requests;
+  AbsentOperator requests;
   std::vector<double> excessMs;
   size_t wraps = 0;
   for (auto _ : state) {
