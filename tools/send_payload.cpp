@@ -84,6 +84,7 @@ Payload BuildPayload(const SendOptions& options, std::string_view message) {
       return Datagram(tag, options.value);
     }
     case SendCommand::kMessage:
+    case SendCommand::kPreview:  // what message would send
       break;
   }
   std::string bytes;

@@ -16,7 +16,8 @@ struct Payload {
 };
 
 // The datagram for options. message is the message's bytes as read (the TEXT
-// argument or standard input's contents); unused for color and speed.
+// argument or standard input's contents); unused for color and speed. For
+// preview it is the datagram that message would send.
 Payload BuildPayload(const SendOptions& options, std::string_view message);
 
 // UTF-8 text as code page 932 bytes; nullopt when it has none, and then error
