@@ -70,16 +70,21 @@ QFont DialogFont() {
   return font;
 }
 
-// The edit shows the message's CR LF line breaks as its own line breaks; a CR
-// without LF stays a character of the text.
+// The edit shows the message's CR LF line breaks as its own line breaks. A CR
+// without LF would become a line break in the edit too, so it shows as the
+// symbol for carriage return and turns back into a CR.
+constexpr QChar kCarriageReturnSymbol(0x240D);
+
 QString MessageToEditText(const std::string& editText) {
   QString text = Cp932ToQString(editText);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), kCarriageReturnSymbol);
   return text;
 }
 
 std::string EditTextToMessage(QString text) {
   text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  text.replace(kCarriageReturnSymbol, QLatin1Char('\r'));
   return QStringToCp932(text);
 }
 
