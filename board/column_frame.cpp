@@ -10,7 +10,8 @@ void ColumnFrame::LightPixel(int64_t word, int bit) {
   }
 }
 
-void ColumnFrame::Plot(const uint8_t* bitmap, uint16_t width, uint16_t height, int32_t originX,
+void ColumnFrame::Plot(const uint8_t* bitmap, uint16_t /*width: every row holds 32 columns*/,
+                       uint16_t height, int32_t originX,
                        int32_t offsetY, int32_t pen) {
   // Clear the glyph cell: words pen + 96 to pen + 159, as far as they lie in the frame.
   const int64_t cellBegin = std::clamp<int64_t>(int64_t{pen} + kLeadInWords, 0, kWords);

@@ -1,0 +1,134 @@
+// The board's settings loading and font saving through a real INI profile:
+// files written by hand as a person (or an older run) would leave them.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "settings/ini_profile.h"
+#include "settings/profile_entries.h"
+#include "tests/support/board_fixture.h"
+
+namespace {
+
+// "ア" in UTF-8 and in Shift-JIS.
+QByteArray KatakanaA(int n) { return QByteArray("ア").repeated(n); }
+std::string SjisKatakanaA(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "\x83\x41";
+  return s;
+}
+
+class SettingsStoreTest : public testing::Test {
+ protected:
+  std::string FilePath() const { return dir_.filePath("Tindarra/ledboard.ini").toStdString(); }
+
+  void WriteFile(const QByteArray& content) const {
+    QDir().mkpath(dir_.filePath("Tindarra"));
+    QFile file(QString::fromStdString(FilePath()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+
+  CBoard& Build() {
+    board_ = std::make_unique<CBoard>(
+        CBoard::Environment{profile_, doubles_.glyphs, doubles_.requests, *doubles_.handOff,
+                            doubles_.sleeper});
+    return *board_;
+  }
+
+  QTemporaryDir dir_;
+  IniProfile profile_{FilePath()};
+  BoardFixture doubles_;  // the font, requests, hand-off and sleeper; its own profile is unused
+  std::unique_ptr<CBoard> board_;
+};
+
+TEST_F(SettingsStoreTest, FirstStartRunsOnDefaultsAndCreatesNoFile) {
+  CBoard& b = Build();
+  EXPECT_EQ(b.m_comment, profile_entry::kDefaultComment);
+  EXPECT_EQ(b.m_speed, 50);
+  EXPECT_EQ(b.m_port, 8500);
+  LOGFONT defaultFont;
+  SetFaceName(defaultFont, profile_entry::kDefaultFaceName,
+              sizeof profile_entry::kDefaultFaceName - 1);
+  EXPECT_EQ(b.m_logFont, defaultFont);
+  EXPECT_FALSE(QFileInfo::exists(dir_.filePath("Tindarra")));
+}
+
+TEST_F(SettingsStoreTest, StoredValuesAreNarrowedToTheirFields) {
+  WriteFile(
+      "[Font32]\n"
+      "lfHeight=-7\n"
+      "lfItalic=256\n"
+      "lfCharSet=384\n"
+      "lfFaceName=" + KatakanaA(20) + "\n"  // 40 bytes in Shift-JIS
+      "[Data]\n"
+      "comment=電光掲示板\n"
+      "commentspeed=70000\n"
+      "color=9\n"
+      "port=74036\n");
+  CBoard& b = Build();
+  EXPECT_EQ(b.m_logFont.lfHeight, -7);
+  EXPECT_EQ(b.m_logFont.lfItalic, 0);
+  EXPECT_EQ(b.m_logFont.lfCharSet, 128);
+  // Cut to 31 bytes: 15 characters and the lead byte of the 16th.
+  EXPECT_EQ(std::string(b.m_logFont.lfFaceName), SjisKatakanaA(15) + "\x83");
+  EXPECT_EQ(b.m_comment, "\x93\x64\x8C\xF5\x8C\x66\x8E\xA6\x94\xC2");
+  EXPECT_EQ(b.m_speed, 4464);
+  EXPECT_EQ(b.m_colorIndex, 9);
+  EXPECT_EQ(b.m_port, 74036);
+}
+
+TEST_F(SettingsStoreTest, SpeedAndFaceNameEdgeValues) {
+  struct Case {
+    const char* speed;
+    uint16_t expectedSpeed;
+    QByteArray face;
+    std::string expectedFace;
+  };
+  const Case cases[] = {
+      {"-1", 65535, KatakanaA(15) + "A", SjisKatakanaA(15) + "A"},  // 31 bytes stay whole
+      {"4294967295", 65535, KatakanaA(30), SjisKatakanaA(15) + "\x83"},  // 60 bytes
+      {"fast", 50, "Arial", "Arial"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("[Font32]\nlfFaceName=" + c.face + "\n[Data]\ncommentspeed=" + c.speed + "\n");
+    CBoard& b = Build();
+    EXPECT_EQ(b.m_speed, c.expectedSpeed) << c.speed;
+    EXPECT_EQ(std::string(b.m_logFont.lfFaceName), c.expectedFace) << c.face.toStdString();
+  }
+}
+
+TEST_F(SettingsStoreTest, SavedFontComesBackAtTheNextStart) {
+  CBoard& first = Build();
+  first.m_logFont.lfHeight = -24;
+  first.m_logFont.lfWeight = 700;
+  first.m_logFont.lfItalic = 255;
+  first.m_logFont.lfPitchAndFamily = 0;
+  // A face name cut inside a double-byte character is no valid Shift-JIS.
+  const std::string cutFace = SjisKatakanaA(15) + "\x83";
+  SetFaceName(first.m_logFont, cutFace.data(), cutFace.size());
+  first.SaveFontSettings();
+  const LOGFONT saved = first.m_logFont;
+
+  QFile file(QString::fromStdString(FilePath()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray content = file.readAll();
+  EXPECT_TRUE(content.contains("[Font32]\n"));
+  EXPECT_TRUE(content.contains("\nlfWeight=700\n"));
+  EXPECT_TRUE(content.contains("\nlfItalic=255\n"));
+  EXPECT_FALSE(content.contains("[Data]"));
+
+  IniProfile again(FilePath());
+  auto second = std::make_unique<CBoard>(CBoard::Environment{
+      again, doubles_.glyphs, doubles_.requests, *doubles_.handOff, doubles_.sleeper});
+  EXPECT_EQ(second->m_logFont, saved);
+}
+
+}  // namespace
