@@ -10,8 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <optional>
-#include <string>
+#include "settings/dialog_rules.h"
 #include "window/cp932_text.h"
 #include "window/led_images.h"
 
@@ -87,22 +86,6 @@ std::string EditTextToMessage(QString text) {
   text.replace(kCarriageReturnSymbol, QLatin1Char('\r'));
   return QStringToCp932(text);
 }
-
-// TEMPORARY stand-ins until the dialog rules land.
-constexpr int kMinSpeed = 0;
-constexpr int kMaxSpeed = 100;
-std::optional<int32_t> ParseDialogInteger(const std::string& s) {
-  char* end = nullptr;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (end == s.c_str()) return std::nullopt;
-  return static_cast<int32_t>(v);
-}
-QString IntegerPrompt() { return QStringLiteral("整数を入力してください。"); }
-QString RangePrompt(int a, int b) {
-  return QStringLiteral("%1 から %2 までの整数を入力してください。").arg(a).arg(b);
-}
-QString MessageLimitPrompt() { return QStringLiteral("%1 文字以内で入力してください。").arg(1000); }
-bool FitsMessageLimit(const std::string& s) { return s.size() <= 1000; }
 
 void SelectAll(QWidget* control) {
   if (auto* line = qobject_cast<QLineEdit*>(control)) line->selectAll();
@@ -200,20 +183,21 @@ bool CSettingsDlg::DoDataExchange(bool saveAndValidate) {
   }
 
   if (!ReadInteger(m_speed, m_data.m_nSpeed)) return false;
-  if (m_data.m_nSpeed < kMinSpeed || m_data.m_nSpeed > kMaxSpeed) {
-    return Fail(m_speed, RangePrompt(kMinSpeed, kMaxSpeed));
+  if (m_data.m_nSpeed < dialog_rules::kSpeedMin || m_data.m_nSpeed > dialog_rules::kSpeedMax) {
+    return Fail(m_speed, dialog_rules::IntegerRangePrompt(dialog_rules::kSpeedMin,
+                                                          dialog_rules::kSpeedMax));
   }
   m_data.m_nColor = m_colours->checkedId();
   m_data.m_strComment = EditTextToMessage(m_message->toPlainText());
-  if (!FitsMessageLimit(m_data.m_strComment)) {
-    return Fail(m_message, MessageLimitPrompt());
+  if (dialog_rules::EditTextByteCount(m_data.m_strComment) > dialog_rules::kMaxCommentBytes) {
+    return Fail(m_message, dialog_rules::MaxBytesPrompt(dialog_rules::kMaxCommentBytes));
   }
   return ReadInteger(m_port, m_data.m_nPort);
 }
 
 bool CSettingsDlg::ReadInteger(QLineEdit* edit, int& value) {
-  const std::optional<int32_t> number = ParseDialogInteger(QStringToCp932(edit->text()));
-  if (!number) return Fail(edit, IntegerPrompt());
+  const std::optional<int32_t> number = dialog_rules::ParseEditInteger(edit->text().toStdString());
+  if (!number) return Fail(edit, dialog_rules::IntegerPrompt());
   value = *number;
   return true;
 }
