@@ -25,11 +25,13 @@ BoardPicture ReadPicture(const ColumnFrame& frame, uint32_t scrollPos, int32_t c
 // min(pitch, 20) pixels in each direction, at the cell's top-left corner.
 QRect CellImageRect(const CellGeometry& g, int column, int row);
 
-// The cells whose image differs between two pictures, as one region.
+// A region that covers every cell whose image differs between two pictures
+// (down each column, from its first changed cell to its last).
 QRegion ChangedCells(const BoardPicture& before, const BoardPicture& after, const CellGeometry& g);
 
 // Copies each cell's image, unscaled and cut to the cell, column by column from
-// the left, each column from the top. Only cells that meet `area` are drawn;
+// the left, each column from the top within each rectangle of `area`. Only
+// cells that meet `area` are drawn;
 // `shown` records what each drawn cell now shows. Nothing else is drawn.
 void PaintPicture(QPainter& painter, const BoardPicture& picture, const LedImages& images,
                   const CellGeometry& g, const QRegion& area, BoardPicture& shown);
