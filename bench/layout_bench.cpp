@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "board/absent_operator.h"
 #include "board/board.h"
 #include "board/freetype_glyph_source.h"
 #include "board/glyph_cache.h"
@@ -21,16 +22,6 @@
 #include "settings/memory_profile.h"
 
 namespace {
-
-// The operator never answers: the text fits the default font, so no warning opens.
-class NoOperator : public OperatorRequests {
- public:
-  void ShowCursor(bool) override {}
-  void ShowWarning(std::string_view, std::string_view) override {}
-  bool ChooseFont(LOGFONT&) override { return false; }
-  bool RunSettingsDialog(SettingsValues&) override { return false; }
-  void Repaint() override {}
-};
 
 // The character codes of the text: 1,023 consecutive kanji of JIS level 1 from
 // 亜 (0x889F), then "A".
@@ -68,7 +59,7 @@ struct BenchBoard {
 
   MemoryProfile profile;
   CachingGlyphSource cache;
-  NoOperator requests;
+  AbsentOperator requests;
   HandOff handOff{[](std::function<void()>) {}};  // nothing is handed over
   InterruptibleSleeper sleeper;
   std::unique_ptr<CBoard> board;

@@ -109,6 +109,8 @@ class CBoard {
   // Applies one parsed command to the board and the profile. Called on the
   // receiver thread; board changes are handed to the owner.
   void ApplyRemoteCommand(const RemoteCommand& command);
+  // The port the receiver is bound to; 0 before it is started or bound.
+  uint16_t ReceiverPort() const;
 
   // Wakes and joins every worker thread; after it no worker touches the board.
   // Called on the owner thread once its event loop no longer runs.

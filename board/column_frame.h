@@ -40,7 +40,5 @@ class ColumnFrame {
   }
 
  private:
-  void LightPixel(int64_t word, int bit);
-
   std::array<uint16_t, kWords> words_;  // left uninitialised: every layout clears it first
 };

@@ -1,0 +1,80 @@
+#include "remote/datagram.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "board/sjis.h"
+
+std::string DatagramText(const char* bytes, size_t length) {
+  const size_t readable = std::min(length, kDatagramReadLimit);
+  const void* nul = std::memchr(bytes, '\0', readable);
+  const size_t end = nul ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : readable;
+  return std::string(bytes, end);
+}
+
+namespace {
+
+// The text without a lead byte that stands alone at its end. Characters are
+// found from the start: a lead byte takes the next byte with it, whatever it is.
+std::string_view WithoutDanglingLeadByte(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!IsSjisLeadByte(static_cast<uint8_t>(text[i]))) {
+      ++i;
+    } else if (i + 1 < text.size()) {
+      i += 2;
+    } else {
+      return text.substr(0, i);
+    }
+  }
+  return text;
+}
+
+bool IsCLocaleSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+bool SameDatagramText(std::string_view a, std::string_view b) {
+  return WithoutDanglingLeadByte(a) == WithoutDanglingLeadByte(b);
+}
+
+int32_t ParseDecimal(std::string_view value) {
+  size_t i = 0;
+  while (i < value.size() && IsCLocaleSpace(value[i])) ++i;
+  bool negative = false;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
+    negative = value[i] == '-';
+    ++i;
+  }
+  // Unsigned arithmetic wraps modulo 2^32 without undefined behaviour.
+  uint32_t number = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+    number = number * 10u + static_cast<uint32_t>(value[i] - '0');
+  }
+  if (negative) number = 0u - number;
+  return static_cast<int32_t>(number);  // modular since C++20
+}
+
+uint16_t SpeedFromValue(int32_t value) {
+  return static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
+}
+
+RemoteCommand ParseCommand(std::string_view text) {
+  RemoteCommand command;
+  if (text.size() < kTagLength) return command;
+  const std::string_view tag = text.substr(0, kTagLength);
+  const std::string_view value = text.substr(kTagLength);
+  if (tag == kColorTag) {
+    command.kind = RemoteCommand::Kind::kColor;
+    command.value = ParseDecimal(value);
+  } else if (tag == kSpeedTag) {
+    command.kind = RemoteCommand::Kind::kSpeed;
+    command.value = SpeedFromValue(ParseDecimal(value));
+  } else if (tag == kCommentTag) {
+    command.kind = RemoteCommand::Kind::kComment;
+    command.text = std::string(value);
+  }
+  return command;
+}

@@ -1,1 +1,119 @@
-int main() { return 2; }  // replaced by the sender
+// ledboard-send: sends one command datagram to LED boards over UDP.
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/broadcast_addresses.h"
+#include "tools/send_options.h"
+#include "tools/send_payload.h"
+
+namespace {
+
+constexpr int kSent = 0;
+constexpr int kSendFailed = 1;
+constexpr int kBadUsage = 2;
+
+int Fail(int status, const std::string& message) {
+  std::cerr << "ledboard-send: " << message << "\n";
+  return status;
+}
+
+int UsageError(const std::string& message) {
+  Fail(kBadUsage, message);
+  std::cerr << "Try 'ledboard-send --help'.\n";
+  return kBadUsage;
+}
+
+bool ReadStandardInput(std::string& bytes) {
+  bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  return !std::cin.bad();
+}
+
+// The destinations, or an error message.
+std::string Destinations(const SendOptions& options, std::vector<sockaddr_in>& to) {
+  if (options.broadcast) {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return std::string("cannot list the network interfaces: ") + std::strerror(errno);
+    for (const in_addr& a : BroadcastAddresses(list)) {
+      sockaddr_in d{};
+      d.sin_family = AF_INET;
+      d.sin_port = htons(options.port);
+      d.sin_addr = a;
+      to.push_back(d);
+    }
+    ::freeifaddrs(list);
+    if (to.empty()) return "no network interface that is up has an IPv4 broadcast address";
+    return {};
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (const int rc = ::getaddrinfo(options.host.c_str(), nullptr, &hints, &found); rc != 0) {
+    return "cannot find the IPv4 address of " + options.host + ": " + ::gai_strerror(rc);
+  }
+  sockaddr_in d;
+  std::memcpy(&d, found->ai_addr, sizeof d);
+  d.sin_port = htons(options.port);
+  to.push_back(d);
+  ::freeaddrinfo(found);
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ParsedArguments parsed = ParseSendArguments(std::vector<std::string>(argv + 1, argv + argc));
+  switch (parsed.action) {
+    case ParsedArguments::Action::kHelp:
+      std::cout << SendUsage();
+      return kSent;
+    case ParsedArguments::Action::kUsageError:
+      return UsageError(parsed.error);
+    case ParsedArguments::Action::kSend:
+      break;
+  }
+  const SendOptions& options = parsed.options;
+
+  std::string message = options.value;
+  if (options.command == SendCommand::kMessage && options.value == "-") {
+    if (!ReadStandardInput(message)) return Fail(kSendFailed, "cannot read standard input");
+    if (!options.raw) message = TextFromStandardInput(std::move(message));
+  }
+  const Payload payload = BuildPayload(options, message);
+  if (!payload.ok) return Fail(kBadUsage, payload.error);
+
+  std::vector<sockaddr_in> to;
+  if (const std::string error = Destinations(options, to); !error.empty()) return Fail(kSendFailed, error);
+
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Fail(kSendFailed, std::string("cannot create a UDP socket: ") + std::strerror(errno));
+  const int on = 1;
+  if (options.broadcast && ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+    ::close(fd);
+    return Fail(kSendFailed, std::string("cannot enable broadcasts: ") + std::strerror(errno));
+  }
+  int status = kSent;
+  for (const sockaddr_in& d : to) {
+    const ssize_t sent = ::sendto(fd, payload.datagram.data(), payload.datagram.size(), 0,
+                                  reinterpret_cast<const sockaddr*>(&d), sizeof d);
+    if (sent != static_cast<ssize_t>(payload.datagram.size())) {
+      char address[INET_ADDRSTRLEN] = "?";
+      ::inet_ntop(AF_INET, &d.sin_addr, address, sizeof address);
+      status = Fail(kSendFailed, std::string("cannot send to ") + address + ":" +
+                                     std::to_string(options.port) + ": " + std::strerror(errno));
+    }
+  }
+  ::close(fd);
+  return status;
+}

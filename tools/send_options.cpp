@@ -1,0 +1,139 @@
+#include "tools/send_options.h"
+
+#include <optional>
+#include <string_view>
+
+namespace {
+
+bool IsInteger(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::optional<uint16_t> ParsePort(std::string_view s) {
+  if (s.empty() || s.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value == 0 || value > 65535) return std::nullopt;
+  return static_cast<uint16_t>(value);
+}
+
+ParsedArguments UsageError(std::string error) {
+  ParsedArguments parsed;
+  parsed.action = ParsedArguments::Action::kUsageError;
+  parsed.error = std::move(error);
+  return parsed;
+}
+
+}  // namespace
+
+ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
+  SendOptions options;
+  bool hostGiven = false;
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    // Only "--name" words and -h are options, so that "-1" and "-" stay operands.
+    if (optionsEnded || arg == "-" || arg.rfind("--", 0) != 0) {
+      if (arg == "-h" && !optionsEnded) return ParsedArguments{ParsedArguments::Action::kHelp, {}, {}};
+      operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    std::optional<std::string> inlineValue;
+    if (equals != std::string::npos) inlineValue = arg.substr(equals + 1);
+    auto takeValue = [&]() -> std::optional<std::string> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 < args.size()) return args[++i];
+      return std::nullopt;
+    };
+    if (name == "--help") {
+      return ParsedArguments{ParsedArguments::Action::kHelp, {}, {}};
+    } else if (name == "--host") {
+      const std::optional<std::string> host = takeValue();
+      if (!host || host->empty()) return UsageError("--host needs a host name or address");
+      options.host = *host;
+      hostGiven = true;
+    } else if (name == "--port") {
+      const std::optional<std::string> port = takeValue();
+      const std::optional<uint16_t> number = port ? ParsePort(*port) : std::nullopt;
+      if (!number) return UsageError("--port needs a port number from 1 to 65535");
+      options.port = *number;
+    } else if ((name == "--broadcast" || name == "--raw" || name == "--truncate") && inlineValue) {
+      return UsageError(name + " takes no value");
+    } else if (name == "--broadcast") {
+      options.broadcast = true;
+    } else if (name == "--raw") {
+      options.raw = true;
+    } else if (name == "--truncate") {
+      options.truncate = true;
+    } else {
+      return UsageError("unknown option " + name);
+    }
+  }
+
+  if (hostGiven && options.broadcast) return UsageError("--host and --broadcast exclude each other");
+  if (operands.empty()) return UsageError("no command given (color, speed or message)");
+  const std::string& command = operands[0];
+  if (command == "color") {
+    options.command = SendCommand::kColor;
+  } else if (command == "speed") {
+    options.command = SendCommand::kSpeed;
+  } else if (command == "message") {
+    options.command = SendCommand::kMessage;
+  } else {
+    return UsageError("unknown command " + command + " (color, speed or message)");
+  }
+  if (operands.size() != 2) {
+    return UsageError(command + (options.command == SendCommand::kMessage
+                                     ? " takes one TEXT (quote it, or - for standard input)"
+                                     : " takes one number"));
+  }
+  options.value = operands[1];
+  if (options.command != SendCommand::kMessage) {
+    if (!IsInteger(options.value)) return UsageError(command + " needs an integer, not '" + options.value + "'");
+    if (options.raw || options.truncate) return UsageError("--raw and --truncate apply to message only");
+  }
+  return ParsedArguments{ParsedArguments::Action::kSend, options, {}};
+}
+
+std::string SendUsage() {
+  return "Usage: ledboard-send [OPTIONS] color N\n"
+         "       ledboard-send [OPTIONS] speed N\n"
+         "       ledboard-send [OPTIONS] message TEXT\n"
+         "\n"
+         "Sends one command datagram to an LED board over UDP.\n"
+         "  color N       lit LED colour: 0 red, 1 green, 2 orange, 3 blue, 4 magenta,\n"
+         "                5 cyan, 6 white\n"
+         "  speed N       step delay: the board waits N + 1 milliseconds per column\n"
+         "  message TEXT  the scrolling message, UTF-8, sent as code page 932 (Shift-JIS);\n"
+         "                TEXT - reads standard input (CR LF becomes LF, and one final\n"
+         "                line break is dropped)\n"
+         "\n"
+         "Options:\n"
+         "  --host H      the board's host name or IPv4 address (default 127.0.0.1)\n"
+         "  --port P      the board's UDP port (default 8500)\n"
+         "  --broadcast   send to the broadcast address of every local IPv4 network,\n"
+         "                so that every board there takes the command (not with --host)\n"
+         "  --raw         send the message bytes exactly as given, without conversion\n"
+         "  --truncate    cut a message over 2040 bytes at a character boundary\n"
+         "                instead of refusing it\n"
+         "  -h, --help    show this help\n"
+         "\n"
+         "A board ignores a datagram equal to the one it received just before.\n"
+         "Exit status: 0 sent, 1 the send failed, 2 bad usage or a message that\n"
+         "cannot be sent.\n";
+}

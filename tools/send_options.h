@@ -1,0 +1,31 @@
+#pragma once
+// The command line of ledboard-send, read into what to send and where.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class SendCommand { kColor, kSpeed, kMessage };
+
+struct SendOptions {
+  std::string host = "127.0.0.1";
+  uint16_t port = 8500;
+  bool broadcast = false;  // to every board on the local network segments
+  bool raw = false;        // message bytes go out as given, unconverted
+  bool truncate = false;   // a message too long for a datagram is cut instead of refused
+  SendCommand command = SendCommand::kColor;
+  std::string value;       // the number as written, or the message ("-": standard input)
+};
+
+struct ParsedArguments {
+  enum class Action { kSend, kHelp, kUsageError };
+  Action action = Action::kUsageError;
+  SendOptions options;
+  std::string error;  // for kUsageError: what is wrong, as one sentence
+};
+
+// Reads the arguments that follow the program name.
+ParsedArguments ParseSendArguments(const std::vector<std::string>& args);
+
+// The text that --help prints.
+std::string SendUsage();

@@ -105,6 +105,31 @@ TEST(ColumnFrame, WritesOutsideTheFrameAreSkippedAndReadsPastItsEndAreBlank) {
   EXPECT_FALSE(frame->Lit(static_cast<uint32_t>(ColumnFrame::kWords), 47, 31));
 }
 
+// Every pixel of random bitmaps lands where the plotting rule puts it: bitmap
+// row j at LED row offsetY + j, pixel column x at frame column pen / 2 + 48 + originX + x.
+TEST(ColumnFrame, RandomBitmapsLandPixelForPixel) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 200; ++round) {
+    const uint16_t height = static_cast<uint16_t>(1 + next() % 32);
+    const int32_t offsetY = static_cast<int32_t>(next() % 40) - 4;
+    const int32_t originX = static_cast<int32_t>(next() % 8) - 2;
+    std::vector<uint8_t> rows(4u * height);
+    for (auto& b : rows) b = static_cast<uint8_t>(next() >> 24);
+    auto frame = ClearedFrame();
+    frame->Plot(rows.data(), 32, height, originX, offsetY, 40);
+    for (int col = 0; col < 40; ++col) {
+      for (int row = 0; row < 32; ++row) {
+        const int j = row - offsetY;
+        const int x = col - 20 - originX;  // pen 40 is frame column 68; visible column 0 at scroll 96 is 48
+        const bool ink = j >= 0 && j < height && x >= 0 && x < 32 &&
+                         (rows[4 * j + x / 8] & (0x80 >> (x % 8))) != 0;
+        ASSERT_EQ(frame->Lit(96, col, row), ink) << "round " << round << " col " << col << " row " << row;
+      }
+    }
+  }
+}
+
 TEST(ColumnFrame, ReadOutFollowsTheScrollPosition) {
   auto frame = ClearedFrame();
   const auto rows = Rows(32, 0x80000000u);  // a one-column bar, all 32 rows

@@ -1,0 +1,124 @@
+// Step pacing of the scroller: how much longer than its sleep (speed + 1 ms)
+// each step period is, wraps with a full layout of a 2,047-byte text included.
+//
+// The scroller runs as in the program: its thread sleeps, and every step is
+// handed to this (the owner) thread's Qt event loop. Every 50 steps the view is
+// moved to just before the wrap point, so that 200 steps hold four wraps.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "board/absent_operator.h"
+#include "board/board.h"
+#include "board/freetype_glyph_source.h"
+#include "board/glyph_cache.h"
+#include "board/qt_event_loop_poster.h"
+#include "settings/memory_profile.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Really sleeps, and notes when each sleep began.
+class TimingSleeper : public StepSleeper {
+ public:
+  bool Sleep(uint32_t ms) override {
+    {
+      std::lock_guard lock(mutex_);
+      starts_.push_back(Clock::now());
+    }
+    return inner_.Sleep(ms);
+  }
+  void WakeForShutdown() override { inner_.WakeForShutdown(); }
+  size_t count() {
+    std::lock_guard lock(mutex_);
+    return starts_.size();
+  }
+  std::vector<Clock::time_point> starts() {
+    std::lock_guard lock(mutex_);
+    return starts_;
+  }
+
+ private:
+  InterruptibleSleeper inner_;
+  std::mutex mutex_;
+  std::vector<Clock::time_point> starts_;
+};
+
+// 1,023 different double-byte characters and one ASCII byte: 2,047 bytes.
+std::string LongestText() {
+  std::string text;
+  for (int lead = 0x88; text.size() < 2046; ++lead) {
+    for (int trail = 0x9F; trail <= 0xFC && text.size() < 2046; ++trail) {
+      text.push_back(static_cast<char>(lead));
+      text.push_back(static_cast<char>(trail));
+    }
+  }
+  return text + "!";
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+void BM_StepPacing(benchmark::State& state) {
+  constexpr int kSteps = 200;
+  constexpr uint16_t kSpeed = 10;
+  FreeTypeGlyphSource freetype;
+  CachingGlyphSource glyphs(freetype);
+  MemoryProfile profile;
+  AbsentOperator requests;
+  std::vector<double> excessMs;
+  size_t wraps = 0;
+  for (auto _ : state) {
+    HandOff handOff(QtEventLoopPoster());
+    TimingSleeper sleeper;
+    auto board = std::make_unique<CBoard>(
+        CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+    board->m_comment = LongestText();
+    board->m_speed = kSpeed;
+    board->RefreshText();
+    board->StartScroller();
+    size_t jumpedAt = 0;
+    while (sleeper.count() < kSteps + 1) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      const size_t n = sleeper.count();
+      if (n % 50 == 25 && n != jumpedAt) {
+        // Between steps, on the owner thread: the next step wraps.
+        jumpedAt = n;
+        board->m_scrollPos = static_cast<uint32_t>(board->m_textWidth) + 94;
+        ++wraps;
+      }
+    }
+    board->StopWorkers();
+    const auto starts = sleeper.starts();
+    for (size_t i = 1; i < starts.size(); ++i) {
+      const double ms = std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count();
+      excessMs.push_back(ms - (kSpeed + 1));
+    }
+  }
+  state.counters["median_excess_ms"] = Percentile(excessMs, 0.5);
+  state.counters["p99_excess_ms"] = Percentile(excessMs, 0.99);
+  state.counters["max_excess_ms"] = Percentile(excessMs, 1.0);
+  state.counters["wraps"] = static_cast<double>(wraps);
+  state.counters["periods"] = static_cast<double>(excessMs.size());
+}
+BENCHMARK(BM_StepPacing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,187 @@
+// The receiver on a real loopback socket, driving a board on test doubles: what
+// each command changes, the duplicate rule, long and random datagrams, a port
+// held by another socket, shutdown, and commands that meet a modal wait.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/remote/receiving_board.h"
+
+namespace {
+
+namespace pe = profile_entry;
+using Value = MemoryProfile::Value;
+
+TEST(Receiver, AppliesEachCommandAndSavesIt) {
+  ReceivingBoard r;
+  ASSERT_TRUE(r.WaitBound());
+  CBoard& board = *r.board;
+  WorkerThread* const thread = board.m_pReceiveThread;
+  board.StartReceiver();  // a second start does nothing
+  EXPECT_EQ(board.m_pReceiveThread, thread);
+
+  board.m_scrollPos = 40;
+  const std::string message = "\x93\x64\x8c\xf5\n\x8c\x66\x8e\xa6\x94\xc2";  // two lines
+  ASSERT_TRUE(r.Send("<color>3"));
+  ASSERT_TRUE(r.Send("<speed>-1"));
+  ASSERT_TRUE(r.Send("<comme>" + message));
+  ASSERT_TRUE(PumpUntil([&] { return board.m_textLength == int32_t(message.size()); }));
+
+  EXPECT_EQ(board.m_colorIndex, 3);
+  EXPECT_EQ(board.m_speed, 65535);
+  EXPECT_EQ(board.m_comment, message);
+  EXPECT_EQ(std::string(board.m_displayText), message);
+  EXPECT_LE(board.m_scrollPos, 2u);  // reset from 40; the new scroller may have stepped once
+  EXPECT_GT(board.m_textWidth, 0);  // laid out
+  EXPECT_TRUE(r.fixture.ScrollerRecorded());
+  ASSERT_TRUE(PumpUntil([&] { return r.fixture.profile.writes().size() == 3; }));
+  const std::vector<MemoryProfile::Write> writes = r.fixture.profile.writes();
+  EXPECT_EQ(writes[0].entry, pe::kColor);
+  EXPECT_EQ(writes[0].value, Value(3));
+  EXPECT_EQ(writes[1].entry, pe::kSpeed);
+  EXPECT_EQ(writes[1].value, Value(65535));
+  EXPECT_EQ(writes[2].entry, pe::kComment);
+  EXPECT_EQ(writes[2].value, Value(message));
+}
+
+TEST(Receiver, IgnoresOnlyARepeatOfTheTextJustBefore) {
+  ReceivingBoard r;
+  ASSERT_TRUE(r.WaitBound());
+  const std::vector<std::string> datagrams = {
+      "<color>1", "<color>1",  // the repeat is ignored
+      "<speed>5", "<color>1",  // not a repeat any more
+      "",         "<color>1",  // an empty datagram empties the previous text
+      "<COLOR>1", "<color>1",  // so does a text that is no command
+      "<comme>A\x82", "<comme>A",  // equal as Shift-JIS strings
+      "<color>2"};
+  for (const std::string& d : datagrams) ASSERT_TRUE(r.Send(d));
+  // The last command's profile write comes after its board change.
+  ASSERT_TRUE(PumpUntil([&] {
+    const std::vector<Value> colors = WritesOf(r.fixture.profile, pe::kColor);
+    return !colors.empty() && colors.back() == Value(2);
+  }));
+  EXPECT_EQ(WritesOf(r.fixture.profile, pe::kColor),
+            (std::vector<Value>{1, 1, 1, 1, 2}));
+  EXPECT_EQ(WritesOf(r.fixture.profile, pe::kSpeed), std::vector<Value>{5});
+  EXPECT_EQ(WritesOf(r.fixture.profile, pe::kComment), std::vector<Value>{"A\x82"});
+  EXPECT_EQ(r.board->m_comment, "A\x82");
+}
+
+TEST(Receiver, ARepeatStaysIgnoredAfterTheOperatorChangedTheValue) {
+  ReceivingBoard r;
+  ASSERT_TRUE(r.WaitBound());
+  ASSERT_TRUE(r.Send("<color>1"));
+  ASSERT_TRUE(PumpUntil([&] { return r.board->m_colorIndex == 1; }));
+  r.board->m_colorIndex = 4;  // as the settings dialog would
+  ASSERT_TRUE(r.Send("<color>1"));
+  ASSERT_TRUE(r.Send("<speed>9"));
+  ASSERT_TRUE(PumpUntil([&] { return r.board->m_speed == 9; }));
+  EXPECT_EQ(r.board->m_colorIndex, 4);
+}
+
+TEST(Receiver, CutsTheLargestDatagramAndSurvivesRandomOnes) {
+  ReceivingBoard r;
+  ASSERT_TRUE(r.WaitBound());
+  ASSERT_TRUE(r.Send("<comme>" + std::string(65507 - 7, 'x')));
+  ASSERT_TRUE(PumpUntil([&] { return r.board->m_textLength == 2040; }));
+  EXPECT_EQ(r.board->m_comment, std::string(2040, 'x'));
+
+  // Random bytes, half of them behind a real tag. Each is followed by a colour
+  // that tells when it has been dealt with, so no datagram is lost to a full queue.
+  std::mt19937 random(20240601);
+  const char* const tags[] = {"<color>", "<speed>", "<comme>"};
+  for (int i = 0; i < 300; ++i) {
+    std::string d;
+    if (random() % 2) d = tags[random() % 3];
+    d.resize(d.size() + random() % 3000);
+    for (size_t k = d.empty() ? 0 : 7; k < d.size(); ++k) d[k] = static_cast<char>(random());
+    ASSERT_TRUE(r.Send(d));
+    const int marker = 1000 + i;
+    ASSERT_TRUE(r.Send("<color>" + std::to_string(marker)));
+    ASSERT_TRUE(PumpUntil([&] { return r.board->m_colorIndex == marker; })) << "datagram " << i;
+    ASSERT_LE(r.board->m_comment.size(), 2040u);
+    ASSERT_EQ(r.board->m_textLength, static_cast<int32_t>(
+        std::min(r.board->m_comment.find('\0'), r.board->m_comment.size())));
+  }
+}
+
+TEST(Receiver, BindsTheLow16BitsOfThePortOnceAnotherSocketReleasesIt) {
+  LoopbackSocket holder;
+  const uint16_t port = holder.BindAnyPort();
+  ASSERT_NE(port, 0);
+  ReceivingBoard r(port + 65536);
+  // The first bind failed; the holder still gets what is sent to the port.
+  EXPECT_EQ(r.board->ReceiverPort(), 0);
+  ASSERT_TRUE(r.sender.Send(port, "<color>5"));
+  ASSERT_TRUE(PumpUntil([&] { return holder.ReceiveNow() == "<color>5"; }));
+
+  holder.Close();
+  ASSERT_TRUE(r.WaitBound());
+  EXPECT_EQ(r.board->ReceiverPort(), port);
+  ASSERT_TRUE(r.Send("<color>5"));
+  ASSERT_TRUE(PumpUntil([&] { return r.board->m_colorIndex == 5; }));
+}
+
+TEST(Receiver, StopsWhileBlockedInTheRead) {
+  ReceivingBoard r;
+  ASSERT_TRUE(r.WaitBound());
+  r.board->StopWorkers();
+  EXPECT_TRUE(r.board->m_pReceiveThread->finished);
+}
+
+TEST(Receiver, StopsWhileACommandWaitsForTheOwner) {
+  ReceivingBoard r;
+  ASSERT_TRUE(r.WaitBound());
+  const int before = r.posts();
+  ASSERT_TRUE(r.Send("<color>5"));
+  // The receiver has handed the command over; this thread does not run it.
+  ASSERT_TRUE(WaitWithoutPumping([&] { return r.posts() > before; }));
+  r.board->StopWorkers();
+  EXPECT_TRUE(r.board->m_pReceiveThread->finished);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(r.board->m_colorIndex, 0);
+  EXPECT_TRUE(WritesOf(r.fixture.profile, pe::kColor).empty());
+}
+
+TEST(Receiver, ACommandDuringAFontWarningWaitsUntilTheLayoutIsDone) {
+  ReceivingBoard r;
+  ASSERT_TRUE(r.WaitBound());
+  CBoard& board = *r.board;
+  // The display font lacks "Z"; the operator then picks a font that has it.
+  r.fixture.glyphs.state.missingByFace[board.m_logFont.lfFaceName] = {'Z'};
+  LOGFONT other = board.m_logFont;
+  SetFaceName(other, "other", 5);
+  r.fixture.requests.fontAnswers.push_back(other);
+
+  int colorDuringWarning = -1;
+  bool handedOver = false;
+  r.fixture.requests.duringWarning = [&] {
+    const int before = r.posts();
+    ASSERT_TRUE(r.Send("<color>5"));
+    // The warning's own event loop runs meanwhile, the command's hand-off with it.
+    handedOver = PumpUntil([&] { return r.posts() > before; }, std::chrono::seconds(5));
+    QCoreApplication::processEvents();
+    colorDuringWarning = board.m_colorIndex;
+  };
+  r.fixture.SetMessage("Z");
+  ASSERT_EQ(r.fixture.requests.warnings.size(), 1u);
+  EXPECT_TRUE(handedOver);
+  EXPECT_EQ(colorDuringWarning, 0);
+  EXPECT_TRUE(PumpUntil([&] { return board.m_colorIndex == 5; }));
+}
+
+TEST(Receiver, AMessageWhileThePauseOpensTheSettingsDialog) {
+  ReceivingBoard r;
+  ASSERT_TRUE(r.WaitBound());
+  r.board->m_paused = 1;
+  ASSERT_TRUE(r.Send("<comme>hello"));
+  ASSERT_TRUE(PumpUntil([&] { return r.fixture.requests.settingsOpenedWith.size() == 1; }));
+  EXPECT_EQ(r.fixture.requests.settingsOpenedWith[0].m_strComment, "hello");
+  EXPECT_EQ(r.board->m_comment, "hello");
+}
+
+}  // namespace

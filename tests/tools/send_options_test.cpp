@@ -1,0 +1,91 @@
+// Reading ledboard-send's command line.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/send_options.h"
+
+namespace {
+
+using Action = ParsedArguments::Action;
+
+struct ArgsCase {
+  const char* name;
+  std::vector<std::string> args;
+  Action action;
+  SendOptions expected;  // checked when action is kSend
+  std::string errorPart;  // checked when action is kUsageError
+};
+
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
+
+SendOptions Options(SendCommand command, std::string value,
+                    void (*adjust)(SendOptions&) = [](SendOptions&) {}) {
+  SendOptions o;
+  o.command = command;
+  o.value = std::move(value);
+  adjust(o);
+  return o;
+}
+
+class Args : public testing::TestWithParam<ArgsCase> {};
+
+TEST_P(Args, AreReadOrRefused) {
+  const ArgsCase& c = GetParam();
+  const ParsedArguments parsed = ParseSendArguments(c.args);
+  ASSERT_EQ(parsed.action, c.action) << parsed.error;
+  if (c.action == Action::kSend) {
+    const SendOptions& o = parsed.options;
+    EXPECT_EQ(o.host, c.expected.host);
+    EXPECT_EQ(o.port, c.expected.port);
+    EXPECT_EQ(o.broadcast, c.expected.broadcast);
+    EXPECT_EQ(o.raw, c.expected.raw);
+    EXPECT_EQ(o.truncate, c.expected.truncate);
+    EXPECT_EQ(o.command, c.expected.command);
+    EXPECT_EQ(o.value, c.expected.value);
+  }
+  if (c.action == Action::kUsageError) {
+    EXPECT_NE(parsed.error.find(c.errorPart), std::string::npos) << parsed.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, Args,
+    testing::Values(
+        ArgsCase{"ColorWithDefaults", {"color", "3"}, Action::kSend, Options(SendCommand::kColor, "3"), ""},
+        ArgsCase{"NegativeSpeedIsANumber", {"speed", "-1"}, Action::kSend, Options(SendCommand::kSpeed, "-1"), ""},
+        ArgsCase{"NumberSentAsWritten", {"speed", "+070000"}, Action::kSend, Options(SendCommand::kSpeed, "+070000"), ""},
+        ArgsCase{"MessageFromStandardInput", {"message", "-"}, Action::kSend, Options(SendCommand::kMessage, "-"), ""},
+        ArgsCase{"HostAndPort", {"--host", "127.0.0.1", "--port=9000", "message", "hi"}, Action::kSend,
+                 Options(SendCommand::kMessage, "hi", [](SendOptions& o) { o.port = 9000; }), ""},
+        ArgsCase{"OptionsAfterTheCommand", {"color", "1", "--port", "65535"}, Action::kSend,
+                 Options(SendCommand::kColor, "1", [](SendOptions& o) { o.port = 65535; }), ""},
+        ArgsCase{"Broadcast", {"--broadcast", "color", "2"}, Action::kSend,
+                 Options(SendCommand::kColor, "2", [](SendOptions& o) { o.broadcast = true; }), ""},
+        ArgsCase{"RawTruncatedMessage", {"--raw", "--truncate", "message", "x"}, Action::kSend,
+                 Options(SendCommand::kMessage, "x", [](SendOptions& o) { o.raw = o.truncate = true; }), ""},
+        ArgsCase{"DashDashEndsOptions", {"message", "--", "--help"}, Action::kSend,
+                 Options(SendCommand::kMessage, "--help"), ""},
+        ArgsCase{"Help", {"color", "1", "--help"}, Action::kHelp, {}, ""},
+        ArgsCase{"ShortHelp", {"-h"}, Action::kHelp, {}, ""},
+        ArgsCase{"Nothing", {}, Action::kUsageError, {}, "no command"},
+        ArgsCase{"UnknownCommand", {"colour", "1"}, Action::kUsageError, {}, "unknown command colour"},
+        ArgsCase{"UnknownOption", {"--verbose", "color", "1"}, Action::kUsageError, {}, "unknown option --verbose"},
+        ArgsCase{"MissingNumber", {"color"}, Action::kUsageError, {}, "one number"},
+        ArgsCase{"TwoWords", {"message", "a", "b"}, Action::kUsageError, {}, "one TEXT"},
+        ArgsCase{"NotAnInteger", {"speed", "12ms"}, Action::kUsageError, {}, "integer"},
+        ArgsCase{"SignAlone", {"color", "-"}, Action::kUsageError, {}, "integer"},
+        ArgsCase{"PortZero", {"--port", "0", "color", "1"}, Action::kUsageError, {}, "--port"},
+        ArgsCase{"PortTooLarge", {"--port", "65536", "color", "1"}, Action::kUsageError, {}, "--port"},
+        ArgsCase{"PortMissing", {"color", "1", "--port"}, Action::kUsageError, {}, "--port"},
+        ArgsCase{"EmptyHost", {"--host=", "color", "1"}, Action::kUsageError, {}, "--host"},
+        ArgsCase{"HostWithBroadcast", {"--host", "127.0.0.1", "--broadcast", "color", "1"},
+                 Action::kUsageError, {}, "exclude"},
+        ArgsCase{"RawForANumber", {"--raw", "color", "1"}, Action::kUsageError, {}, "message only"},
+        ArgsCase{"FlagWithAValue", {"--raw=yes", "message", "x"}, Action::kUsageError, {}, "no value"}),
+    [](const testing::TestParamInfo<ArgsCase>& p) { return p.param.name; });
+
+}  // namespace
