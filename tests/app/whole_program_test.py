@@ -83,12 +83,22 @@ def main():
 
             with open(profile, "rb") as f:
                 before_quit = f.read()
-            xdo = lambda *a: subprocess.run(["xdotool", *a], env=display.env(), check=True)  # noqa: E731
+            def xdo(*args):
+                subprocess.run(["xdotool", *args], env=display.env(), check=True, timeout=15,
+                               stdout=subprocess.DEVNULL)
+
             xdo("mousemove", "500", "400")
-            xdo("click", "3")   # the quit question, with Yes as its default button
-            time.sleep(0.5)
-            xdo("key", "Return")
-            code = board.wait(timeout=10)
+            xdo("click", "3")  # the quit question, with Yes as its default button
+            xdo("search", "--sync", "--name", "終了確認")
+            code = None
+            for _ in range(5):  # the box may take the keyboard a moment after it shows
+                xdo("key", "Return")
+                try:
+                    code = board.wait(timeout=2)
+                    break
+                except subprocess.TimeoutExpired:
+                    pass
+            assert code is not None, "still running after Yes"
         finally:
             if board.poll() is None:
                 board.kill()

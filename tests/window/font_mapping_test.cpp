@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDialog>
+
 #include "settings/profile_entries.h"
+#include "tests/window/modal_answerer.h"
 #include "window/cp932_text.h"
+#include "window/font_chooser.h"
 #include "window/font_mapping.h"
 
 namespace {
@@ -58,6 +62,35 @@ TEST(FontMapping, QFontSideAndTheChosenFontsFields) {
   EXPECT_EQ(lf.lfHeight, -12);
   EXPECT_EQ(lf.lfWeight, 600);
   EXPECT_EQ(lf.lfCharSet, 128);
+}
+
+TEST(FontChooser, TheDialogOpensOnTheFontAndOnlyOkRewritesIt) {
+  LOGFONT lf = Font("IPAGothic", -32, 400, 0, 0, 0);
+  for (const bool ok : {false, true}) {
+    QFont opened;
+    ModalAnswerer<QFontDialog> answer([&](QFontDialog* dialog) {
+      opened = dialog->currentFont();
+      QFont chosen(QStringLiteral("DejaVu Sans"));  // has a bold style; the IPA fonts have none
+      chosen.setPointSize(18);
+      chosen.setWeight(QFont::Bold);
+      chosen.setUnderline(true);
+      dialog->setCurrentFont(chosen);
+      ok ? dialog->accept() : dialog->reject();
+    });
+    const LOGFONT before = lf;
+    EXPECT_EQ(ChooseFontWithDialog(lf, nullptr), ok);
+    ASSERT_EQ(answer.answered(), 1);
+    EXPECT_EQ(opened.family(), QStringLiteral("IPAGothic"));
+    if (!ok) {
+      EXPECT_EQ(lf, before);
+      continue;
+    }
+    EXPECT_STREQ(lf.lfFaceName, "DejaVu Sans");
+    EXPECT_EQ(lf.lfHeight, -24);  // 18 points at 96 dpi
+    EXPECT_EQ(lf.lfWeight, 700);
+    EXPECT_EQ(lf.lfUnderline, 1);
+    EXPECT_EQ(lf.lfCharSet, 128);
+  }
 }
 
 QString Chars(std::initializer_list<char16_t> units) {
