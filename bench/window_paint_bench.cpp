@@ -1,6 +1,7 @@
-// Cost of painting the board window off screen: one whole paint of the 1,536
-// LEDs, against the floor of copying one prepared full-window image, and the
-// repaint after one scroll step, which covers only the cells that changed.
+// Cost of painting the board window off screen, against the floor of copying
+// one prepared full-window image: a paint that copies all 1,536 LED images onto
+// a cleared canvas, a whole-window paint with nothing changed, and the repaint
+// after one scroll step, which covers the rectangle of the cells that changed.
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +53,21 @@ struct Board {
       CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
 };
 
+// Every cell's image copied onto a cleared canvas, and the window painted.
+void BM_PaintFreshBoard(benchmark::State& state) {
+  Board b;
+  CBoardDlg window(*b.board);
+  window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  QImage target(window.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    window.MeasureCells();  // clears the canvas: all 1,536 images are copied again
+    window.render(&target);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PaintFreshBoard)->Args({1920, 1080})->Args({1024, 768})->Unit(benchmark::kMicrosecond);
+
+// The whole window painted again with nothing changed, as after it was uncovered.
 void BM_PaintWholeBoard(benchmark::State& state) {
   Board b;
   CBoardDlg window(*b.board);
@@ -95,7 +111,7 @@ void BM_PaintOneStep(benchmark::State& state) {
   for (auto _ : state) {
     b.board->m_scrollPos = 96 + (b.board->m_scrollPos + 2 - 96) % 1000;
     const BoardPicture now = ReadPicture(b.board->m_columns, b.board->m_scrollPos, 0);
-    const QRegion changed = ChangedCells(shown, now, window.Geometry());
+    const QRect changed = ChangedCells(shown, now, window.Geometry());
     window.render(&target, QPoint(), changed);
     for (size_t i = 0; i < now.size(); ++i) cells += now[i] != shown[i];
     shown = now;

@@ -1,12 +1,11 @@
 #pragma once
-// What the 48 x 32 LED cells show, and painting them.
+// What the 48 x 32 LED cells show, and the pixels that show it.
 
 #include <array>
 #include <cstdint>
 
-#include <QPainter>
+#include <QImage>
 #include <QRect>
-#include <QRegion>
 
 #include "board/column_frame.h"
 #include "window/cell_geometry.h"
@@ -25,13 +24,32 @@ BoardPicture ReadPicture(const ColumnFrame& frame, uint32_t scrollPos, int32_t c
 // min(pitch, 20) pixels in each direction, at the cell's top-left corner.
 QRect CellImageRect(const CellGeometry& g, int column, int row);
 
-// A region that covers every cell whose image differs between two pictures
-// (down each column, from its first changed cell to its last).
-QRegion ChangedCells(const BoardPicture& before, const BoardPicture& after, const CellGeometry& g);
+// The smallest rectangle that holds every cell whose image differs between two
+// pictures; empty when none does. One rectangle keeps the repaint's clip simple:
+// Qt's raster engine copies into a many-rectangle clip many times more slowly,
+// spread over its thread pool (measured).
+QRect ChangedCells(const BoardPicture& before, const BoardPicture& after, const CellGeometry& g);
 
-// Copies each cell's image, unscaled and cut to the cell, column by column from
-// the left, each column from the top within each rectangle of `area`. Only
-// cells that meet `area` are drawn;
-// `shown` records what each drawn cell now shows. Nothing else is drawn.
-void PaintPicture(QPainter& painter, const BoardPicture& picture, const LedImages& images,
-                  const CellGeometry& g, const QRegion& area, BoardPicture& shown);
+// The board as pixels: a window-sized image, black, holding the LED image of
+// every cell unscaled and cut to its cell. Bringing it up to date copies only
+// the cells whose image changed, so a scroll step costs a few hundred small
+// copies and the window takes whatever part it needs from here.
+class BoardCanvas {
+ public:
+  // A black canvas of size pixels, with no cell drawn yet.
+  void Reset(QSize size, const CellGeometry& g);
+
+  // Copies the image of every cell that differs from what the canvas holds,
+  // column by column from the left, each column from the top.
+  void Update(const BoardPicture& picture, const LedImages& images);
+
+  // Where the cells lie whose image the canvas does not yet hold.
+  QRect Outdated(const BoardPicture& picture) const { return ChangedCells(held_, picture, g_); }
+
+  const QImage& Image() const { return image_; }
+
+ private:
+  QImage image_;
+  CellGeometry g_;
+  BoardPicture held_;  // what each cell holds; kNoImage before it is drawn
+};

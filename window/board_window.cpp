@@ -37,14 +37,10 @@ QIcon ApplicationIcon() {
 CBoardDlg::CBoardDlg(CBoard& board, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
       m_board(board) {
-  m_shown.fill(static_cast<int8_t>(100));  // nothing painted yet: every cell differs
   setWindowIcon(ApplicationIcon());
   setWindowModality(Qt::ApplicationModal);
-  // The ground, the margins and the gaps between the LEDs are black.
-  QPalette black = palette();
-  black.setColor(QPalette::Window, Qt::black);
-  setPalette(black);
-  setAutoFillBackground(true);
+  // The canvas paints every pixel: the LEDs, and black ground, margins and gaps.
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 int CBoardDlg::DoModal() {
@@ -72,19 +68,30 @@ void CBoardDlg::PlaceOnScreen() {
   showFullScreen();
 }
 
-void CBoardDlg::MeasureCells() { m_cells = ComputeCellGeometry(width(), height()); }
+void CBoardDlg::MeasureCells() {
+  m_cells = ComputeCellGeometry(width(), height());
+  m_canvas.Reset(size(), m_cells);
+}
 
 void CBoardDlg::RequestRepaint() {
   const BoardPicture now = ReadPicture(m_board.m_columns, m_board.m_scrollPos, m_board.m_colorIndex);
-  const QRegion changed = ChangedCells(m_shown, now, m_cells);
+  const QRect changed = m_canvas.Outdated(now);
   if (!changed.isEmpty()) update(changed);
 }
 
 void CBoardDlg::paintEvent(QPaintEvent* event) {
-  // Painting only reads the board state; the cell images come from memory.
+  // Painting only reads the board state.
   const BoardPicture now = ReadPicture(m_board.m_columns, m_board.m_scrollPos, m_board.m_colorIndex);
+  const QRect outdated = m_canvas.Outdated(now);
+  m_canvas.Update(now, m_images);
   QPainter painter(this);
-  PaintPicture(painter, now, m_images, m_cells, event->region(), m_shown);
+  const QRect area = event->rect();
+  painter.drawImage(area.topLeft(), m_canvas.Image(), area);
+  // Beyond the canvas, should the window have grown since it was measured: black.
+  for (const QRect& r : QRegion(area) - m_canvas.Image().rect()) painter.fillRect(r, Qt::black);
+  // Cells that changed since the last request and lie outside this paint follow.
+  const QRegion missed = QRegion(outdated) - event->region();
+  if (!missed.isEmpty()) update(missed.boundingRect());
 }
 
 void CBoardDlg::mousePressEvent(QMouseEvent* event) {

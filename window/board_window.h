@@ -66,7 +66,7 @@ class CBoardDlg : public QDialog {
   CBoard& m_board;
   CellGeometry m_cells;  // the m_pitchX, m_pitchY, m_originX, m_originY of the board
   LedImages m_images;
-  BoardPicture m_shown;  // what each cell shows on the screen now
+  BoardCanvas m_canvas;  // the board's pixels, as the window shows them
   bool m_asking = false;          // the quit question is open
   int m_deferredCloses = 0;       // close requests that came while it was open
   bool m_quitConfirmed = false;   // Yes was answered; the run is ending

@@ -18,10 +18,18 @@ QPixmap LedImage(int number) {
   return QPixmap(QStringLiteral(":/led%1.png").arg(number));
 }
 
-LedImages::LedImages() : unlit_(LedImage(kUnlitImageNumber)) {
-  for (int i = 0; i < 7; ++i) lit_[i] = LedImage(kLitImages[i]);
+namespace {
+
+QImage LoadRgb(int number) {
+  return QImage(QStringLiteral(":/led%1.png").arg(number)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-const QPixmap* LedImages::Lit(int colorIndex) const {
+}  // namespace
+
+LedImages::LedImages() : unlit_(LoadRgb(kUnlitImageNumber)) {
+  for (int i = 0; i < 7; ++i) lit_[i] = LoadRgb(kLitImages[i]);
+}
+
+const QImage* LedImages::Lit(int colorIndex) const {
   return colorIndex >= 0 && colorIndex < 7 ? &lit_[colorIndex] : nullptr;
 }

@@ -2,6 +2,7 @@
 // The LED images: 20 x 20 pixel dots built into the program as Qt resources.
 // Bitmaps 175 to 182 are the lit LEDs of the seven colours and the unlit LED.
 
+#include <QImage>
 #include <QPixmap>
 
 // The image number of the lit LED for a colour index (0 red, 1 green, 2 orange,
@@ -15,16 +16,16 @@ constexpr int kUnlitImageNumber = 176;
 // Needs a QGuiApplication.
 QPixmap LedImage(int number);
 
-// The pixmaps that painting uses, loaded once.
+// The images that painting copies, loaded once, as 32-bit RGB pixels.
 class LedImages {
  public:
   LedImages();
 
   // The lit LED of a colour index, or null for an index outside 0 to 6.
-  const QPixmap* Lit(int colorIndex) const;
-  const QPixmap& Unlit() const { return unlit_; }
+  const QImage* Lit(int colorIndex) const;
+  const QImage& Unlit() const { return unlit_; }
 
  private:
-  QPixmap lit_[7];
-  QPixmap unlit_;
+  QImage lit_[7];
+  QImage unlit_;
 };
