@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <memory>
 
+#include "board/absent_operator.h"
 #include "board/board.h"
 #include "settings/memory_profile.h"
 #include "window/board_window.h"
@@ -20,15 +21,6 @@ namespace {
 class NoGlyphs : public GlyphSource {
  public:
   std::unique_ptr<DisplayFont> CreateFont(const LOGFONT&) override { return nullptr; }
-};
-
-class NoRequests : public OperatorRequests {
- public:
-  void ShowCursor(bool) override {}
-  void ShowWarning(std::string_view, std::string_view) override {}
-  bool ChooseFont(LOGFONT&) override { return false; }
-  bool RunSettingsDialog(SettingsValues&) override { return false; }
-  void Repaint() override {}
 };
 
 struct Board {
@@ -46,7 +38,7 @@ struct Board {
   }
   MemoryProfile profile;
   NoGlyphs glyphs;
-  NoRequests requests;
+  AbsentOperator requests;
   HandOff handOff{[](std::function<void()>) {}};
   InterruptibleSleeper sleeper;
   std::unique_ptr<CBoard> board = std::make_unique<CBoard>(
