@@ -50,7 +50,8 @@ class BoardInteraction : public testing::Test {
   bool NothingOverTheBoard() { return QApplication::activeModalWidget() == window.get(); }
 
   // Answers the next quit question with the given button, checking how it asks.
-  std::unique_ptr<ModalAnswerer<QMessageBox>> AnswerQuit(QMessageBox::StandardButton answer) {
+  std::unique_ptr<ModalAnswerer<QMessageBox>> AnswerQuit(QMessageBox::StandardButton answer,
+                                                         int times = 1) {
     return std::make_unique<ModalAnswerer<QMessageBox>>([this, answer](QMessageBox* box) {
       const ShownBox shown = Describe(box);
       EXPECT_EQ(shown.title, QStringLiteral("終了確認"));
@@ -63,7 +64,7 @@ class BoardInteraction : public testing::Test {
       RightClick();  // blocked by the question: no second request
       LeftClick();   // blocked too: the board does not pause
       box->button(answer)->click();
-    });
+    }, times);
   }
 
   MemoryProfile profile;
@@ -176,6 +177,17 @@ TEST_F(BoardInteraction, QuitDeclinedWhilePausedStaysPausedAndTheNextClickResume
   LeftClick();
   EXPECT_EQ(board->m_paused, 0);
   EXPECT_EQ(requests.CursorCounter(), -1);
+}
+
+TEST_F(BoardInteraction, EachRightClickAsksOnceInTurn) {
+  ASSERT_TRUE(SleepsStarted(1));
+  auto no = AnswerQuit(QMessageBox::No, 2);
+  RightClick();
+  RightClick();
+  ASSERT_TRUE(PumpUntil([&] { return no->answered() == 2 && NothingOverTheBoard(); }));
+  EXPECT_EQ(requests.CursorCounter(), -1);
+  EXPECT_EQ(board->m_closing, 0);
+  EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(BoardInteraction, AWindowSystemCloseAsksTheSameQuestion) {

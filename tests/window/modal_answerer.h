@@ -4,21 +4,24 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
 
-// Polls for the active modal widget of type T and hands it to answer, once.
+// Polls for the active modal widget of type T and hands it to answer, for the
+// first `times` such dialogs.
 template <typename T>
 class ModalAnswerer {
  public:
-  explicit ModalAnswerer(std::function<void(T*)> answer) : answer_(std::move(answer)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (T* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-        timer_.stop();
-        ++answered_;
-        answer_(dialog);
-      }
+  explicit ModalAnswerer(std::function<void(T*)> answer, int times = 1)
+      : answer_(std::move(answer)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, times] {
+      T* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+      if (!dialog || dialog == last_) return;
+      last_ = dialog;
+      if (++answered_ == times) timer_.stop();
+      answer_(dialog);
     });
     timer_.start(5);
   }
@@ -27,6 +30,7 @@ class ModalAnswerer {
  private:
   std::function<void(T*)> answer_;
   QTimer timer_;
+  QPointer<T> last_;  // the dialog answered last, while it lives
   int answered_ = 0;
 };
 
