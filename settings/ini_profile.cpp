@@ -1,6 +1,7 @@
 #include "settings/ini_profile.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -11,8 +12,12 @@
 #include <QVariant>
 
 #include "board/codepage.h"
+#include "settings/abandoned_write.h"
 
 namespace {
+
+// How long an empty lock file that nobody has locked may be a live writer's.
+constexpr std::chrono::milliseconds kLockCreationGrace{200};
 
 // Profile strings, like the C strings they stand for, end at their first NUL.
 std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
@@ -111,6 +116,8 @@ bool IniProfile::WriteProfileString(std::string_view section, std::string_view e
 bool IniProfile::Write(const QString& key, const QVariant& value) {
   std::lock_guard lock(mutex_);
   if (qtFilePath_.isEmpty()) return false;
+  // A program killed in the middle of a write may have left its lock and copy.
+  RemoveAbandonedWrite(filePath_, kLockCreationGrace);
   QSettings settings(qtFilePath_, QSettings::IniFormat);
   settings.setValue(key, value);
   settings.sync();

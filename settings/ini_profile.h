@@ -20,7 +20,9 @@
 // file), and creates the file and its folder on the first write. Nothing is
 // written before the first write; construction and reads leave the disk alone.
 // A write over a damaged file rewrites it as clean UTF-8 with the entries that
-// QSettings could make out in it.
+// QSettings could make out in it. The lock file and temporary copy that a killed
+// writer left behind are removed before the write instead of being waited for
+// (abandoned_write.h).
 //
 // Every operation opens its own QSettings object, so a failed or malformed
 // read cannot colour the status of a later write, and no QSettings object is
