@@ -11,25 +11,17 @@ Exits 77 (skipped) when Xvfb, xwd or xdotool is missing.
 
 import os
 import shutil
-import socket
 import subprocess
 import sys
-import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import virtual_display  # noqa: E402
+from board_process import free_udp_port, private_profile, quit_with_yes, wait_for  # noqa: E402
 
 SKIPPED = 77
 CYAN_CENTRE = (199, 249, 255)  # centre pixel of the lit cyan LED
 RED_CENTRE = (255, 150, 157)
 UNLIT_CENTRE = (87, 121, 125)
-
-
-def free_udp_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def cell_centres(image):
@@ -39,29 +31,14 @@ def cell_centres(image):
     return [image.pixel(ox + i * px + 9, oy + r * py + 9) for i in range(48) for r in range(32)]
 
 
-def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = predicate()
-        if result:
-            return result
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
-
-
 def main():
     ledboard, sender = sys.argv[1], sys.argv[2]
     if not virtual_display.available() or not shutil.which("xdotool"):
         print("Xvfb, xwd or xdotool missing: skipped")
         return SKIPPED
 
-    config = tempfile.mkdtemp(prefix="ledboard-whole-")
-    name = os.path.splitext(os.path.basename(ledboard))[0]
-    profile = os.path.join(config, "Tindarra", f"{name}.ini")
-    os.makedirs(os.path.dirname(profile))
     port = free_udp_port()
-    with open(profile, "w") as f:
-        f.write(f"[Data]\nport={port}\n")
+    config, profile = private_profile(ledboard, f"[Data]\nport={port}\n")
 
     with virtual_display.VirtualDisplay("1024x768") as display:
         board = subprocess.Popen([ledboard, "--ignored-argument"], env=display.env(XDG_CONFIG_HOME=config))
@@ -83,21 +60,7 @@ def main():
 
             with open(profile, "rb") as f:
                 before_quit = f.read()
-            def xdo(*args):
-                subprocess.run(["xdotool", *args], env=display.env(), check=True, timeout=15,
-                               stdout=subprocess.DEVNULL)
-
-            xdo("mousemove", "500", "400")
-            xdo("click", "3")  # the quit question, with Yes as its default button
-            xdo("search", "--sync", "--name", "終了確認")
-            code = None
-            for _ in range(5):  # the box may take the keyboard a moment after it shows
-                xdo("key", "Return")
-                try:
-                    code = board.wait(timeout=2)
-                    break
-                except subprocess.TimeoutExpired:
-                    pass
+            code = quit_with_yes(display, board)
             assert code is not None, "still running after Yes"
         finally:
             if board.poll() is None:
