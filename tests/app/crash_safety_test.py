@@ -140,7 +140,8 @@ def main():
     shutil.rmtree(config, ignore_errors=True)
     print(f"{KILLS} kills in {elapsed:.1f} s, {stream.count} commands sent; "
           f"{killed_in_write} kills inside a write (lock left, {empty_locks} of them empty), "
-          f"{copies_seen} unfinished copies left; slowest first write of a run {slowest_first_write * 1000:.0f} ms")
+          f"{copies_seen} unfinished copies left; "
+          f"slowest first write of a run {slowest_first_write * 1000:.0f} ms")
     print("ok")
     return 0
 

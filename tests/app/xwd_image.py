@@ -27,6 +27,9 @@ class Image:
         r, g, b = self._shifts
         return ((value >> r) & 255, (value >> g) & 255, (value >> b) & 255)
 
+    def __eq__(self, other):
+        return isinstance(other, Image) and self._data == other._data
+
     def pixel(self, x, y):
         offset = self._start + y * self._bytes_per_line + 4 * x
         return self._rgb(struct.unpack_from(self._order + "I", self._data, offset)[0])

@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""The real program at speed 0 on a virtual display, flooded on 127.0.0.1 with
+more than 50,000 datagrams (commands, near misses, random bytes of 0 to 65,507
+bytes, repeats) while left clicks pause and resume it and its settings dialog
+opens (twice over, when a message arrives while it is open) and closes. After
+the flood it still answers a command within a second, its resident memory has
+grown by less than 5 MB since the warm-up, it holds no more file descriptors,
+its profile holds the last values it took, and it quits on Yes.
+
+  soak_flood_test.py LEDBOARD
+
+Exits 77 (skipped) when Xvfb, xwd or xdotool is missing. LEDBOARD_TEST_SEED
+repeats a run's random choices.
+"""
+
+import os
+import random
+import shutil
+import socket
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import virtual_display  # noqa: E402
+from board_process import (free_udp_port, private_profile, quit_with_yes,  # noqa: E402
+                           udp_socket_state, wait_for, xdotool)
+
+SKIPPED = 77
+CYCLES = 8  # each: a flood while scrolling, a pause with the dialog open and a flood, a resume
+WARM_UP_CYCLES = 2  # the first plain and the first double dialog
+SCROLLING_DATAGRAMS = 4500
+PAUSED_DATAGRAMS = 2000
+LARGEST = 65507  # the largest UDP payload over IPv4
+QUEUE_LIMIT = 64 * 1024  # bytes waiting in the board's socket before the sender waits
+MEMORY_GROWTH_LIMIT_KB = 5 * 1024
+ANSWER_LIMIT = 1.0  # seconds
+# Characters the board's font draws, so that no message asks for another font.
+MESSAGE_CHARACTERS = "ABCxyz0189 !?.,:;=()[]@#%&\"'\\\t\nあいうえおカキクケコ漢字表示板■ー。"
+LIT_MESSAGE = "■" * 40  # shown while paused, so that a resume shows on the screen
+FINAL = {"comment": "soak end 終わり", "commentspeed": 4, "color": 2}
+ANSWER_COLOR = 5
+
+
+class Flood:
+    """The datagrams, sent no faster than the board reads them."""
+
+    def __init__(self, rng, port, board):
+        self.rng, self.port, self.board = rng, port, board
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.previous = b""
+        self.count = self.commands = 0
+
+    def send(self, datagram):
+        if len(datagram) > 4096 or self.count % 8 == 0:
+            self.wait_for_room()
+        self.socket.sendto(datagram, ("127.0.0.1", self.port))
+        self.previous = datagram
+        self.count += 1
+
+    def wait_for_room(self):
+        while True:
+            state = udp_socket_state(self.port)
+            assert state is not None and self.board.poll() is None, "the board is gone"
+            if state[0] <= QUEUE_LIMIT:
+                return
+            time.sleep(0.0005)
+
+    def number(self, value):
+        """A number as the board's integer rule reads it, written in one of its forms."""
+        return self.rng.choice(("{}", " {}", "\t+{}", "{}ms", "{}\0junk")).format(value).encode()
+
+    def message(self):
+        text = "".join(self.rng.choices(MESSAGE_CHARACTERS, k=self.rng.randrange(0, 1021)))
+        return text.encode("cp932")  # at most 2,040 bytes
+
+    def random_bytes(self):
+        size = self.rng.choice((self.rng.randrange(0, 100), self.rng.randrange(0, LARGEST + 1),
+                                self.rng.choice((0, 2047, 2048, LARGEST))))
+        return self.rng.randbytes(size)
+
+    def next_datagram(self, messages):
+        roll = self.rng.random()
+        if roll < 0.15:
+            self.commands += 1
+            kind = self.rng.choice(("color", "speed", "comme") if messages else ("color", "speed"))
+            if kind == "color":
+                return b"<color>" + self.number(self.rng.randrange(7))
+            if kind == "speed":
+                return b"<speed>" + self.number(self.rng.randrange(10))
+            if self.rng.random() < 0.05:  # longer than a read: the board keeps 2,040 bytes
+                return b"<comme>" + b"x" * self.rng.randrange(2041, LARGEST - 6)
+            return b"<comme>" + self.message()
+        if roll < 0.40:
+            return self.previous
+        if roll < 0.48:  # a tag in other letter case, after another byte, or cut short
+            tag = self.rng.choice((b"<Color>", b"<SPEED>", b" <comme>", b"<comm", b"<colo"))
+            return tag + self.number(self.rng.randrange(7))
+        return self.random_bytes()
+
+    def burst(self, count, messages):
+        for _ in range(count):
+            self.send(self.next_datagram(messages))
+
+
+def main():
+    ledboard = sys.argv[1]
+    if not virtual_display.available() or not shutil.which("xdotool"):
+        print("Xvfb, xwd or xdotool missing: skipped")
+        return SKIPPED
+    seed = int(os.environ.get("LEDBOARD_TEST_SEED", time.time_ns() % 1_000_000))
+    print(f"seed {seed}")
+    rng = random.Random(seed)
+    port = free_udp_port()
+    config, profile = private_profile(ledboard, f"[Data]\nport={port}\ncommentspeed=0\n")
+
+    def profile_lines():
+        with open(profile, encoding="utf-8") as f:
+            return f.read().splitlines()
+
+    with virtual_display.VirtualDisplay("1024x768") as display:
+        board = subprocess.Popen([ledboard], env=display.env(XDG_CONFIG_HOME=config))
+        try:
+            wait_for(lambda: udp_socket_state(port), 10, "the board's port")
+            flood = Flood(rng, port, board)
+            status = f"/proc/{board.pid}/status"
+
+            def resident_kb():
+                with open(status) as f:
+                    return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+            def descriptors():
+                return len(os.listdir(f"/proc/{board.pid}/fd"))
+
+            def applied(*entries):
+                """Waits until the profile shows every entry, that is until the
+                board has read everything sent before them."""
+                wait_for(lambda: all(e in profile_lines() for e in entries), 10,
+                         f"{entries} in the profile", pause=0.01)
+
+            def settings_dialogs():
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^設定$"],
+                                       env=display.env(), stdout=subprocess.PIPE, text=True)
+                return found.stdout.split()
+
+            def close_settings_dialogs():
+                # Escape is Cancel; the dialog below has the keyboard a moment later.
+                for _ in range(50):
+                    if not settings_dialogs():
+                        return
+                    xdotool(display, "key", "Escape")
+                    time.sleep(0.1)
+                raise AssertionError("a settings dialog stays open")
+
+            def still_screen():
+                def two_equal():
+                    first = display.screenshot()
+                    time.sleep(0.05)
+                    return first if display.screenshot() == first else None
+                return wait_for(two_equal, 10, "a still board", pause=0)
+
+            xdotool(display, "mousemove", "500", "400")
+            fds_at_start = descriptors()
+            started = time.monotonic()
+            for cycle in range(CYCLES):
+                flood.burst(SCROLLING_DATAGRAMS, messages=True)
+                # A lit message for the pause; the marker speed shows when all is read,
+                # so that no message can come in between the click and the dialog.
+                flood.send(b"<comme>" + f"{LIT_MESSAGE}{cycle}".encode("cp932"))
+                marker = 10 + cycle  # never sent otherwise
+                flood.send(b"<speed>%d" % marker)
+                applied(f"commentspeed={marker}")
+                xdotool(display, "click", "1")
+                wait_for(settings_dialogs, 10, "the settings dialog")
+                flood.burst(PAUSED_DATAGRAMS, messages=False)
+                if cycle % 2 == 1:
+                    # A message while it is open opens a second dialog over it.
+                    flood.send(b"<comme>" + f"{LIT_MESSAGE}{cycle}+".encode("cp932"))
+                    wait_for(lambda: len(settings_dialogs()) == 2, 10, "the second settings dialog")
+                close_settings_dialogs()
+                paused = still_screen()
+                xdotool(display, "click", "1")
+                wait_for(lambda: display.screenshot() != paused, 10, "the board to scroll again",
+                         pause=0)
+                if cycle + 1 == WARM_UP_CYCLES:
+                    resident_warm, fds_warm = resident_kb(), descriptors()
+
+            final = FINAL["comment"].encode("cp932")
+            flood.send(b"<comme>" + final)
+            flood.send(b"<speed>%d" % FINAL["commentspeed"])
+            flood.send(b"<color>%d" % FINAL["color"])
+            applied(*(f"{entry}={value}" for entry, value in FINAL.items()))
+            elapsed = time.monotonic() - started
+            resident_end, fds_end = resident_kb(), descriptors()
+            drops = udp_socket_state(port)[1]
+
+            asked = time.monotonic()
+            flood.send(b"<color>%d" % ANSWER_COLOR)
+            wait_for(lambda: f"color={ANSWER_COLOR}" in profile_lines(), ANSWER_LIMIT,
+                     "the answer to a colour command", pause=0.01)
+            answer = time.monotonic() - asked
+
+            code = quit_with_yes(display, board)
+            assert code is not None, "still running after Yes"
+        finally:
+            if board.poll() is None:
+                board.kill()
+                board.wait()
+
+    lines = profile_lines()
+    shutil.rmtree(config, ignore_errors=True)
+    print(f"{flood.count} datagrams ({flood.commands} commands) in {elapsed:.1f} s, "
+          f"{drops} dropped by the socket; answer in {answer * 1000:.0f} ms; "
+          f"resident memory {resident_warm} kB after the warm-up, {resident_end} kB at the end; "
+          f"descriptors {fds_at_start} at the start, {fds_warm} after the warm-up, "
+          f"{fds_end} at the end")
+    assert code == 0, f"exit status {code}"
+    assert resident_end - resident_warm < MEMORY_GROWTH_LIMIT_KB, "resident memory grew by 5 MB"
+    assert fds_end <= fds_warm, "the board holds more file descriptors than after the warm-up"
+    expected = dict(FINAL, color=ANSWER_COLOR, port=port)
+    for entry, value in expected.items():
+        assert f"{entry}={value}" in lines, f"{entry}={value} missing from the profile:\n{lines}"
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
