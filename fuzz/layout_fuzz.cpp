@@ -47,7 +47,7 @@ const LOGFONT kFonts[] = {
     DefaultFont(),
     Font([](LOGFONT& lf) { lf.lfWeight = 700; }),
     Font([](LOGFONT& lf) { lf.lfItalic = 1; }),
-    Font([](LOGFONT& lf) { lf.lfHeight = -40; }),  // too large for the board
+    Font([](LOGFONT& lf) { lf.lfHeight = -48; }),  // too large for the board
     Font([](LOGFONT& lf) { lf.lfHeight = -33; }),
     Font([](LOGFONT& lf) { lf.lfHeight = 32; }),   // cell height
     Font([](LOGFONT& lf) { lf.lfHeight = 1; }),
