@@ -21,6 +21,7 @@
 #include "board/absent_operator.h"
 #include "board/board.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/real_glyphs.h"
 #include "remote/datagram.h"
 #include "settings/memory_profile.h"
 #include "settings/profile_entries.h"

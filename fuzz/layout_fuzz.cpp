@@ -21,6 +21,7 @@
 #include "board/board.h"
 #include "board/sjis.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/real_glyphs.h"
 #include "settings/memory_profile.h"
 #include "settings/profile_entries.h"
 
