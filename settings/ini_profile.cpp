@@ -1,10 +1,7 @@
 #include "settings/ini_profile.h"
 
-#include <iconv.h>
-
 #include <charconv>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -13,37 +10,9 @@
 #include <QStringDecoder>
 #include <QVariant>
 
+#include "board/codepage.h"
+
 namespace {
-
-// Code page 932 <-> UTF-8 with glibc iconv. nullopt when the input holds a
-// byte sequence or a character that the other side lacks.
-std::optional<std::string> Convert(const char* toCode, const char* fromCode,
-                                   std::string_view input) {
-  iconv_t cd = iconv_open(toCode, fromCode);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
-
-  // One code page 932 byte becomes at most 3 UTF-8 bytes; the other way shrinks.
-  std::string output(input.size() * 3 + 4, '\0');
-  char* in = const_cast<char*>(input.data());
-  size_t inLeft = input.size();
-  char* out = output.data();
-  size_t outLeft = output.size();
-  if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
-    return std::nullopt;
-  }
-  if (iconv(cd, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1)) return std::nullopt;
-  output.resize(output.size() - outLeft);
-  return output;
-}
-
-std::optional<std::string> Cp932ToUtf8(std::string_view bytes) {
-  return Convert("UTF-8", "CP932", bytes);
-}
-
-std::optional<std::string> Utf8ToCp932(std::string_view text) {
-  return Convert("CP932", "UTF-8", text);
-}
 
 // Profile strings, like the C strings they stand for, end at their first NUL.
 std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }

@@ -1,4 +1,5 @@
-// ledboard-send: sends one command datagram to LED boards over UDP.
+// ledboard-send: sends one command datagram to LED boards over UDP, or
+// previews a message as the board would lay it out.
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -7,13 +8,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "remote/datagram.h"
+#include "settings/ini_profile.h"
+#include "settings/profile_location.h"
 #include "tools/broadcast_addresses.h"
+#include "tools/preview_command.h"
 #include "tools/send_options.h"
 #include "tools/send_payload.h"
 
@@ -37,6 +43,12 @@ int UsageError(const std::string& message) {
 bool ReadStandardInput(std::string& bytes) {
   bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   return !std::cin.bad();
+}
+
+// Colour codes only for a terminal, and not when the user asks for none (NO_COLOR).
+bool ColorOutput() {
+  const char* noColor = std::getenv("NO_COLOR");
+  return ::isatty(STDOUT_FILENO) == 1 && (noColor == nullptr || noColor[0] == '\0');
 }
 
 // The destinations, or an error message.
@@ -86,12 +98,19 @@ int main(int argc, char** argv) {
   const SendOptions& options = parsed.options;
 
   std::string message = options.value;
-  if (options.command == SendCommand::kMessage && options.value == "-") {
+  const bool text = options.command == SendCommand::kMessage || options.command == SendCommand::kPreview;
+  if (text && options.value == "-") {
     if (!ReadStandardInput(message)) return Fail(kSendFailed, "cannot read standard input");
     if (!options.raw) message = TextFromStandardInput(std::move(message));
   }
   const Payload payload = BuildPayload(options, message);
   if (!payload.ok) return Fail(kBadUsage, payload.error);
+
+  if (options.command == SendCommand::kPreview) {
+    IniProfile stored(UserProfileFilePath(kBoardVendorKey, kBoardApplicationName));
+    return RunPreview(options, payload.datagram.substr(kTagLength), stored, ColorOutput(), std::cout,
+                      std::cerr);
+  }
 
   std::vector<sockaddr_in> to;
   if (const std::string error = Destinations(options, to); !error.empty()) return Fail(kSendFailed, error);

@@ -25,6 +25,11 @@ std::optional<uint16_t> ParsePort(std::string_view s) {
   return static_cast<uint16_t>(value);
 }
 
+std::optional<int32_t> ParseColorIndex(std::string_view s) {
+  if (s.size() != 1 || s[0] < '0' || s[0] > '6') return std::nullopt;
+  return s[0] - '0';
+}
+
 ParsedArguments UsageError(std::string error) {
   ParsedArguments parsed;
   parsed.action = ParsedArguments::Action::kUsageError;
@@ -37,6 +42,7 @@ ParsedArguments UsageError(std::string error) {
 ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
   SendOptions options;
   bool hostGiven = false;
+  bool portGiven = false;
   std::vector<std::string> operands;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -72,6 +78,16 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
       const std::optional<uint16_t> number = port ? ParsePort(*port) : std::nullopt;
       if (!number) return UsageError("--port needs a port number from 1 to 65535");
       options.port = *number;
+      portGiven = true;
+    } else if (name == "--font") {
+      const std::optional<std::string> font = takeValue();
+      if (!font || font->empty()) return UsageError("--font needs a face name");
+      options.font = *font;
+    } else if (name == "--color") {
+      const std::optional<std::string> color = takeValue();
+      const std::optional<int32_t> index = color ? ParseColorIndex(*color) : std::nullopt;
+      if (!index) return UsageError("--color needs a colour index from 0 to 6");
+      options.color = *index;
     } else if ((name == "--broadcast" || name == "--raw" || name == "--truncate") && inlineValue) {
       return UsageError(name + " takes no value");
     } else if (name == "--broadcast") {
@@ -86,7 +102,7 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
   }
 
   if (hostGiven && options.broadcast) return UsageError("--host and --broadcast exclude each other");
-  if (operands.empty()) return UsageError("no command given (color, speed or message)");
+  if (operands.empty()) return UsageError("no command given (color, speed, message or preview)");
   const std::string& command = operands[0];
   if (command == "color") {
     options.command = SendCommand::kColor;
@@ -94,18 +110,27 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
     options.command = SendCommand::kSpeed;
   } else if (command == "message") {
     options.command = SendCommand::kMessage;
+  } else if (command == "preview") {
+    options.command = SendCommand::kPreview;
   } else {
-    return UsageError("unknown command " + command + " (color, speed or message)");
+    return UsageError("unknown command " + command + " (color, speed, message or preview)");
   }
+  const bool text = options.command == SendCommand::kMessage || options.command == SendCommand::kPreview;
   if (operands.size() != 2) {
-    return UsageError(command + (options.command == SendCommand::kMessage
-                                     ? " takes one TEXT (quote it, or - for standard input)"
-                                     : " takes one number"));
+    return UsageError(command + (text ? " takes one TEXT (quote it, or - for standard input)"
+                                      : " takes one number"));
   }
   options.value = operands[1];
-  if (options.command != SendCommand::kMessage) {
+  if (!text) {
     if (!IsInteger(options.value)) return UsageError(command + " needs an integer, not '" + options.value + "'");
-    if (options.raw || options.truncate) return UsageError("--raw and --truncate apply to message only");
+    if (options.raw || options.truncate) return UsageError("--raw and --truncate apply to message and preview only");
+  }
+  if (options.command == SendCommand::kPreview) {
+    if (hostGiven || portGiven || options.broadcast) {
+      return UsageError("preview sends nothing: --host, --port and --broadcast do not apply");
+    }
+  } else if (options.font || options.color) {
+    return UsageError("--font and --color apply to preview only");
   }
   return ParsedArguments{ParsedArguments::Action::kSend, options, {}};
 }
@@ -114,14 +139,19 @@ std::string SendUsage() {
   return "Usage: ledboard-send [OPTIONS] color N\n"
          "       ledboard-send [OPTIONS] speed N\n"
          "       ledboard-send [OPTIONS] message TEXT\n"
+         "       ledboard-send [--font NAME] [--color N] [--raw] [--truncate] preview TEXT\n"
          "\n"
-         "Sends one command datagram to an LED board over UDP.\n"
+         "Sends one command datagram to an LED board over UDP, or previews a message.\n"
          "  color N       lit LED colour: 0 red, 1 green, 2 orange, 3 blue, 4 magenta,\n"
          "                5 cyan, 6 white\n"
          "  speed N       step delay: the board waits N + 1 milliseconds per column\n"
          "  message TEXT  the scrolling message, UTF-8, sent as code page 932 (Shift-JIS);\n"
          "                TEXT - reads standard input (CR LF becomes LF, and one final\n"
          "                line break is dropped)\n"
+         "  preview TEXT  sends nothing: lays TEXT (read as for message) out as the\n"
+         "                board would, in the font of the board's profile, and prints\n"
+         "                its LED columns, their number and how long one pass takes\n"
+         "                at the profile's speed\n"
          "\n"
          "Options:\n"
          "  --host H      the board's host name or IPv4 address (default 127.0.0.1)\n"
@@ -131,9 +161,11 @@ std::string SendUsage() {
          "  --raw         send the message bytes exactly as given, without conversion\n"
          "  --truncate    cut a message over 2040 bytes at a character boundary\n"
          "                instead of refusing it\n"
+         "  --font NAME   preview: lay out in font face NAME instead of the profile's\n"
+         "  --color N     preview: print in LED colour N instead of the profile's\n"
          "  -h, --help    show this help\n"
          "\n"
          "A board ignores a datagram equal to the one it received just before.\n"
-         "Exit status: 0 sent, 1 the send failed, 2 bad usage or a message that\n"
-         "cannot be sent.\n";
+         "Exit status: 0 sent (or previewed), 1 the send (or the preview's layout)\n"
+         "failed, 2 bad usage or a message that cannot be sent.\n";
 }

@@ -2,10 +2,12 @@
 // The command line of ledboard-send, read into what to send and where.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-enum class SendCommand { kColor, kSpeed, kMessage };
+// kPreview sends nothing: it shows the message as the board would lay it out.
+enum class SendCommand { kColor, kSpeed, kMessage, kPreview };
 
 struct SendOptions {
   std::string host = "127.0.0.1";
@@ -13,6 +15,8 @@ struct SendOptions {
   bool broadcast = false;  // to every board on the local network segments
   bool raw = false;        // message bytes go out as given, unconverted
   bool truncate = false;   // a message too long for a datagram is cut instead of refused
+  std::optional<std::string> font;  // preview: face name (UTF-8) instead of the profile's
+  std::optional<int32_t> color;     // preview: colour index 0 to 6 instead of the profile's
   SendCommand command = SendCommand::kColor;
   std::string value;       // the number as written, or the message ("-": standard input)
 };

@@ -1,10 +1,12 @@
 #include "tools/send_payload.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 
+#include "board/codepage.h"
 #include "board/sjis.h"
 #include "remote/datagram.h"
-#include "tools/cp932_encoder.h"
 
 namespace {
 
@@ -12,6 +14,26 @@ Payload Failure(std::string error) {
   Payload p;
   p.error = std::move(error);
   return p;
+}
+
+// The UTF-8 length of a character from its code.
+size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// Why utf8 cannot become code page 932, naming the first place where it fails.
+std::string EncodingError(std::string_view utf8, const Cp932EncodeError& at) {
+  char text[80];
+  if (at.character == 0) {
+    std::snprintf(text, sizeof text, "the text is not valid UTF-8 at byte %zu", at.offset + 1);
+    return text;
+  }
+  const char32_t c = at.character;
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  std::string error = text;
+  // A control character would not show; the code alone names it.
+  if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
+    error += " '" + std::string(utf8.substr(at.offset, Utf8Length(c))) + "'";
+  }
+  return error + " has no code page 932 form";
 }
 
 Payload Datagram(std::string_view tag, std::string_view value) {
@@ -23,6 +45,13 @@ Payload Datagram(std::string_view tag, std::string_view value) {
 }
 
 }  // namespace
+
+std::optional<std::string> ToCp932(std::string_view utf8, std::string& error) {
+  Cp932EncodeError at;
+  std::optional<std::string> bytes = Utf8ToCp932(utf8, &at);
+  if (!bytes) error = EncodingError(utf8, at);
+  return bytes;
+}
 
 std::string_view CutAtCharacter(std::string_view bytes, size_t limit) {
   size_t end = 0;
@@ -55,15 +84,17 @@ Payload BuildPayload(const SendOptions& options, std::string_view message) {
       return Datagram(tag, options.value);
     }
     case SendCommand::kMessage:
+    case SendCommand::kPreview:  // what message would send
       break;
   }
   std::string bytes;
   if (options.raw) {
     bytes = message;
   } else {
-    Cp932Encoding encoded = EncodeCp932(message);
-    if (!encoded.ok) return Failure(encoded.error);
-    bytes = std::move(encoded.bytes);
+    std::string error;
+    std::optional<std::string> encoded = ToCp932(message, error);
+    if (!encoded) return Failure(error);
+    bytes = std::move(*encoded);
     // The board's text ends at a NUL byte; the rest would be lost silently.
     if (bytes.find('\0') != std::string::npos) {
       return Failure("the message holds a NUL character, where the board would end it");

@@ -3,6 +3,7 @@
 // converted to code page 932 and held to what one datagram carries.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,13 @@ struct Payload {
 };
 
 // The datagram for options. message is the message's bytes as read (the TEXT
-// argument or standard input's contents); unused for color and speed.
+// argument or standard input's contents); unused for color and speed. For
+// preview it is the datagram that message would send.
 Payload BuildPayload(const SendOptions& options, std::string_view message);
+
+// UTF-8 text as code page 932 bytes; nullopt when it has none, and then error
+// names the first character that fails, e.g. "U+1F600 '😀' has no code page 932 form".
+std::optional<std::string> ToCp932(std::string_view utf8, std::string& error);
 
 // A message read from standard input as text: CR LF becomes LF, and one final
 // line break (as echo and editors add) is dropped.

@@ -46,6 +46,8 @@ TEST_P(Args, AreReadOrRefused) {
     EXPECT_EQ(o.truncate, c.expected.truncate);
     EXPECT_EQ(o.command, c.expected.command);
     EXPECT_EQ(o.value, c.expected.value);
+    EXPECT_EQ(o.font, c.expected.font);
+    EXPECT_EQ(o.color, c.expected.color);
   }
   if (c.action == Action::kUsageError) {
     EXPECT_NE(parsed.error.find(c.errorPart), std::string::npos) << parsed.error;
@@ -69,6 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
                  Options(SendCommand::kMessage, "x", [](SendOptions& o) { o.raw = o.truncate = true; }), ""},
         ArgsCase{"DashDashEndsOptions", {"message", "--", "--help"}, Action::kSend,
                  Options(SendCommand::kMessage, "--help"), ""},
+        ArgsCase{"PreviewInFontAndColour", {"--font", "IPAPGothic", "preview", "hi", "--color=6", "--raw"},
+                 Action::kSend, Options(SendCommand::kPreview, "hi", [](SendOptions& o) {
+                   o.font = "IPAPGothic";
+                   o.color = 6;
+                   o.raw = true;
+                 }), ""},
+        ArgsCase{"PreviewFromStandardInput", {"preview", "-"}, Action::kSend, Options(SendCommand::kPreview, "-"), ""},
+        ArgsCase{"PreviewSendsNowhere", {"--port", "9000", "preview", "hi"}, Action::kUsageError, {}, "preview sends nothing"},
+        ArgsCase{"FontForAMessage", {"--font", "IPAGothic", "message", "hi"}, Action::kUsageError, {}, "preview only"},
+        ArgsCase{"ColourIndexTooLarge", {"--color", "7", "preview", "hi"}, Action::kUsageError, {}, "0 to 6"},
+        ArgsCase{"EmptyFont", {"--font=", "preview", "hi"}, Action::kUsageError, {}, "--font"},
         ArgsCase{"Help", {"color", "1", "--help"}, Action::kHelp, {}, ""},
         ArgsCase{"ShortHelp", {"-h"}, Action::kHelp, {}, ""},
         ArgsCase{"Nothing", {}, Action::kUsageError, {}, "no command"},
@@ -84,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"EmptyHost", {"--host=", "color", "1"}, Action::kUsageError, {}, "--host"},
         ArgsCase{"HostWithBroadcast", {"--host", "127.0.0.1", "--broadcast", "color", "1"},
                  Action::kUsageError, {}, "exclude"},
-        ArgsCase{"RawForANumber", {"--raw", "color", "1"}, Action::kUsageError, {}, "message only"},
+        ArgsCase{"RawForANumber", {"--raw", "color", "1"}, Action::kUsageError, {}, "message and preview only"},
         ArgsCase{"FlagWithAValue", {"--raw=yes", "message", "x"}, Action::kUsageError, {}, "no value"}),
     [](const testing::TestParamInfo<ArgsCase>& p) { return p.param.name; });
 

@@ -1,0 +1,56 @@
+#include "app/board_app.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
+
+#include "board/board.h"
+#include "board/freetype_glyph_source.h"
+#include "board/glyph_cache.h"
+#include "board/qt_event_loop_poster.h"
+#include "settings/ini_profile.h"
+#include "settings/profile_location.h"
+#include "window/board_window.h"
+#include "window/qt_operator_requests.h"
+
+namespace {
+
+// The vendor folder of the profile.
+constexpr char kVendorKey[] = "Tindarra";
+
+}  // namespace
+
+int CBoardApp::InitInstance(const char* argv0) {
+  // The application is named after the executable's base name; the profile's
+  // place follows from it and is fixed before anything reads a setting.
+  const std::string name = ApplicationNameFromPath(RunningExecutablePath(argv0));
+  QCoreApplication::setApplicationName(QString::fromStdString(name));
+  IniProfile profile(UserProfileFilePath(kVendorKey, name));
+
+  // Qt's own buttons and dialogs (Yes, No, the font chooser) speak Japanese.
+  QTranslator qtTexts;
+  if (qtTexts.load(QStringLiteral("qtbase_ja"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&qtTexts);
+  }
+
+  FreeTypeGlyphSource fonts;
+  CachingGlyphSource glyphs(fonts);
+  HandOff handOff(QtEventLoopPoster());
+  InterruptibleSleeper sleeper;
+  QtOperatorRequests requests;
+
+  auto board = std::make_unique<CBoard>(
+      CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+  {
+    CBoardDlg window(*board);
+    requests.SetBoardWindow(&window);
+    window.DoModal();
+    requests.SetBoardWindow(nullptr);
+  }
+  // No worker may touch the board once it is gone: wake and join them first.
+  board->StopWorkers();
+  board.reset();
+  return 0;
+}

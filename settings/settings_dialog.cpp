@@ -1,0 +1,220 @@
+#include "settings/settings_dialog.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "settings/dialog_rules.h"
+#include "window/cp932_text.h"
+#include "window/led_images.h"
+
+namespace {
+
+// The dialog's size and its controls' places, in dialog units.
+constexpr int kDialogWidth = 187;
+constexpr int kDialogHeight = 143;
+struct Place {
+  int x, y, width, height;
+};
+constexpr Place kMessagePlace{12, 14, 110, 78};
+constexpr Place kSpeedPlace{144, 119, 20, 12};
+constexpr Place kPortPlace{141, 66, 27, 12};
+constexpr Place kOkPlace{137, 11, 35, 14};
+constexpr Place kCancelPlace{137, 31, 35, 14};
+constexpr Place kFontPlace{137, 86, 35, 14};
+constexpr Place kPortLabelPlace{139, 55, 33, 8};
+constexpr Place kSpeedLabelPlace{144, 108, 25, 8};
+// The colour choices: an image at (17 + 15 i, 105) above a radio button at
+// (18 + 15 i, 123), for colour position i from 0 to 6.
+constexpr int kColourCount = 7;
+constexpr int kColourStep = 15;
+constexpr Place kFirstImagePlace{17, 105, 11, 13};
+constexpr Place kFirstRadioPlace{18, 123, 8, 9};
+constexpr int kLedImageSize = 20;  // an image control takes the size of its image
+
+// Dialog units scale with the dialog font: a horizontal unit is a quarter of the
+// font's average character width, a vertical unit an eighth of its height. The
+// average width is taken from the 52 Latin letters, rounded.
+struct BaseUnits {
+  int x;
+  int y;
+};
+
+BaseUnits BaseUnitsOf(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int letters = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+// a * b / c rounded to the nearest integer, for non-negative values.
+int MulDiv(int a, int b, int c) { return (a * b + c / 2) / c; }
+
+QRect ToPixels(const BaseUnits& u, const Place& p) {
+  return QRect(MulDiv(p.x, u.x, 4), MulDiv(p.y, u.y, 8), MulDiv(p.width, u.x, 4),
+               MulDiv(p.height, u.y, 8));
+}
+
+QFont DialogFont() {
+  // "ＭＳ Ｐゴシック" where it is installed, else its Linux counterpart.
+  QFont font;
+  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
+  font.setPointSize(9);
+  return font;
+}
+
+// The edit shows the message's CR LF line breaks as its own line breaks. A CR
+// without LF would become a line break in the edit too, so it shows as the
+// symbol for carriage return and turns back into a CR.
+constexpr QChar kCarriageReturnSymbol(0x240D);
+
+QString MessageToEditText(const std::string& editText) {
+  QString text = Cp932ToQString(editText);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), kCarriageReturnSymbol);
+  return text;
+}
+
+std::string EditTextToMessage(QString text) {
+  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  text.replace(kCarriageReturnSymbol, QLatin1Char('\r'));
+  return QStringToCp932(text);
+}
+
+void SelectAll(QWidget* control) {
+  if (auto* line = qobject_cast<QLineEdit*>(control)) line->selectAll();
+  if (auto* text = qobject_cast<QPlainTextEdit*>(control)) text->selectAll();
+}
+
+}  // namespace
+
+CSettingsDlg::CSettingsDlg(SettingsValues& values, FontChooser chooseFont, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_result(values),
+      m_data(values),
+      m_chooseFont(std::move(chooseFont)) {
+  setWindowTitle(QStringLiteral("設定"));
+  setFont(DialogFont());
+  BuildControls();
+}
+
+void CSettingsDlg::BuildControls() {
+  const BaseUnits u = BaseUnitsOf(font());
+  setFixedSize(ToPixels(u, {0, 0, kDialogWidth, kDialogHeight}).size());
+
+  // Created in tab order: the focus chain follows creation.
+  m_message = new QPlainTextEdit(this);
+  m_message->setGeometry(ToPixels(u, kMessagePlace));
+  m_message->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_message->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_message->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_message->setTabChangesFocus(true);
+
+  m_speed = new QLineEdit(this);
+  m_speed->setGeometry(ToPixels(u, kSpeedPlace));
+  m_port = new QLineEdit(this);
+  m_port->setGeometry(ToPixels(u, kPortPlace));
+
+  // Enter in a line edit presses the default button; the message edit keeps it.
+  m_ok = new QPushButton(QStringLiteral("OK"), this);
+  m_ok->setGeometry(ToPixels(u, kOkPlace));
+  m_ok->setDefault(true);
+  m_cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+  m_cancel->setGeometry(ToPixels(u, kCancelPlace));
+  m_font = new QPushButton(QStringLiteral("フォント"), this);
+  m_font->setGeometry(ToPixels(u, kFontPlace));
+  connect(m_ok, &QPushButton::clicked, this, &CSettingsDlg::accept);
+  connect(m_cancel, &QPushButton::clicked, this, &CSettingsDlg::reject);
+  connect(m_font, &QPushButton::clicked, this, &CSettingsDlg::OnFont);
+
+  for (int i = 0; i < kColourCount; ++i) {
+    auto* image = new QLabel(this);
+    image->setPixmap(LedImage(LitImageNumber(i)));
+    const QRect place = ToPixels(
+        u, {kFirstImagePlace.x + kColourStep * i, kFirstImagePlace.y, 0, 0});
+    image->setGeometry(place.x(), place.y(), kLedImageSize, kLedImageSize);
+  }
+  m_colours = new QButtonGroup(this);
+  for (int i = 0; i < kColourCount; ++i) {
+    auto* radio = new QRadioButton(this);
+    radio->setGeometry(ToPixels(u, {kFirstRadioPlace.x + kColourStep * i, kFirstRadioPlace.y,
+                                    kFirstRadioPlace.width, kFirstRadioPlace.height}));
+    radio->setFocusPolicy(Qt::ClickFocus);  // the colour group has no tab stop
+    m_colours->addButton(radio, i);
+  }
+
+  auto* portLabel = new QLabel(QStringLiteral("ポート番号"), this);
+  portLabel->setGeometry(ToPixels(u, kPortLabelPlace));
+  auto* speedLabel = new QLabel(QStringLiteral("ｽﾋﾟｰﾄﾞ"), this);
+  speedLabel->setGeometry(ToPixels(u, kSpeedLabelPlace));
+  for (QLabel* label : {portLabel, speedLabel}) {
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+}
+
+QAbstractButton* CSettingsDlg::ColourButton(int position) const {
+  return m_colours->button(position);
+}
+
+int CSettingsDlg::DoModal() {
+  DoDataExchange(false);
+  m_message->setFocus();
+  return exec();
+}
+
+bool CSettingsDlg::DoDataExchange(bool saveAndValidate) {
+  if (!saveAndValidate) {
+    m_speed->setText(QString::number(m_data.m_nSpeed));
+    // No button stays checked for a colour index outside 0 to 6.
+    m_colours->setExclusive(false);
+    for (QAbstractButton* b : m_colours->buttons()) b->setChecked(false);
+    if (QAbstractButton* b = m_colours->button(m_data.m_nColor)) b->setChecked(true);
+    m_colours->setExclusive(true);
+    m_message->setPlainText(MessageToEditText(m_data.m_strComment));
+    m_port->setText(QString::number(m_data.m_nPort));
+    return true;
+  }
+
+  if (!ReadInteger(m_speed, m_data.m_nSpeed)) return false;
+  if (m_data.m_nSpeed < dialog_rules::kSpeedMin || m_data.m_nSpeed > dialog_rules::kSpeedMax) {
+    return Fail(m_speed, dialog_rules::IntegerRangePrompt(dialog_rules::kSpeedMin,
+                                                          dialog_rules::kSpeedMax));
+  }
+  m_data.m_nColor = m_colours->checkedId();
+  m_data.m_strComment = EditTextToMessage(m_message->toPlainText());
+  if (dialog_rules::EditTextByteCount(m_data.m_strComment) > dialog_rules::kMaxCommentBytes) {
+    return Fail(m_message, dialog_rules::MaxBytesPrompt(dialog_rules::kMaxCommentBytes));
+  }
+  return ReadInteger(m_port, m_data.m_nPort);
+}
+
+bool CSettingsDlg::ReadInteger(QLineEdit* edit, int& value) {
+  const std::optional<int32_t> number = dialog_rules::ParseEditInteger(edit->text().toStdString());
+  if (!number) return Fail(edit, dialog_rules::IntegerPrompt());
+  value = *number;
+  return true;
+}
+
+bool CSettingsDlg::Fail(QWidget* control, const QString& prompt) {
+  QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), prompt,
+                  QMessageBox::Ok, this);
+  box.exec();
+  control->setFocus();
+  SelectAll(control);
+  return false;
+}
+
+void CSettingsDlg::accept() {
+  if (!DoDataExchange(true)) return;
+  m_result = m_data;
+  QDialog::accept();
+}
+
+void CSettingsDlg::OnFont() { m_chooseFont(m_data.m_chosenFont, this); }

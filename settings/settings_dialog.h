@@ -1,0 +1,67 @@
+#pragma once
+// The settings dialog: message, scroll speed, LED colour, display font and UDP
+// port. It edits a copy of the values it is given and writes them back only when
+// OK passes every check.
+
+#include <QDialog>
+
+#include "settings/settings_values.h"
+#include "window/font_chooser.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class CSettingsDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  // values must outlive the dialog; chooseFont serves the "フォント" button.
+  CSettingsDlg(SettingsValues& values, FontChooser chooseFont, QWidget* parent = nullptr);
+
+  // Fills the controls and runs the dialog modally. On Accepted the values given
+  // to the constructor hold what was confirmed; otherwise they are unchanged.
+  int DoModal();
+
+  // Transfers the values into the controls (saveAndValidate false), or back with
+  // the checks (true): speed, colour, message, port, in that order. The first
+  // failed check is reported, gets the focus with its text selected, and ends the
+  // transfer with false.
+  bool DoDataExchange(bool saveAndValidate);
+
+  // The "フォント" button: the font chooser on the dialog's copy of the font.
+  void OnFont();
+
+  // OK: the transfer back with the checks; the dialog ends only when they pass.
+  void accept() override;
+
+  // The dialog's copy of the values.
+  const SettingsValues& Values() const { return m_data; }
+
+  QPlainTextEdit* MessageEdit() const { return m_message; }
+  QLineEdit* SpeedEdit() const { return m_speed; }
+  QLineEdit* PortEdit() const { return m_port; }
+  QAbstractButton* ColourButton(int position) const;
+  QPushButton* OkButton() const { return m_ok; }
+  QPushButton* CancelButton() const { return m_cancel; }
+  QPushButton* FontButton() const { return m_font; }
+
+ private:
+  void BuildControls();
+  bool ReadInteger(QLineEdit* edit, int& value);
+  bool Fail(QWidget* control, const QString& prompt);
+
+  SettingsValues& m_result;
+  SettingsValues m_data;  // m_chosenFont, m_nSpeed, m_nColor, m_strComment, m_nPort
+  FontChooser m_chooseFont;
+
+  QPlainTextEdit* m_message = nullptr;
+  QLineEdit* m_speed = nullptr;
+  QLineEdit* m_port = nullptr;
+  QPushButton* m_ok = nullptr;
+  QPushButton* m_cancel = nullptr;
+  QPushButton* m_font = nullptr;
+  QButtonGroup* m_colours = nullptr;
+};

@@ -1,0 +1,222 @@
+// The board window's clicks, close requests and keys, with the engine's real
+// scroller (its sleeps released by the test) and the Qt operator requests.
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "board/board.h"
+#include "settings/profile_entries.h"
+#include "settings/settings_dialog.h"
+#include "board/qt_event_loop_poster.h"
+#include "tests/support/board_fixture.h"
+#include "tests/window/modal_answerer.h"
+#include "window/board_window.h"
+#include "window/qt_operator_requests.h"
+
+namespace {
+
+class BoardInteraction : public testing::Test {
+ protected:
+  BoardInteraction() {
+    // Port 0: the receiver binds a free port instead of the default.
+    profile.Set(profile_entry::kDataSection, profile_entry::kPort, int32_t{0});
+    board = std::make_unique<CBoard>(
+        CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+    window = std::make_unique<CBoardDlg>(*board);
+    requests.SetBoardWindow(window.get());
+    window->OnInitDialog();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  ~BoardInteraction() override {
+    board->StopWorkers();
+    requests.SetBoardWindow(nullptr);
+  }
+
+  void LeftClick() { QTest::mouseClick(window.get(), Qt::LeftButton); }
+  void RightClick() { QTest::mouseClick(window.get(), Qt::RightButton); }
+  void Key(int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &press);
+  }
+  // Waits until the scroller sleeps for the n-th time.
+  bool SleepsStarted(size_t n) { return PumpUntil([&] { return sleeper.sleepsStarted() >= n; }); }
+  bool Recorded() { return board->m_pScrollThread != nullptr; }
+  bool HiddenPointer() { return window->cursor().shape() == Qt::BlankCursor; }
+  // The board window is modal itself; a dialog over it is the active one.
+  bool NothingOverTheBoard() { return QApplication::activeModalWidget() == window.get(); }
+
+  // Answers the next quit question with the given button, checking how it asks.
+  std::unique_ptr<ModalAnswerer<QMessageBox>> AnswerQuit(QMessageBox::StandardButton answer,
+                                                         int times = 1) {
+    return std::make_unique<ModalAnswerer<QMessageBox>>([this, answer](QMessageBox* box) {
+      const ShownBox shown = Describe(box);
+      EXPECT_EQ(shown.title, QStringLiteral("終了確認"));
+      EXPECT_EQ(shown.text, QStringLiteral("終了しますか？"));
+      EXPECT_EQ(shown.icon, QMessageBox::Question);
+      EXPECT_EQ(shown.buttons, QMessageBox::Yes | QMessageBox::No);
+      EXPECT_EQ(box->parentWidget(), window.get());
+      closingWhileAsked = board->m_closing.load();
+      counterWhileAsked = requests.CursorCounter();
+      RightClick();  // blocked by the question: no second request
+      LeftClick();   // blocked too: the board does not pause
+      box->button(answer)->click();
+    }, times);
+  }
+
+  MemoryProfile profile;
+  FakeGlyphSource glyphs;
+  QtOperatorRequests requests;
+  HandOff handOff{QtEventLoopPoster()};
+  ScriptedSleeper sleeper;
+  std::unique_ptr<CBoard> board;
+  std::unique_ptr<CBoardDlg> window;
+  int closingWhileAsked = -1;
+  int counterWhileAsked = -99;
+};
+
+TEST_F(BoardInteraction, StartsScrollingWithThePointerHidden) {
+  EXPECT_TRUE(SleepsStarted(1));
+  EXPECT_TRUE(Recorded());
+  EXPECT_EQ(requests.CursorCounter(), -1);
+  EXPECT_TRUE(HiddenPointer());
+  EXPECT_EQ(window->geometry(), window->screen()->geometry());
+}
+
+TEST_F(BoardInteraction, EnterAndEscapeDoNothingWhileScrollingOrPaused) {
+  QSignalSpy finished(window.get(), &QDialog::finished);
+  for (const bool paused : {false, true}) {
+    if (paused) LeftClick();
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) Key(key);
+    QTest::qWait(150);  // longer than a confirmed quit's delay
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(board->m_paused, paused ? 1 : 0);
+  }
+}
+
+TEST_F(BoardInteraction, TwoLeftClicksWithinOneStepAreNeverSeenByTheScroller) {
+  ASSERT_TRUE(SleepsStarted(1));
+  const uint32_t before = board->m_scrollPos;
+  LeftClick();
+  EXPECT_EQ(board->m_paused, 1);
+  EXPECT_EQ(requests.CursorCounter(), 0);
+  EXPECT_FALSE(HiddenPointer());
+  LeftClick();
+  EXPECT_EQ(board->m_paused, 0);
+  EXPECT_EQ(requests.CursorCounter(), -1);
+  EXPECT_TRUE(HiddenPointer());
+  sleeper.Release(1);
+  ASSERT_TRUE(SleepsStarted(2));
+  EXPECT_EQ(board->m_scrollPos, before + 2);  // stepped on, no settings dialog
+  EXPECT_TRUE(NothingOverTheBoard());
+}
+
+TEST_F(BoardInteraction, PauseOpensTheSettingsWhichBlockClicksAndTheNextClickResumes) {
+  ASSERT_TRUE(SleepsStarted(1));
+  LeftClick();
+  bool pausedWhileOpen = false;
+  int counterWhileOpen = -99;
+  ModalAnswerer<CSettingsDlg> cancel([&](CSettingsDlg* dialog) {
+    EXPECT_EQ(dialog->parentWidget(), window.get());
+    EXPECT_FALSE(Recorded());
+    LeftClick();  // the board is blocked: these do not arrive
+    RightClick();
+    pausedWhileOpen = board->m_paused == 1;
+    counterWhileOpen = requests.CursorCounter();
+    dialog->CancelButton()->click();
+  });
+  sleeper.Release(1);
+  ASSERT_TRUE(PumpUntil([&] { return cancel.answered() == 1 && NothingOverTheBoard(); }));
+  EXPECT_TRUE(pausedWhileOpen);
+  EXPECT_EQ(counterWhileOpen, 0);
+  EXPECT_EQ(board->m_closing, 0);  // the right click never reached the board
+  EXPECT_EQ(board->m_paused, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !Recorded(); }));
+
+  const size_t sleeps = sleeper.sleepsStarted();
+  LeftClick();  // resumes: a new scroller
+  EXPECT_EQ(board->m_paused, 0);
+  EXPECT_EQ(requests.CursorCounter(), -1);
+  EXPECT_TRUE(Recorded());
+  EXPECT_TRUE(SleepsStarted(sleeps + 1));
+}
+
+TEST_F(BoardInteraction, QuitDeclinedWhileScrollingGoesOnScrollingWithThePointerHidden) {
+  ASSERT_TRUE(SleepsStarted(1));
+  auto no = AnswerQuit(QMessageBox::No);
+  RightClick();
+  ASSERT_TRUE(PumpUntil([&] { return no->answered() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return NothingOverTheBoard(); }));
+  EXPECT_EQ(closingWhileAsked, 1);
+  EXPECT_EQ(counterWhileAsked, 0);
+  EXPECT_EQ(board->m_closing, 0);
+  EXPECT_EQ(board->m_paused, 0);  // the click during the question never arrived
+  EXPECT_EQ(requests.CursorCounter(), -1);
+  EXPECT_TRUE(HiddenPointer());
+  const uint32_t before = board->m_scrollPos;
+  sleeper.Release(1);
+  ASSERT_TRUE(SleepsStarted(2));
+  EXPECT_EQ(board->m_scrollPos, before + 2);
+}
+
+TEST_F(BoardInteraction, QuitDeclinedWhilePausedStaysPausedAndTheNextClickResumes) {
+  ASSERT_TRUE(SleepsStarted(1));
+  LeftClick();
+  auto no = AnswerQuit(QMessageBox::No);
+  RightClick();
+  ASSERT_TRUE(PumpUntil([&] { return no->answered() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return NothingOverTheBoard(); }));
+  EXPECT_EQ(counterWhileAsked, 1);
+  EXPECT_EQ(board->m_paused, 1);
+  EXPECT_EQ(requests.CursorCounter(), 0);
+  EXPECT_FALSE(HiddenPointer());
+  LeftClick();
+  EXPECT_EQ(board->m_paused, 0);
+  EXPECT_EQ(requests.CursorCounter(), -1);
+}
+
+TEST_F(BoardInteraction, EachRightClickAsksOnceInTurn) {
+  ASSERT_TRUE(SleepsStarted(1));
+  auto no = AnswerQuit(QMessageBox::No, 2);
+  RightClick();
+  RightClick();
+  ASSERT_TRUE(PumpUntil([&] { return no->answered() == 2 && NothingOverTheBoard(); }));
+  EXPECT_EQ(requests.CursorCounter(), -1);
+  EXPECT_EQ(board->m_closing, 0);
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(BoardInteraction, AWindowSystemCloseAsksTheSameQuestion) {
+  ASSERT_TRUE(SleepsStarted(1));
+  auto no = AnswerQuit(QMessageBox::No);
+  window->close();  // as from the window manager: no pointer raise before the question
+  ASSERT_TRUE(PumpUntil([&] { return no->answered() == 1 && NothingOverTheBoard(); }));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(counterWhileAsked, -1);
+  EXPECT_EQ(requests.CursorCounter(), -2);  // declining lowers the counter all the same
+}
+
+TEST_F(BoardInteraction, YesEndsTheRunWithThePointerShown) {
+  ASSERT_TRUE(SleepsStarted(1));
+  QSignalSpy finished(window.get(), &QDialog::finished);
+  auto yes = AnswerQuit(QMessageBox::Yes);
+  RightClick();
+  ASSERT_TRUE(PumpUntil([&] { return yes->answered() == 1; }));
+  EXPECT_EQ(finished.count(), 0);  // the run ends a moment after the answer
+  ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }));
+  EXPECT_EQ(finished.at(0).at(0).toInt(), int{QDialog::Rejected});
+  EXPECT_EQ(board->m_closing, 1);
+  EXPECT_EQ(requests.CursorCounter(), 0);
+  EXPECT_FALSE(HiddenPointer());
+  EXPECT_FALSE(window->isVisible());
+  // The scroller saw the quit and ended without opening the settings.
+  sleeper.Release(1);
+  EXPECT_TRUE(PumpUntil([&] { return !Recorded(); }));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace

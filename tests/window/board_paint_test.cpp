@@ -1,0 +1,130 @@
+// The cell geometry and what the board window paints for a frame.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "board/board.h"
+#include "tests/support/board_fixture.h"
+#include "window/board_window.h"
+#include "window/cell_geometry.h"
+#include "window/led_images.h"
+
+namespace {
+
+TEST(CellGeometry, PitchAndCentredOriginForScreenSizes) {
+  struct Case {
+    int width, height;
+    CellGeometry expected;
+  };
+  const Case cases[] = {
+      {1024, 768, {21, 24, 8, 0}},
+      {800, 600, {16, 18, 16, 12}},
+      {1920, 1080, {40, 33, 0, 12}},
+      {1280, 1024, {26, 32, 16, 0}},
+      {47, 31, {0, 0, 23, 15}},  // too small for one pixel per cell
+  };
+  for (const Case& c : cases) {
+    const CellGeometry g = ComputeCellGeometry(c.width, c.height);
+    EXPECT_EQ(g.pitchX, c.expected.pitchX) << c.width << "x" << c.height;
+    EXPECT_EQ(g.pitchY, c.expected.pitchY) << c.width << "x" << c.height;
+    EXPECT_EQ(g.originX, c.expected.originX) << c.width << "x" << c.height;
+    EXPECT_EQ(g.originY, c.expected.originY) << c.width << "x" << c.height;
+  }
+}
+
+TEST(LedImages, LitImageNumbersFollowTheColourIndex) {
+  const int expected[] = {178, 177, 179, 175, 180, 181, 182};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(LitImageNumber(i), expected[i]);
+  EXPECT_EQ(LitImageNumber(-1), 0);
+  EXPECT_EQ(LitImageNumber(7), 0);
+  for (int number = 175; number <= 182; ++number) {
+    const QImage image = LedImage(number).toImage();
+    ASSERT_EQ(image.size(), QSize(20, 20)) << number;
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black)) << number;      // black corners
+    EXPECT_EQ(image.pixelColor(19, 19), QColor(Qt::black)) << number;
+  }
+  // The red LED: near-white at the centre, full red 6 pixels out.
+  const QImage red = LedImage(178).toImage();
+  EXPECT_EQ(red.pixelColor(9, 9), QColor(255, 150, 157));
+  EXPECT_GT(red.pixelColor(15, 9).red(), 240);
+  EXPECT_LT(red.pixelColor(15, 9).green(), 40);
+}
+
+// A board whose frame holds a 32 x 32 test pattern at frame column 48.
+class BoardPaint : public testing::Test {
+ protected:
+  static bool Pattern(int x, int y) { return (x + 3 * y) % 7 == 0 || y == 31; }
+
+  void SetUp() override {
+    uint8_t rows[32 * 4] = {};
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        if (Pattern(x, y)) rows[4 * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+    }
+    board.m_columns.Clear();
+    board.m_columns.Plot(rows, 32, 32, 0, 0, 0);
+    board.m_scrollPos = 2 * 38;  // visible column i shows frame column 38 + i
+  }
+
+  // Whether the LED at visible column i, row r is lit by the pattern.
+  static bool Lit(int i, int r) { return i >= 10 && i < 42 && Pattern(i - 10, r); }
+
+  QImage Render(int width, int height) {
+    CBoardDlg window(board);
+    window.resize(width, height);
+    window.MeasureCells();
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::gray);  // whatever the paint leaves untouched shows
+    window.render(&image);
+    return image;
+  }
+
+  BoardFixture f;
+  CBoard& board = f.Build();
+};
+
+TEST_F(BoardPaint, EachCellShowsItsImageCutToTheCellAndTheRestIsBlack) {
+  const QImage unlit = LedImage(kUnlitImageNumber).toImage();
+  for (const QSize size : {QSize(1024, 768), QSize(800, 600), QSize(1920, 1080)}) {
+    for (const int colour : {0, 5}) {
+      board.m_colorIndex = colour;
+      const QImage lit = LedImage(LitImageNumber(colour)).toImage();
+      const QImage painted = Render(size.width(), size.height());
+      const CellGeometry g = ComputeCellGeometry(size.width(), size.height());
+      int wrong = 0;
+      for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+          const int i = (x - g.originX) / g.pitchX, dx = (x - g.originX) % g.pitchX;
+          const int r = (y - g.originY) / g.pitchY, dy = (y - g.originY) % g.pitchY;
+          const bool inGrid = x >= g.originX && y >= g.originY && i < 48 && r < 32;
+          QColor expected(Qt::black);
+          if (inGrid && dx < 20 && dy < 20) expected = (Lit(i, r) ? lit : unlit).pixelColor(dx, dy);
+          if (painted.pixelColor(x, y) != expected && ++wrong <= 3) {
+            ADD_FAILURE() << size.width() << "x" << size.height() << " colour " << colour
+                          << ": pixel " << x << "," << y << " (cell " << i << "," << r << ")";
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
+TEST_F(BoardPaint, LitLedsOfAColourIndexWithoutImageShowAsUnlit) {
+  board.m_colorIndex = 0;
+  const QImage red = Render(1024, 768);
+  for (const int index : {-1, 7, 9}) {
+    board.m_colorIndex = index;
+    const QImage painted = Render(1024, 768);
+    const CellGeometry g = ComputeCellGeometry(1024, 768);
+    const QImage unlit = LedImage(kUnlitImageNumber).toImage();
+    // A lit cell (column 10, row 0) shows the unlit image; the unlit cells are as usual.
+    EXPECT_EQ(painted.copy(g.originX + 10 * g.pitchX, g.originY, 20, 20), unlit) << index;
+    EXPECT_EQ(painted.copy(g.originX, g.originY, 20, 20), red.copy(g.originX, g.originY, 20, 20));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The LOGFONT <-> QFont mapping of the font chooser, and the Shift-JIS text
+// conversions of the widgets.
+
+#include <gtest/gtest.h>
+
+#include <QFontDialog>
+
+#include "settings/profile_entries.h"
+#include "tests/window/modal_answerer.h"
+#include "window/cp932_text.h"
+#include "window/font_chooser.h"
+#include "window/font_mapping.h"
+
+namespace {
+
+LOGFONT Font(const char* sjisFace, int32_t height, int32_t weight, uint8_t italic, uint8_t underline,
+             uint8_t strikeOut) {
+  LOGFONT lf;
+  SetFaceName(lf, sjisFace, std::strlen(sjisFace));
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  lf.lfItalic = italic;
+  lf.lfUnderline = underline;
+  lf.lfStrikeOut = strikeOut;
+  lf.lfOutPrecision = 7;  // fields the chooser does not edit keep their values
+  lf.lfQuality = 4;
+  return lf;
+}
+
+TEST(FontMapping, RoundTripKeepsEveryField) {
+  const LOGFONT cases[] = {
+      Font(profile_entry::kDefaultFaceName, -32, 400, 0, 0, 0),
+      Font("IPAPGothic", -13, 700, 1, 1, 1),
+      Font("\x82\x6c\x82\x72 \x96\xbe\x92\xa9", -48, 250, 1, 0, 1),  // "ＭＳ 明朝"
+  };
+  for (const qreal dpi : {96.0, 120.0}) {
+    for (const LOGFONT& lf : cases) {
+      const QFont font = FontFromLogFont(lf, dpi);
+      EXPECT_EQ(LogFontFromFont(font, LOGFONT{lf}, dpi), lf) << lf.lfFaceName << " at " << dpi;
+    }
+  }
+}
+
+TEST(FontMapping, QFontSideAndTheChosenFontsFields) {
+  const QFont font = FontFromLogFont(Font(profile_entry::kDefaultFaceName, -32, 700, 1, 0, 1), 96);
+  EXPECT_EQ(font.family(), QStringLiteral("ＭＳ ゴシック"));
+  EXPECT_DOUBLE_EQ(font.pointSizeF(), 24.0);  // 32 pixels at 96 dpi
+  EXPECT_EQ(font.weight(), QFont::Bold);
+  EXPECT_TRUE(font.italic());
+  EXPECT_FALSE(font.underline());
+  EXPECT_TRUE(font.strikeOut());
+  EXPECT_EQ(FontFromLogFont(Font("x", -32, 0, 0, 0, 0), 96).weight(), QFont::Normal);
+
+  QFont chosen(QStringLiteral("ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰ"));  // 32 bytes in Shift-JIS
+  chosen.setPointSize(9);
+  chosen.setWeight(QFont::DemiBold);
+  LOGFONT base;
+  base.lfCharSet = 128;
+  const LOGFONT lf = LogFontFromFont(chosen, base, 96);
+  // Cut to 31 bytes without halving a character: 15 characters, 30 bytes.
+  EXPECT_EQ(std::string(lf.lfFaceName), QStringToCp932(QStringLiteral("ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯ")));
+  EXPECT_EQ(lf.lfHeight, -12);
+  EXPECT_EQ(lf.lfWeight, 600);
+  EXPECT_EQ(lf.lfCharSet, 128);
+}
+
+TEST(FontChooser, TheDialogOpensOnTheFontAndOnlyOkRewritesIt) {
+  LOGFONT lf = Font("IPAGothic", -32, 400, 0, 0, 0);
+  for (const bool ok : {false, true}) {
+    QFont opened;
+    ModalAnswerer<QFontDialog> answer([&](QFontDialog* dialog) {
+      opened = dialog->currentFont();
+      QFont chosen(QStringLiteral("DejaVu Sans"));  // has a bold style; the IPA fonts have none
+      chosen.setPointSize(18);
+      chosen.setWeight(QFont::Bold);
+      chosen.setUnderline(true);
+      dialog->setCurrentFont(chosen);
+      ok ? dialog->accept() : dialog->reject();
+    });
+    const LOGFONT before = lf;
+    EXPECT_EQ(ChooseFontWithDialog(lf, nullptr), ok);
+    ASSERT_EQ(answer.answered(), 1);
+    EXPECT_EQ(opened.family(), QStringLiteral("IPAGothic"));
+    if (!ok) {
+      EXPECT_EQ(lf, before);
+      continue;
+    }
+    EXPECT_STREQ(lf.lfFaceName, "DejaVu Sans");
+    EXPECT_EQ(lf.lfHeight, -24);  // 18 points at 96 dpi
+    EXPECT_EQ(lf.lfWeight, 700);
+    EXPECT_EQ(lf.lfUnderline, 1);
+    EXPECT_EQ(lf.lfCharSet, 128);
+  }
+}
+
+QString Chars(std::initializer_list<char16_t> units) {
+  QString s;
+  for (char16_t u : units) s.append(QChar(u));
+  return s;
+}
+
+TEST(Cp932Text, ConvertsBothWaysAndKeepsBytesWithoutCharacters) {
+  struct Case {
+    std::string bytes;
+    QString text;
+    std::string back;  // what the text converts back to
+  };
+  const Case cases[] = {
+      {"Thank you\n", QStringLiteral("Thank you\n"), "Thank you\n"},
+      {"\x82\xa0\xb1\x5c", QStringLiteral("あｱ\\"), "\x82\xa0\xb1\x5c"},  // 0x5C stays a backslash
+      {"\x80\xa0\xfd", Chars({0xF780, 0xF7A0, 0xF7FD}), "\x80\xa0\xfd"},
+      {"\x81\x20", Chars({0xF781, ' '}), "\x81\x20"},  // a lead byte, a blank
+      {"a\x82", QStringLiteral("a"), "a"},  // the lead byte of a cut pair is dropped
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp932ToQString(c.bytes), c.text);
+    EXPECT_EQ(QStringToCp932(Cp932ToQString(c.bytes)), c.back);
+  }
+  EXPECT_EQ(QStringToCp932(QStringLiteral("é😀")), "??");  // no Shift-JIS for these
+}
+
+}  // namespace

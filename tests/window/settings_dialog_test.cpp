@@ -1,0 +1,331 @@
+// The settings dialog: what it shows, its checks on OK, its keys and focus, the
+// font button, and the values the board applies after it.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <optional>
+
+#include "board/board.h"
+#include "board/qt_event_loop_poster.h"
+#include "settings/profile_entries.h"
+#include "settings/settings_dialog.h"
+#include "tests/support/board_fixture.h"
+#include "tests/window/modal_answerer.h"
+#include "window/led_images.h"
+#include "window/qt_operator_requests.h"
+
+namespace {
+
+SettingsValues Initial() {
+  SettingsValues v;
+  v.m_nSpeed = 50;
+  v.m_nColor = 0;
+  v.m_strComment = "A\r\nB";
+  v.m_nPort = 8500;
+  return v;
+}
+
+bool NoFontChooser(LOGFONT&, QWidget*) {
+  ADD_FAILURE() << "font chooser opened";
+  return false;
+}
+
+// A dialog shown on values, as DoModal shows it, but without its own loop.
+struct ShownDialog {
+  explicit ShownDialog(SettingsValues& values, FontChooser chooser = NoFontChooser)
+      : dialog(values, std::move(chooser)) {
+    dialog.DoDataExchange(false);
+    dialog.show();
+    dialog.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  }
+  // Presses OK; returns what the box of a failed check showed, if one opened.
+  std::optional<ShownBox> PressOk() {
+    std::optional<ShownBox> shown;
+    ModalAnswerer<QMessageBox> answer([&](QMessageBox* box) {
+      shown = Describe(box);
+      box->button(QMessageBox::Ok)->click();
+    });
+    dialog.OkButton()->click();
+    return shown;
+  }
+  CSettingsDlg dialog;
+};
+
+const QString kIntegerPrompt = QStringLiteral("整数を入力してください。");
+const QString kSpeedRangePrompt = QStringLiteral("0 から 100 までの整数を入力してください。");
+const QString kLengthPrompt = QStringLiteral("1000 文字以内で入力してください。");
+
+enum class Field { None, Speed, Message, Port };
+
+TEST(SettingsDialog, ChecksOnOkInOrderAndKeepsTheDialogOpenOnTheFirstFailure) {
+  struct Confirmed {
+    int speed, colour, port;
+    std::string comment;
+  };
+  struct Case {
+    const char* name;
+    std::optional<QString> speed, port, message;
+    int colourClicked;  // -1: none clicked
+    Field failing;      // with its prompt; Field::None when OK passes
+    QString prompt;
+    std::optional<Confirmed> confirmed;
+  };
+  const QString long1001(1001, QLatin1Char('x'));
+  const QString kana500(500, QChar(0x3042));  // 1000 bytes in Shift-JIS
+  std::string kana500Bytes;
+  for (int i = 0; i < 500; ++i) kana500Bytes += "\x82\xa0";
+  QString lines990;  // 990 bytes and 20 line breaks: 1010 bytes with CR LF
+  for (int i = 0; i < 20; ++i) lines990 += QString(49, QLatin1Char('y')) + QLatin1Char('\n');
+  lines990 += QString(10, QLatin1Char('y'));
+
+  const Case cases[] = {
+      {"unchanged", {}, {}, {}, -1, Field::None, {}, Confirmed{50, 0, 8500, "A\r\nB"}},
+      {"speed with blanks", QStringLiteral(" 7\t "), {}, {}, -1, Field::None, {},
+       Confirmed{7, 0, 8500, "A\r\nB"}},
+      {"limits and a colour", QStringLiteral("100"), QStringLiteral("0"), {}, 3, Field::None, {},
+       Confirmed{100, 3, 0, "A\r\nB"}},
+      {"speed +0", QStringLiteral("+0"), {}, {}, -1, Field::Speed, kIntegerPrompt, {}},
+      {"speed 7x", QStringLiteral("7x"), {}, {}, -1, Field::Speed, kIntegerPrompt, {}},
+      {"speed first", QStringLiteral(""), QStringLiteral(""), {}, -1, Field::Speed, kIntegerPrompt, {}},
+      {"speed 101", QStringLiteral("101"), {}, {}, -1, Field::Speed, kSpeedRangePrompt, {}},
+      {"speed -1", QStringLiteral("-1"), {}, {}, -1, Field::Speed, kSpeedRangePrompt, {}},
+      {"message before port", {}, QStringLiteral("x"), long1001, -1, Field::Message, kLengthPrompt, {}},
+      {"line breaks count 2", {}, {}, lines990, -1, Field::Message, kLengthPrompt, {}},
+      {"1000 bytes of kana", {}, {}, kana500, 6, Field::None, {}, Confirmed{50, 6, 8500, kana500Bytes}},
+      {"port 70000", {}, QStringLiteral("70000"), {}, -1, Field::None, {},
+       Confirmed{50, 0, 70000, "A\r\nB"}},
+      {"port beyond 32 bits", {}, QStringLiteral("99999999999"), {}, -1, Field::None, {},
+       Confirmed{50, 0, 2147483647, "A\r\nB"}},
+      {"port empty", {}, QStringLiteral(""), {}, -1, Field::Port, kIntegerPrompt, {}},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsValues values = Initial();
+    ShownDialog shown(values);
+    CSettingsDlg& d = shown.dialog;
+    if (c.speed) d.SpeedEdit()->setText(*c.speed);
+    if (c.port) d.PortEdit()->setText(*c.port);
+    if (c.message) d.MessageEdit()->setPlainText(*c.message);
+    if (c.colourClicked >= 0) QTest::mouseClick(d.ColourButton(c.colourClicked), Qt::LeftButton);
+
+    const std::optional<ShownBox> box = shown.PressOk();
+    if (c.confirmed) {
+      EXPECT_FALSE(box.has_value());
+      EXPECT_EQ(d.result(), QDialog::Accepted);
+      EXPECT_EQ(values.m_nSpeed, c.confirmed->speed);
+      EXPECT_EQ(values.m_nColor, c.confirmed->colour);
+      EXPECT_EQ(values.m_nPort, c.confirmed->port);
+      EXPECT_EQ(values.m_strComment, c.confirmed->comment);
+      continue;
+    }
+    if (!box) {
+      ADD_FAILURE() << "OK passed";
+      continue;
+    }
+    EXPECT_EQ(box->text, c.prompt);
+    EXPECT_EQ(box->title, QCoreApplication::applicationName());
+    EXPECT_EQ(box->icon, QMessageBox::Warning);
+    EXPECT_EQ(box->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(values.m_nSpeed, 50);  // nothing confirmed
+    EXPECT_EQ(values.m_strComment, "A\r\nB");
+    QWidget* expected = c.failing == Field::Speed     ? static_cast<QWidget*>(d.SpeedEdit())
+                        : c.failing == Field::Message ? static_cast<QWidget*>(d.MessageEdit())
+                                                      : static_cast<QWidget*>(d.PortEdit());
+    EXPECT_EQ(d.focusWidget(), expected);
+    if (auto* line = qobject_cast<QLineEdit*>(expected)) {
+      EXPECT_EQ(line->selectedText(), line->text());
+    } else {
+      EXPECT_EQ(d.MessageEdit()->textCursor().selectedText().size(),
+                d.MessageEdit()->toPlainText().size());
+    }
+  }
+}
+
+TEST(SettingsDialog, ShowsTheValuesItIsGiven) {
+  struct Case {
+    std::string comment;  // edit text, Shift-JIS with CR LF
+    int speed, colour;
+    QString shownText;
+    int checked;
+  };
+  const Case cases[] = {
+      {"A\r\nB", 65535, 9, QStringLiteral("A\nB"), -1},            // no colour checked
+      {"X\r\r\nY", 0, 4, QStringLiteral("X\u240D\nY"), 4},  // a CR before the line break
+      {"\x82\xa0" "\x82", 1, 0, QString(QChar(0x3042)), 0},  // a lead byte cut off its pair
+  };
+  for (const Case& c : cases) {
+    SettingsValues values = Initial();
+    values.m_strComment = c.comment;
+    values.m_nSpeed = c.speed;
+    values.m_nColor = c.colour;
+    ShownDialog shown(values);
+    CSettingsDlg& d = shown.dialog;
+    EXPECT_EQ(d.SpeedEdit()->text(), QString::number(c.speed));
+    EXPECT_EQ(d.PortEdit()->text(), QStringLiteral("8500"));
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(d.ColourButton(i)->isChecked(), i == c.checked) << i;
+    EXPECT_EQ(d.MessageEdit()->toPlainText(), c.shownText) << c.comment;
+  }
+}
+
+TEST(SettingsDialog, MessagesComeBackByteForByteWhenLeftAlone) {
+  // One-line texts, a CR without LF, bytes without a Unicode character.
+  for (const std::string& comment : {std::string("Thank you"), std::string("a\rb"),
+                                    std::string("\x80\xa0\xfd \x81\x20 \x83\x53"),
+                                    std::string("line\r\nbreak\r\n")}) {
+    SettingsValues values = Initial();
+    values.m_strComment = comment;
+    ShownDialog shown(values);
+    EXPECT_FALSE(shown.PressOk().has_value());
+    EXPECT_EQ(values.m_strComment, comment);
+  }
+}
+
+TEST(SettingsDialog, CaptionControlsAndLayout) {
+  SettingsValues values = Initial();
+  ShownDialog shown(values);
+  CSettingsDlg& d = shown.dialog;
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("設定"));
+  EXPECT_EQ(d.OkButton()->text(), QStringLiteral("OK"));
+  EXPECT_TRUE(d.OkButton()->isDefault());
+  EXPECT_EQ(d.CancelButton()->text(), QStringLiteral("ｷｬﾝｾﾙ"));
+  EXPECT_EQ(d.FontButton()->text(), QStringLiteral("フォント"));
+  QStringList labels;
+  QList<QLabel*> images;
+  for (QLabel* l : d.findChildren<QLabel*>()) {
+    if (!l->text().isEmpty()) labels << l->text();
+    if (!l->pixmap().isNull()) images << l;
+  }
+  labels.sort();
+  EXPECT_EQ(labels, QStringList({QStringLiteral("ポート番号"), QStringLiteral("ｽﾋﾟｰﾄﾞ")}));
+  ASSERT_EQ(images.size(), 7);
+  std::sort(images.begin(), images.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+  const int expectedImage[] = {178, 177, 179, 175, 180, 181, 182};
+  for (int i = 0; i < 7; ++i) {
+    QAbstractButton* radio = d.ColourButton(i);
+    EXPECT_TRUE(radio->text().isEmpty());
+    // Each radio button stands under the image of its colour.
+    EXPECT_GT(radio->geometry().center().y(), images[i]->geometry().bottom());
+    EXPECT_TRUE(images[i]->geometry().left() <= radio->geometry().center().x() &&
+                radio->geometry().center().x() <= images[i]->geometry().right())
+        << i;
+    EXPECT_EQ(images[i]->pixmap().toImage(), LedImage(expectedImage[i]).toImage()) << i;
+  }
+  for (QWidget* w : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    EXPECT_TRUE(d.rect().contains(w->geometry())) << w->metaObject()->className();
+  }
+}
+
+TEST(SettingsDialog, FocusTabOrderAndEnter) {
+  SettingsValues values = Initial();
+  CSettingsDlg d(values, NoFontChooser);
+  QList<QWidget*> order;
+  bool stillOpenAfterEnterInMessage = false;
+  QString messageAfterEnter;
+  QTimer::singleShot(0, &d, [&] {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    order << QApplication::focusWidget();
+    for (int i = 0; i < 6; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      order << QApplication::focusWidget();
+    }
+    // Enter makes a new line in the message and confirms from the speed edit.
+    d.MessageEdit()->setFocus();
+    d.MessageEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClick(d.MessageEdit(), Qt::Key_Return);
+    stillOpenAfterEnterInMessage = d.isVisible();
+    messageAfterEnter = d.MessageEdit()->toPlainText();
+    d.SpeedEdit()->setFocus();
+    QTest::keyClick(d.SpeedEdit(), Qt::Key_Return);
+  });
+  EXPECT_EQ(d.DoModal(), QDialog::Accepted);
+  const QList<QWidget*> expected = {d.MessageEdit(), d.SpeedEdit(), d.PortEdit(),
+                                    d.OkButton(),    d.CancelButton(), d.FontButton(),
+                                    d.MessageEdit()};
+  EXPECT_EQ(order, expected);
+  EXPECT_TRUE(stillOpenAfterEnterInMessage);
+  EXPECT_EQ(messageAfterEnter, QStringLiteral("A\nB\n"));
+  EXPECT_EQ(values.m_strComment, "A\r\nB\r\n");
+}
+
+TEST(SettingsDialog, TheFontButtonEditsTheDialogsCopyOnly) {
+  LOGFONT chosen;
+  chosen.lfHeight = -24;
+  chosen.lfWeight = 700;
+  struct Case {
+    bool chooserOk;
+    bool dialogOk;
+    int32_t heightAfter;
+  };
+  for (const Case c : {Case{true, true, -24}, Case{false, true, -32}, Case{true, false, -32}}) {
+    SettingsValues values = Initial();
+    std::vector<LOGFONT> openedOn;
+    ShownDialog shown(values, [&](LOGFONT& lf, QWidget* owner) {
+      EXPECT_EQ(owner, &shown.dialog);
+      openedOn.push_back(lf);
+      if (c.chooserOk) lf = chosen;
+      return c.chooserOk;
+    });
+    QTest::mouseClick(shown.dialog.FontButton(), Qt::LeftButton);
+    ASSERT_EQ(openedOn.size(), 1u);
+    EXPECT_EQ(openedOn[0], Initial().m_chosenFont);
+    if (c.dialogOk) {
+      EXPECT_FALSE(shown.PressOk().has_value());
+    } else {
+      shown.dialog.CancelButton()->click();
+    }
+    EXPECT_EQ(values.m_chosenFont.lfHeight, c.heightAfter);
+  }
+}
+
+// The dialog's answers as the board applies them: what OK writes to the profile.
+TEST(SettingsDialog, OkWithNothingChangedWritesTheFontAndOnlyAChangedMessage) {
+  struct Case {
+    std::string comment;
+    bool commentWritten;
+    std::string commentAfter;
+  };
+  std::string long1500(1500, 'z');
+  std::string cutInPair = std::string(999, 'z') + "\x82\xa0";
+  const Case cases[] = {
+      {"Thank you for downloading.", false, "Thank you for downloading."},
+      {"two\nlines", true, "two\nlines"},
+      {"carriage\rreturn", false, "carriage\rreturn"},
+      {"crlf\r\npairs", true, "crlf\npairs"},
+      {long1500, true, std::string(1000, 'z')},
+      {cutInPair, true, std::string(999, 'z')},  // the lead byte at the cut is dropped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment.substr(0, 20));
+    MemoryProfile profile;
+    FakeGlyphSource glyphs;
+    QtOperatorRequests requests(NoFontChooser);
+    HandOff handOff(QtEventLoopPoster());
+    ScriptedSleeper sleeper;
+    profile.Set(profile_entry::kDataSection, profile_entry::kComment, c.comment);
+    CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+    ModalAnswerer<CSettingsDlg> ok([](CSettingsDlg* d) { d->OkButton()->click(); });
+    board.OpenSettings();
+    ASSERT_EQ(ok.answered(), 1);
+    int fontWrites = 0;
+    std::vector<std::string> dataWrites;
+    for (const auto& w : profile.writes()) {
+      if (w.section == profile_entry::kFontSection) ++fontWrites;
+      if (w.section == profile_entry::kDataSection) dataWrites.push_back(w.entry);
+    }
+    EXPECT_EQ(fontWrites, 14);
+    EXPECT_EQ(dataWrites, c.commentWritten ? std::vector<std::string>{"comment"}
+                                           : std::vector<std::string>{});
+    EXPECT_EQ(board.m_comment, c.commentAfter);
+  }
+}
+
+}  // namespace

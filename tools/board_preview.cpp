@@ -1,0 +1,108 @@
+#include "tools/board_preview.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "board/absent_operator.h"
+#include "board/board.h"
+#include "board/freetype_glyph_source.h"
+#include "board/glyph_cache.h"
+
+namespace {
+
+// Raised at the board's first font warning. Nobody is there to choose another
+// font, and a cancelled chooser makes the board lay out again without a font,
+// warn again and so on for ever; the preview stops at the first warning instead.
+struct GlyphFailure {
+  std::string warning;
+};
+
+class PreviewOperator : public AbsentOperator {
+ public:
+  void ShowWarning(std::string_view, std::string_view text) override {
+    throw GlyphFailure{std::string(text)};
+  }
+};
+
+constexpr Rgb kLitLedColors[7] = {
+    {254, 20, 36},    // red
+    {42, 255, 62},    // green
+    {255, 204, 65},   // orange
+    {19, 125, 255},   // blue
+    {255, 65, 248},   // magenta
+    {65, 235, 255},   // cyan
+    {212, 212, 212},  // white
+};
+
+}  // namespace
+
+LaidOutText LayOutAsTheBoard(Profile& profile, const std::string& message) {
+  FreeTypeGlyphSource fonts;
+  CachingGlyphSource glyphs(fonts);
+  PreviewOperator requests;
+  HandOff handOff([](std::function<void()>) {});  // all work runs on this thread
+  InterruptibleSleeper sleeper;                   // no scroller runs
+  auto board = std::make_unique<CBoard>(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+
+  LaidOutText text;
+  text.speed = board->m_speed;
+  text.colorIndex = board->m_colorIndex;
+  board->m_comment = message;
+  try {
+    board->RefreshText();
+  } catch (const GlyphFailure& failure) {
+    text.warning = failure.warning;
+    return text;
+  }
+  text.ok = true;
+  text.textWidth = board->m_textWidth;
+  // The text starts after the lead-in: there the board shows its first column.
+  const ColumnFrame& frame = board->m_columns;
+  for (int i = 0; i < text.textWidth / 2; ++i) {
+    uint32_t column = 0;
+    for (int r = 0; r < ColumnFrame::kRows; ++r) {
+      if (frame.Lit(ColumnFrame::kLeadInWords, i, r)) column |= uint32_t{1} << r;
+    }
+    text.columns.push_back(column);
+  }
+  return text;
+}
+
+std::optional<Rgb> LitLedColor(int32_t colorIndex) {
+  if (colorIndex < 0 || colorIndex > 6) return std::nullopt;
+  return kLitLedColors[colorIndex];
+}
+
+std::string HalfBlockPicture(const std::vector<uint32_t>& columns, const std::optional<Rgb>& color) {
+  // Indexed by (lower lit) << 1 | (upper lit).
+  static constexpr const char* kBlocks[4] = {" ", "\u2580", "\u2584", "\u2588"};
+  char start[32] = "";
+  if (color) std::snprintf(start, sizeof start, "\x1b[38;2;%u;%u;%um", color->r, color->g, color->b);
+  std::string picture;
+  for (int r = 0; r < ColumnFrame::kRows; r += 2) {
+    picture += start;
+    for (uint32_t column : columns) picture += kBlocks[(column >> r) & 3];
+    if (color) picture += "\x1b[0m";
+    picture += '\n';
+  }
+  return picture;
+}
+
+uint32_t PassSteps(int32_t textWidth) {
+  // Unsigned, as the scroller's wrap test takes the width.
+  return (static_cast<uint32_t>(textWidth) + ColumnFrame::kLeadInWords) / 2;
+}
+
+std::string PreviewSummary(int32_t textWidth, uint16_t speed) {
+  const uint32_t steps = PassSteps(textWidth);
+  const uint64_t stepMs = uint64_t{speed} + 1;
+  const uint64_t passMs = steps * stepMs;
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "%" PRId32 " LED columns; one pass: %" PRIu32 " steps x %" PRIu64 " ms = %" PRIu64
+                ".%03" PRIu64 " s\n",
+                textWidth / 2, steps, stepMs, passMs / 1000, passMs % 1000);
+  return line;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The board window: a frameless dialog over the whole primary screen that paints
+// the 48 x 32 LEDs of the board state, and takes the operator's clicks: a left
+// click pauses (the scroller then opens the settings dialog) or resumes, a right
+// click or any other close request asks whether to quit. Enter and Escape do
+// nothing. Everything here runs on the GUI thread, which owns the board state.
+
+#include <QDialog>
+
+#include "window/board_picture.h"
+#include "window/cell_geometry.h"
+#include "window/led_images.h"
+
+class CBoard;
+class QCloseEvent;
+class QMouseEvent;
+class QPaintEvent;
+
+class CBoardDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The dialog's command identifiers, as the dialog manager makes them of Enter
+  // and Escape.
+  static constexpr int kIdOk = 1;
+  static constexpr int kIdCancel = 2;
+
+  // The board must outlive the window.
+  explicit CBoardDlg(CBoard& board, QWidget* parent = nullptr);
+
+  // Initialises the window and runs it modally until quitting is confirmed.
+  int DoModal();
+
+  // Shows the window over the whole screen, measures the cells, lays the
+  // message out, starts the scroller and the receiver, hides the pointer.
+  bool OnInitDialog();
+
+  // Takes the cell geometry from the current client area.
+  void MeasureCells();
+
+  void OnLButtonDown();
+  void OnRButtonDown();
+  // Asks whether to quit; Yes ends the modal run 100 ms later.
+  void OnClose();
+  // Swallows the ok and cancel commands unless quitting was asked for; any other
+  // command ends the modal run 100 ms later. Always handled.
+  bool OnCommand(int command);
+
+  // Schedules a repaint of the cells whose image changed since they were painted.
+  void RequestRepaint();
+
+  const CellGeometry& Geometry() const { return m_cells; }
+
+  // Enter and Escape reach these through QDialog; they become commands.
+  void accept() override;
+  void reject() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void PlaceOnScreen();
+
+  CBoard& m_board;
+  CellGeometry m_cells;  // the m_pitchX, m_pitchY, m_originX, m_originY of the board
+  LedImages m_images;
+  BoardCanvas m_canvas;  // the board's pixels, as the window shows them
+  bool m_asking = false;          // the quit question is open
+  int m_deferredCloses = 0;       // close requests that came while it was open
+  bool m_quitConfirmed = false;   // Yes was answered; the run is ending
+};

@@ -1,0 +1,35 @@
+#include "window/led_images.h"
+
+#include <QString>
+
+namespace {
+
+// Lit image per colour index.
+constexpr int kLitImages[7] = {178, 177, 179, 175, 180, 181, 182};
+
+}  // namespace
+
+int LitImageNumber(int colorIndex) {
+  return colorIndex >= 0 && colorIndex < 7 ? kLitImages[colorIndex] : 0;
+}
+
+QPixmap LedImage(int number) {
+  if (number < 175 || number > 182) return QPixmap();
+  return QPixmap(QStringLiteral(":/led%1.png").arg(number));
+}
+
+namespace {
+
+QImage LoadRgb(int number) {
+  return QImage(QStringLiteral(":/led%1.png").arg(number)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace
+
+LedImages::LedImages() : unlit_(LoadRgb(kUnlitImageNumber)) {
+  for (int i = 0; i < 7; ++i) lit_[i] = LoadRgb(kLitImages[i]);
+}
+
+const QImage* LedImages::Lit(int colorIndex) const {
+  return colorIndex >= 0 && colorIndex < 7 ? &lit_[colorIndex] : nullptr;
+}

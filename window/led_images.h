@@ -1,0 +1,31 @@
+#pragma once
+// The LED images: 20 x 20 pixel dots built into the program as Qt resources.
+// Bitmaps 175 to 182 are the lit LEDs of the seven colours and the unlit LED.
+
+#include <QImage>
+#include <QPixmap>
+
+// The image number of the lit LED for a colour index (0 red, 1 green, 2 orange,
+// 3 blue, 4 magenta, 5 cyan, 6 white), or 0 for an index outside 0 to 6.
+int LitImageNumber(int colorIndex);
+
+// The image number of every unlit LED.
+constexpr int kUnlitImageNumber = 176;
+
+// The image with the given number (175 to 182), or a null pixmap for any other.
+// Needs a QGuiApplication.
+QPixmap LedImage(int number);
+
+// The images that painting copies, loaded once, as 32-bit RGB pixels.
+class LedImages {
+ public:
+  LedImages();
+
+  // The lit LED of a colour index, or null for an index outside 0 to 6.
+  const QImage* Lit(int colorIndex) const;
+  const QImage& Unlit() const { return unlit_; }
+
+ private:
+  QImage lit_[7];
+  QImage unlit_;
+};

@@ -1,0 +1,54 @@
+#include "window/qt_operator_requests.h"
+
+#include <QMessageBox>
+#include <QString>
+
+#include "settings/settings_dialog.h"
+#include "window/board_window.h"
+
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QtOperatorRequests::QtOperatorRequests(FontChooser chooseFont)
+    : m_chooseFont(std::move(chooseFont)) {}
+
+void QtOperatorRequests::SetBoardWindow(CBoardDlg* window) {
+  m_window = window;
+  ApplyCursor();
+}
+
+void QtOperatorRequests::ShowCursor(bool show) {
+  m_cursorCounter += show ? 1 : -1;
+  ApplyCursor();
+}
+
+void QtOperatorRequests::ApplyCursor() {
+  if (!m_window) return;
+  if (m_cursorCounter < 0) {
+    m_window->setCursor(Qt::BlankCursor);
+  } else {
+    m_window->unsetCursor();
+  }
+}
+
+void QtOperatorRequests::ShowWarning(std::string_view caption, std::string_view text) {
+  QMessageBox box(QMessageBox::Warning, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok,
+                  m_window);
+  box.exec();
+}
+
+bool QtOperatorRequests::ChooseFont(LOGFONT& lf) { return m_chooseFont(lf, m_window); }
+
+bool QtOperatorRequests::RunSettingsDialog(SettingsValues& values) {
+  CSettingsDlg dialog(values, m_chooseFont, m_window);
+  return dialog.DoModal() == QDialog::Accepted;
+}
+
+void QtOperatorRequests::Repaint() {
+  if (m_window) m_window->RequestRepaint();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The board engine's requests to the operator, answered with Qt widgets owned by
+// the board window. Every call runs on the GUI thread.
+
+#include "board/operator_requests.h"
+#include "window/font_chooser.h"
+
+class CBoardDlg;
+
+class QtOperatorRequests : public OperatorRequests {
+ public:
+  explicit QtOperatorRequests(FontChooser chooseFont = ChooseFontWithDialog);
+
+  // The window that owns the boxes and dialogs and shows the pointer; it must
+  // outlive every later request. Before it is set, boxes have no owner.
+  void SetBoardWindow(CBoardDlg* window);
+
+  // The pointer's display counter: it starts at 0 and the pointer shows over
+  // the board window while it is 0 or more.
+  void ShowCursor(bool show) override;
+  int CursorCounter() const { return m_cursorCounter; }
+
+  void ShowWarning(std::string_view caption, std::string_view text) override;
+  bool ChooseFont(LOGFONT& lf) override;
+  bool RunSettingsDialog(SettingsValues& values) override;
+  void Repaint() override;
+
+ private:
+  void ApplyCursor();
+
+  FontChooser m_chooseFont;
+  CBoardDlg* m_window = nullptr;
+  int m_cursorCounter = 0;
+};
