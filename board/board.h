@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/column_frame.h"
@@ -26,6 +28,7 @@
 #include "settings/profile.h"
 
 struct RemoteCommand;
+class CommandGate;
 class CommandSocket;
 
 class CBoard {
@@ -106,6 +109,10 @@ class CBoard {
   void StartReceiver();
   // The receiver thread's body.
   void ReceiveThreadProc();
+  // One datagram's bytes as the receive loop takes them: dropped when sender
+  // (IPv4, host byte order; none for a failed read) is not allowed, ignored when
+  // its text repeats the one before, else parsed and applied. Receiver thread.
+  void HandleDatagram(std::string_view bytes, std::optional<uint32_t> sender);
   // Applies one parsed command to the board and the profile. Called on the
   // receiver thread; board changes are handed to the owner.
   void ApplyRemoteCommand(const RemoteCommand& command);
@@ -134,5 +141,6 @@ class CBoard {
   std::vector<std::unique_ptr<WorkerThread>> m_scrollers;
   std::unique_ptr<WorkerThread> m_receiver;
   std::unique_ptr<CommandSocket> m_socket;
+  std::unique_ptr<CommandGate> m_commandGate;  // receiver thread, once it runs
   std::atomic<bool> m_stopping{false};
 };

@@ -53,16 +53,22 @@ bool CommandSocket::WaitReadable() {
   }
 }
 
-CommandSocket::ReadResult CommandSocket::Read(Buffer& buffer, size_t& length) {
+CommandSocket::ReadResult CommandSocket::Read(Buffer& buffer, size_t& length, uint32_t& sender) {
   length = 0;
+  sender = 0;
   for (;;) {
     buffer.fill('\0');
     if (!WaitReadable()) return ReadResult::kWoken;
     // Non-blocking after poll: a datagram that poll saw can still be dropped
     // (a bad checksum), and the wait must then go on rather than hang in recv.
-    const ssize_t n = ::recv(socket_, buffer.data(), kDatagramReadLimit, MSG_DONTWAIT);
+    sockaddr_in from{};
+    socklen_t fromSize = sizeof from;
+    const ssize_t n = ::recvfrom(socket_, buffer.data(), kDatagramReadLimit, MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr*>(&from), &fromSize);
     if (n >= 0) {
       length = static_cast<size_t>(n);
+      // The socket is IPv4 only, so every datagram has an IPv4 sender.
+      sender = ntohl(from.sin_addr.s_addr);
       return ReadResult::kDatagram;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;

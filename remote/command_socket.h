@@ -37,8 +37,9 @@ class CommandSocket {
   uint16_t BoundPort() const { return boundPort_.load(); }
 
   // Clears buffer and waits for one datagram, of which at most its first
-  // kDatagramReadLimit bytes are kept; length receives their count.
-  ReadResult Read(Buffer& buffer, size_t& length);
+  // kDatagramReadLimit bytes are kept; length receives their count and sender
+  // the IPv4 address it came from, in host byte order.
+  ReadResult Read(Buffer& buffer, size_t& length, uint32_t& sender);
 
   // Waits for the given time unless woken. False when woken.
   bool Pause(std::chrono::milliseconds time);

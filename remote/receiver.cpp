@@ -2,25 +2,44 @@
 // one on its own, and hands every board change to the owner thread.
 
 #include <chrono>
+#include <iostream>
 #include <string>
 #include <system_error>
 
 #include "board/board.h"
+#include "remote/allow_list.h"
+#include "remote/command_gate.h"
 #include "remote/command_socket.h"
 #include "remote/datagram.h"
 #include "settings/profile_entries.h"
 
 namespace {
 
+namespace pe = profile_entry;
+
 // While the port cannot be bound (another program holds it), or reads fail, the
 // next try comes after this pause instead of at once.
 constexpr std::chrono::milliseconds kRetryPause{200};
+
+// The hosts that may send commands. A malformed entry is reported and lets only
+// loopback in, so that a typo never opens the board to everyone.
+AllowList ReadAllowList(Profile& profile) {
+  const std::string entry = profile.GetProfileString(pe::kRemoteSection, pe::kAllow, "");
+  std::string problem;
+  if (auto list = ParseAllowList(entry, &problem)) return *std::move(list);
+  std::cerr << "ledboard: profile entry [" << pe::kRemoteSection << "] " << pe::kAllow << ": \""
+            << problem << "\" is not an IPv4 address or network; only loopback (127.0.0.0/8)"
+            << " may send commands\n";
+  return AllowList::LoopbackOnly();
+}
 
 }  // namespace
 
 void CBoard::StartReceiver() {
   if (m_pReceiveThread != nullptr || m_stopping) return;
-  // The port is fixed here: a port changed later takes effect at the next start.
+  // The port and the allowed senders are fixed here: a change takes effect at
+  // the next start.
+  m_commandGate = std::make_unique<CommandGate>(ReadAllowList(m_env.profile));
   // The first bind is tried at once, so that the port is normally taken when this
   // returns; the thread keeps trying while another program holds it.
   m_socket = std::make_unique<CommandSocket>(static_cast<uint16_t>(m_port & 0xFFFF));
@@ -53,27 +72,30 @@ void CBoard::StopReceiver() {
 void CBoard::ReceiveThreadProc() {
   CommandSocket& socket = *m_socket;
   CommandSocket::Buffer buffer;
-  std::string previous;
   while (!socket.Woken()) {
     if (!socket.TryBind()) {
       socket.Pause(kRetryPause);
       continue;
     }
     size_t length = 0;
-    const CommandSocket::ReadResult result = socket.Read(buffer, length);
+    uint32_t sender = 0;
+    const CommandSocket::ReadResult result = socket.Read(buffer, length, sender);
     if (result == CommandSocket::ReadResult::kWoken) break;
-    // A failed read counts as a datagram with the empty text.
-    std::string text = DatagramText(buffer.data(), length);
-    if (result == CommandSocket::ReadResult::kFailed) socket.Pause(kRetryPause);
-    if (SameDatagramText(text, previous)) continue;
-    const RemoteCommand command = ParseCommand(text);
-    if (command.kind != RemoteCommand::Kind::kNone) ApplyRemoteCommand(command);
-    previous = std::move(text);
+    // A failed read counts as a datagram with the empty text, from no host.
+    const bool failed = result == CommandSocket::ReadResult::kFailed;
+    if (failed) socket.Pause(kRetryPause);
+    HandleDatagram(std::string_view(buffer.data(), length),
+                   failed ? std::nullopt : std::optional<uint32_t>(sender));
   }
 }
 
+void CBoard::HandleDatagram(std::string_view bytes, std::optional<uint32_t> sender) {
+  const RemoteCommand command =
+      m_commandGate->Pass(DatagramText(bytes.data(), bytes.size()), sender);
+  if (command.kind != RemoteCommand::Kind::kNone) ApplyRemoteCommand(command);
+}
+
 void CBoard::ApplyRemoteCommand(const RemoteCommand& command) {
-  namespace pe = profile_entry;
   Profile& profile = m_env.profile;
   // Each board change runs on the owner thread; the profile is written here, on
   // the receiver thread, after the change it records. A refused hand-off means

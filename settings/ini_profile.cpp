@@ -92,8 +92,11 @@ std::string IniProfile::GetProfileString(std::string_view section, std::string_v
   const QSettings settings(qtFilePath_, QSettings::IniFormat);
   const QVariant stored = settings.value(SettingsKey(section, entry));
   switch (stored.metaType().id()) {
-    case QMetaType::QString: {
-      const QByteArray utf8 = stored.toString().toUtf8();
+    case QMetaType::QString:
+    case QMetaType::QStringList: {
+      // An unquoted value with commas reads as a list: its items come back
+      // joined by ", ", so that "a, b" typed by hand reads as that text.
+      const QByteArray utf8 = stored.toStringList().join(u", ").toUtf8();
       return Utf8ToCp932(UpToNul(utf8.toStdString())).value_or(defaultValue);
     }
     case QMetaType::QByteArray:

@@ -12,8 +12,10 @@
 // its odd bytes without telling, and so hand back altered values). An
 // integer entry must be decimal text from -2147483648 to 4294967295; values
 // above 2147483647 wrap to 32 bits, as a stored 32-bit word would. A string
-// entry must be text that converts to code page 932, or a byte array. Strings
-// end at their first NUL byte, when reading and when writing.
+// entry must be text that converts to code page 932, or a byte array; a value
+// that QSettings reads as a list (unquoted commas, as in "a, b" typed by hand)
+// is its items joined by ", ". Strings end at their first NUL byte, when
+// reading and when writing.
 //
 // Writing: each write is on disk when the call returns (QSettings writes a
 // temporary file, syncs it and renames it over the profile, under a lock

@@ -5,6 +5,7 @@ namespace profile_entry {
 
 inline constexpr char kFontSection[] = "Font32";
 inline constexpr char kDataSection[] = "Data";
+inline constexpr char kRemoteSection[] = "Remote";
 
 inline constexpr char kHeight[] = "lfHeight";
 inline constexpr char kWidth[] = "lfWidth";
@@ -25,6 +26,10 @@ inline constexpr char kComment[] = "comment";
 inline constexpr char kSpeed[] = "commentspeed";
 inline constexpr char kColor[] = "color";
 inline constexpr char kPort[] = "port";
+
+// The hosts that may send commands (remote/allow_list.h); none of the board's
+// own writes touches it.
+inline constexpr char kAllow[] = "allow";
 
 // "ＭＳ ゴシック" in Shift-JIS: two full-width letters, a space, four katakana (13 bytes).
 inline constexpr char kDefaultFaceName[] =

@@ -51,10 +51,7 @@ int CBoardDlg::DoModal() {
 bool CBoardDlg::OnInitDialog() {
   PlaceOnScreen();
   MeasureCells();
-  {
-    HandOff::ExclusiveScope exclusive(m_board.env().handOff);
-    m_board.RefreshText();
-  }
+  m_board.RefreshText();
   m_board.StartScroller();
   m_board.StartReceiver();
   m_board.env().requests.ShowCursor(false);

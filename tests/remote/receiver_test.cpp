@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +108,58 @@ TEST(Receiver, CutsTheLargestDatagramAndSurvivesRandomOnes) {
     ASSERT_LE(r.board->m_comment.size(), 2040u);
     ASSERT_EQ(r.board->m_textLength, static_cast<int32_t>(
         std::min(r.board->m_comment.find('\0'), r.board->m_comment.size())));
+  }
+}
+
+TEST(Receiver, TakesCommandsOnlyFromTheHostsThatTheProfileAllows) {
+  // Two senders on loopback: r.sender sends from 127.0.0.1, `other` from
+  // 127.0.0.2. Each sends a colour; then an allowed one sends a speed, which
+  // comes after both colours and tells when they have been dealt with.
+  struct Case {
+    std::optional<std::string> allow;
+    bool fromFirst;   // 127.0.0.1 may send
+    bool fromSecond;  // 127.0.0.2 may send
+    bool reported;    // malformed: one line on standard error
+  };
+  const Case cases[] = {
+      {std::nullopt, true, true, false},
+      {"", true, true, false},
+      {"127.0.0.1, 10.0.0.0/8", true, false, false},
+      {"10.0.0.0/8, 127.0.0.2", false, true, false},
+      {"127.0.0.0/8", true, true, false},
+      {"127.0.0.1/33, 10.0.0.0/8", true, true, true},  // loopback only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.allow.value_or("(no entry)"));
+    testing::internal::CaptureStderr();
+    ReceivingBoard r(0, c.allow);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), c.reported ? 1 : 0) << report;
+    if (c.reported) {
+      EXPECT_NE(report.find("127.0.0.1/33"), std::string::npos) << report;
+    }
+    ASSERT_TRUE(r.WaitBound());
+    LoopbackSocket other;
+    ASSERT_TRUE(other.BindLoopbackSource(0x7F000002));
+
+    ASSERT_TRUE(r.Send("<color>1"));
+    ASSERT_TRUE(other.Send(r.board->ReceiverPort(), "<color>2"));
+    LoopbackSocket& marker = c.fromFirst ? r.sender : other;
+    ASSERT_TRUE(marker.Send(r.board->ReceiverPort(), "<speed>7"));
+    std::vector<int32_t> expected;
+    if (c.fromFirst) expected.push_back(1);
+    if (c.fromSecond) expected.push_back(2);
+    // Datagrams of two sockets may meet in either order.
+    auto colors = [&] {
+      std::vector<int32_t> v;
+      for (const Value& w : WritesOf(r.fixture.profile, pe::kColor)) v.push_back(std::get<int32_t>(w));
+      std::sort(v.begin(), v.end());
+      return v;
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+      return WritesOf(r.fixture.profile, pe::kSpeed).size() == 1 && colors() == expected;
+    })) << "colours written: " << colors().size();
+    EXPECT_EQ(r.board->m_speed, 7);
   }
 }
 

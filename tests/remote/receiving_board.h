@@ -13,6 +13,8 @@
 #include <chrono>
 #include <memory>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -52,6 +54,16 @@ class LoopbackSocket {
     return ntohs(a.sin_port);
   }
 
+  // Binds to a free port of a loopback address (127.x.y.z, host byte order), so
+  // that what this socket sends comes from that address. False on failure.
+  bool BindLoopbackSource(uint32_t address) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(address);
+    return (address >> 24) == 127 &&
+           ::bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  }
+
   // Receives one datagram without waiting; empty when none is queued.
   std::string ReceiveNow() {
     char buffer[4096];
@@ -69,10 +81,12 @@ class LoopbackSocket {
 };
 
 // The board of BoardFixture with its hand-offs counted, built with the given
-// profile "port" (0: a free port) and its receiver started.
+// profile "port" (0: a free port) and "allow" entry (none: not in the profile)
+// and its receiver started.
 class ReceivingBoard {
  public:
-  explicit ReceivingBoard(int32_t profilePort = 0) {
+  explicit ReceivingBoard(int32_t profilePort = 0,
+                          std::optional<std::string> allowEntry = std::nullopt) {
     auto posts = posts_;
     fixture.handOff = std::make_unique<HandOff>(
         [posts, inner = QtEventLoopPoster()](std::function<void()> call) {
@@ -80,6 +94,9 @@ class ReceivingBoard {
           ++*posts;  // counted once the call is queued
         });
     fixture.profile.Set(profile_entry::kDataSection, profile_entry::kPort, profilePort);
+    if (allowEntry) {
+      fixture.profile.Set(profile_entry::kRemoteSection, profile_entry::kAllow, *allowEntry);
+    }
     board = &fixture.Build();
     board->StartReceiver();
   }

@@ -185,7 +185,7 @@ TEST_F(IniProfileTest, MalformedEntriesGiveTheirDefaults) {
   };
   const StringCase strings[] = {
       {"s2", "dflt"},        // no code page 932 form
-      {"s3", "dflt"},        // a list
+      {"s3", "1, 2"},        // read as a list by QSettings
       {"s4", "dflt"},
       {"s5", "\x82"},
       {"s6", "a, b"},

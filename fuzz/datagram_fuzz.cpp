@@ -1,0 +1,142 @@
+// Datagram handling on a board with the real layout (FreeType through the glyph
+// cache). The input is a run of datagrams separated by the byte 0x1E; each goes
+// through the receive loop's own step, CBoard::HandleDatagram, as sent from
+// 127.0.0.1 to a fresh board. After each one the board and the profile hold
+// exactly what its command says, and a repeat or a text that is no command
+// changes nothing.
+//
+// This thread owns the board, so every hand-off runs at once. A scroller is
+// recorded as running (a stand-in that never steps), so that no thread starts
+// and an input runs the same way every time. Nobody is at the board: every
+// chooser and dialog is cancelled.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "board/absent_operator.h"
+#include "board/board.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/real_glyphs.h"
+#include "remote/datagram.h"
+#include "settings/memory_profile.h"
+#include "settings/profile_entries.h"
+
+namespace {
+
+namespace pe = profile_entry;
+
+constexpr char kSeparator = '\x1E';
+constexpr uint32_t kLoopback = 0x7F000001;
+
+// What a datagram may change.
+struct Observed {
+  int32_t color;
+  uint16_t speed;
+  std::string comment;
+  int32_t textWidth;
+  uint32_t scrollPos;
+  size_t writes;
+  friend bool operator==(const Observed&, const Observed&) = default;
+};
+
+Observed Observe(const CBoard& board, const MemoryProfile& profile) {
+  return {board.m_colorIndex, board.m_speed,     board.m_comment,
+          board.m_textWidth,  board.m_scrollPos, profile.writes().size()};
+}
+
+// The profile's writes are the ones before and one more, of entry with value.
+void CheckOneWrite(const MemoryProfile& profile, size_t before, const char* entry,
+                   const MemoryProfile::Value& value) {
+  const auto writes = profile.writes();
+  FUZZ_CHECK(writes.size() == before + 1);
+  FUZZ_CHECK(writes.back().section == pe::kDataSection);
+  FUZZ_CHECK(writes.back().entry == entry);
+  FUZZ_CHECK(writes.back().value == value);
+}
+
+// The laid-out text lights nothing past its width (checked over a few cells,
+// where a glyph drawn past the pen would show).
+bool NothingLitPastTheText(const CBoard& board) {
+  const int64_t end = ColumnFrame::kLeadInWords + int64_t{board.m_textWidth};
+  for (int64_t word = end; word < end + 256; ++word) {
+    if (board.m_columns.Word(word) != 0) return false;
+  }
+  return true;
+}
+
+void CheckComment(const CBoard& board, const std::string& message) {
+  FUZZ_CHECK(board.m_comment == message);
+  FUZZ_CHECK(board.m_textLength == static_cast<int32_t>(message.size()));
+  FUZZ_CHECK(std::memcmp(board.m_displayText, message.data(), message.size()) == 0);
+  FUZZ_CHECK(board.m_displayText[message.size()] == '\0');
+  FUZZ_CHECK(board.m_scrollPos == 0);
+  FUZZ_CHECK(board.m_penX == 0);
+  FUZZ_CHECK(board.m_textWidth % 2 == 0);
+  FUZZ_CHECK(board.m_font != nullptr);  // the default font has every glyph
+  FUZZ_CHECK(NothingLitPastTheText(board));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  MemoryProfile profile;
+  AbsentOperator requests;
+  HandOff handOff([](std::function<void()>) {});  // never needed: this thread owns the board
+  InterruptibleSleeper sleeper;
+  WorkerThread standIn;
+  auto board = std::make_unique<CBoard>(
+      CBoard::Environment{profile, RealGlyphs(), requests, handOff, sleeper});
+  board->m_pScrollThread = &standIn;
+
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string previous;
+  for (;;) {
+    const size_t end = input.find(kSeparator);
+    const std::string_view bytes = input.substr(0, end);
+    const std::string text = DatagramText(bytes.data(), bytes.size());
+    const bool repeat = SameDatagramText(text, previous);
+    const RemoteCommand command = ParseCommand(text);
+    const Observed before = Observe(*board, profile);
+
+    board->HandleDatagram(bytes, kLoopback);
+
+    Observed expected = before;
+    if (!repeat) {
+      previous = text;
+      switch (command.kind) {
+        case RemoteCommand::Kind::kColor:
+          FUZZ_CHECK(board->m_colorIndex == command.value);
+          CheckOneWrite(profile, before.writes, pe::kColor, command.value);
+          expected.color = command.value;
+          ++expected.writes;
+          break;
+        case RemoteCommand::Kind::kSpeed:
+          FUZZ_CHECK(board->m_speed == command.value);
+          CheckOneWrite(profile, before.writes, pe::kSpeed, command.value);
+          expected.speed = static_cast<uint16_t>(command.value);
+          ++expected.writes;
+          break;
+        case RemoteCommand::Kind::kComment:
+          CheckComment(*board, command.text);
+          CheckOneWrite(profile, before.writes, pe::kComment, command.text);
+          expected.comment = command.text;
+          expected.textWidth = board->m_textWidth;
+          expected.scrollPos = 0;
+          ++expected.writes;
+          break;
+        case RemoteCommand::Kind::kNone:
+          break;
+      }
+    }
+    FUZZ_CHECK(Observe(*board, profile) == expected);  // nothing else changed
+
+    if (end == std::string_view::npos) break;
+    input.remove_prefix(end + 1);
+  }
+  return 0;
+}

@@ -1,0 +1,200 @@
+// LayoutText over arbitrary display-text bytes with the real glyph source
+// (FreeType through the glyph cache). The first input byte picks the display
+// font: below 0x80 from a table that includes sizes too large for the board
+// and descriptions no font matches; from 0x80 on, the next bytes describe it
+// as a hand-edited profile might (height, width, weight, italic, character
+// set, pitch, then a face name up to a NUL). The rest is the display text. A
+// font failure brings the warning and the chooser, which answers with the
+// default font, so the layout always ends.
+//
+// Checked: the warning and chooser come exactly when the picked font cannot
+// draw the text; the width is the sum of the advances of the font that drew
+// it; the pen is back at 0; nothing is lit past the text.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/sjis.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/real_glyphs.h"
+#include "settings/memory_profile.h"
+#include "settings/profile_entries.h"
+
+namespace {
+
+namespace pe = profile_entry;
+
+LOGFONT DefaultFont() {
+  LOGFONT lf;
+  SetFaceName(lf, pe::kDefaultFaceName, sizeof pe::kDefaultFaceName - 1);
+  return lf;
+}
+
+LOGFONT Font(void (*change)(LOGFONT&)) {
+  LOGFONT lf = DefaultFont();
+  change(lf);
+  return lf;
+}
+
+void Face(LOGFONT& lf, const char* name) { SetFaceName(lf, name, std::char_traits<char>::length(name)); }
+
+// At most CachingGlyphSource's fonts kept by RealGlyphs().
+const LOGFONT kFonts[] = {
+    DefaultFont(),
+    Font([](LOGFONT& lf) { lf.lfWeight = 700; }),
+    Font([](LOGFONT& lf) { lf.lfItalic = 1; }),
+    Font([](LOGFONT& lf) { lf.lfHeight = -48; }),  // too large for the board
+    Font([](LOGFONT& lf) { lf.lfHeight = -33; }),
+    Font([](LOGFONT& lf) { lf.lfHeight = 32; }),   // cell height
+    Font([](LOGFONT& lf) { lf.lfHeight = 1; }),
+    Font([](LOGFONT& lf) { lf.lfHeight = INT32_MIN; }),
+    Font([](LOGFONT& lf) { lf.lfHeight = INT32_MAX; }),
+    Font([](LOGFONT& lf) { lf.lfWidth = 100000; }),
+    Font([](LOGFONT& lf) { lf.lfWidth = -8; }),
+    Font([](LOGFONT& lf) { lf.lfWeight = 1000, lf.lfItalic = 255, lf.lfPitchAndFamily = 0; }),
+    Font([](LOGFONT& lf) { Face(lf, "no such font"); }),
+    Font([](LOGFONT& lf) { Face(lf, "\x82"); }),  // not Shift-JIS
+    Font([](LOGFONT& lf) { Face(lf, "DejaVu Sans"), lf.lfCharSet = 0; }),
+    Font([](LOGFONT& lf) { Face(lf, "\x82\x6c\x82\x72 \x96\xbe\x92\xa9"); }),  // ＭＳ 明朝
+};
+
+// Warnings are counted; the chooser answers with the default font.
+class DefaultFontChooser : public OperatorRequests {
+ public:
+  void ShowCursor(bool) override {}
+  void ShowWarning(std::string_view, std::string_view text) override { warnings.emplace_back(text); }
+  bool ChooseFont(LOGFONT& lf) override {
+    ++choices;
+    lf = DefaultFont();
+    return true;
+  }
+  bool RunSettingsDialog(SettingsValues&) override { return false; }
+  void Repaint() override {}
+
+  std::vector<std::string> warnings;
+  int choices = 0;
+};
+
+void StoreFont(MemoryProfile& profile, const LOGFONT& lf) {
+  const struct {
+    const char* entry;
+    int32_t value;
+  } fields[] = {
+      {pe::kHeight, lf.lfHeight},           {pe::kWidth, lf.lfWidth},
+      {pe::kEscapement, lf.lfEscapement},   {pe::kOrientation, lf.lfOrientation},
+      {pe::kWeight, lf.lfWeight},           {pe::kItalic, lf.lfItalic},
+      {pe::kUnderline, lf.lfUnderline},     {pe::kStrikeOut, lf.lfStrikeOut},
+      {pe::kCharSet, lf.lfCharSet},         {pe::kOutPrecision, lf.lfOutPrecision},
+      {pe::kClipPrecision, lf.lfClipPrecision}, {pe::kQuality, lf.lfQuality},
+      {pe::kPitchAndFamily, lf.lfPitchAndFamily},
+  };
+  for (const auto& f : fields) profile.Set(pe::kFontSection, f.entry, f.value);
+  profile.Set(pe::kFontSection, pe::kFaceName, std::string(lf.lfFaceName));
+}
+
+// A font description from the input's bytes; nullopt when they run out.
+std::optional<LOGFONT> FontFromBytes(const uint8_t*& data, size_t& size) {
+  constexpr size_t kFixedBytes = 4 + 2 + 2 + 1 + 1 + 1;
+  if (size < kFixedBytes) return std::nullopt;
+  auto take = [&](size_t n) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < n; ++i) v = v << 8 | *data++;
+    size -= n;
+    return v;
+  };
+  LOGFONT lf = DefaultFont();
+  lf.lfHeight = static_cast<int32_t>(take(4));
+  lf.lfWidth = static_cast<int16_t>(take(2));
+  lf.lfWeight = static_cast<int16_t>(take(2));
+  lf.lfItalic = static_cast<uint8_t>(take(1));
+  lf.lfCharSet = static_cast<uint8_t>(take(1));
+  lf.lfPitchAndFamily = static_cast<uint8_t>(take(1));
+  size_t faceLength = 0;
+  while (faceLength < size && data[faceLength] != 0) ++faceLength;
+  SetFaceName(lf, reinterpret_cast<const char*>(data), faceLength);
+  const size_t used = faceLength < size ? faceLength + 1 : faceLength;  // and its NUL
+  data += used;
+  size -= used;
+  return lf;
+}
+
+struct Expected {
+  int failure = 0;  // 0: drawn; else the draw result of the first character that failed
+  int32_t width = 0;
+};
+
+// How a font (null: none) lays out a text, character by character, with the
+// board's spacing rules.
+Expected Walk(DisplayFont* font, const char* text, int32_t length) {
+  Expected e;
+  for (int32_t i = 0; i < length;) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    const auto pair = static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(text[i + 1]));
+    const bool doubleByte = SjisToJis(pair) != 0;
+    const uint32_t code = doubleByte ? pair : lead;
+    i += doubleByte ? 2 : 1;
+    if (code == 0x20) {
+      e.width += 32;
+    } else if (code == 0x8140 || code == '\r' || code == '\n' || code == '\t') {
+      e.width += 64;
+    } else {
+      const GlyphBitmap* g = font ? font->Glyph(code, MAT2{}) : nullptr;
+      if (g == nullptr) return {1, 0};
+      if (g->blackBoxX > 32 || g->blackBoxY > 32) return {2, 0};
+      e.width += 2 * g->blackBoxX + 4 + 2 * g->originX;
+    }
+  }
+  return e;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t pick = *data++;
+  --size;
+  LOGFONT picked;
+  if (pick < 0x80) {
+    picked = kFonts[pick % std::size(kFonts)];
+  } else if (const std::optional<LOGFONT> described = FontFromBytes(data, size)) {
+    picked = *described;
+  } else {
+    return 0;
+  }
+  MemoryProfile profile;
+  StoreFont(profile, picked);
+  DefaultFontChooser requests;
+  HandOff handOff([](std::function<void()>) {});  // this thread owns the board
+  InterruptibleSleeper sleeper;
+  CBoard board(CBoard::Environment{profile, RealGlyphs(), requests, handOff, sleeper});
+  FUZZ_CHECK(board.m_logFont == picked);
+
+  board.CopyDisplayText(std::string(reinterpret_cast<const char*>(data), size));
+  std::unique_ptr<DisplayFont> pickedFont = RealGlyphs().CreateFont(picked);
+  const Expected withPicked = Walk(pickedFont.get(), board.m_displayText, board.m_textLength);
+  board.LayoutText();
+
+  FUZZ_CHECK(board.m_penX == 0);
+  if (withPicked.failure == 0) {
+    FUZZ_CHECK(requests.choices == 0 && requests.warnings.empty());
+    FUZZ_CHECK(board.m_textWidth == withPicked.width);
+  } else {
+    // One warning, then the default font draws the whole text.
+    FUZZ_CHECK(requests.choices == 1 && requests.warnings.size() == 1);
+    FUZZ_CHECK(requests.warnings[0] == (withPicked.failure == 2 ? "フォントが大きすぎます。"
+                                                                 : "他のフォントを選んでください。"));
+    FUZZ_CHECK(board.m_logFont == DefaultFont());
+    std::unique_ptr<DisplayFont> defaultFont = RealGlyphs().CreateFont(DefaultFont());
+    const Expected withDefault = Walk(defaultFont.get(), board.m_displayText, board.m_textLength);
+    FUZZ_CHECK(withDefault.failure == 0);
+    FUZZ_CHECK(board.m_textWidth == withDefault.width);
+  }
+  const int64_t end = ColumnFrame::kLeadInWords + int64_t{board.m_textWidth};
+  for (int64_t word = end; word < end + 256; ++word) FUZZ_CHECK(board.m_columns.Word(word) == 0);
+  return 0;
+}

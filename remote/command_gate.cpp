@@ -1,0 +1,9 @@
+#include "remote/command_gate.h"
+
+RemoteCommand CommandGate::Pass(std::string text, std::optional<uint32_t> sender) {
+  if (sender && !allow_.Allows(*sender)) return {};
+  if (SameDatagramText(text, previous_)) return {};
+  RemoteCommand command = ParseCommand(text);
+  previous_ = std::move(text);
+  return command;
+}
