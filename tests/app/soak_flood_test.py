@@ -7,8 +7,10 @@ the flood it still answers a command within a second, its resident memory has
 grown by less than 5 MB since the warm-up, it holds no more file descriptors,
 its profile holds the last values it took, and it quits on Yes.
 
-  soak_flood_test.py LEDBOARD
+  soak_flood_test.py LEDBOARD [--no-memory-bound]
 
+--no-memory-bound reports the resident memory without bounding its growth (for
+a sanitizer build, which holds freed memory back).
 Exits 77 (skipped) when Xvfb, xwd or xdotool is missing. LEDBOARD_TEST_SEED
 repeats a run's random choices.
 """
@@ -105,6 +107,7 @@ class Flood:
 
 def main():
     ledboard = sys.argv[1]
+    memory_bound = "--no-memory-bound" not in sys.argv[2:]
     if not virtual_display.available() or not shutil.which("xdotool"):
         print("Xvfb, xwd or xdotool missing: skipped")
         return SKIPPED
@@ -215,7 +218,8 @@ def main():
           f"descriptors {fds_at_start} at the start, {fds_warm} after the warm-up, "
           f"{fds_end} at the end")
     assert code == 0, f"exit status {code}"
-    assert resident_end - resident_warm < MEMORY_GROWTH_LIMIT_KB, "resident memory grew by 5 MB"
+    assert not memory_bound or resident_end - resident_warm < MEMORY_GROWTH_LIMIT_KB, (
+        "resident memory grew by 5 MB")
     assert fds_end <= fds_warm, "the board holds more file descriptors than after the warm-up"
     expected = dict(FINAL, color=ANSWER_COLOR, port=port)
     for entry, value in expected.items():
