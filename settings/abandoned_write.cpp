@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -43,19 +42,24 @@ bool IsTemporaryCopyName(const std::string& name, const std::string& base) {
     return false;
   }
   return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(base.size()) + 1, name.end(),
-                      [](unsigned char c) { return std::isalnum(c) != 0; });
+                      [](char c) {
+                        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                               (c >= 'a' && c <= 'z');
+                      });
 }
 
 // The copies that the dead writer of lock made: written at or after the lock.
 void RemoveTemporaryCopies(const fs::path& file, const struct stat& lock) {
-  std::error_code error;
   const std::string base = file.filename().string();
-  for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path(), error)) {
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::error_code error;  // the non-throwing forms: a failure ends the search
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path& path = it->path();
     struct stat copy {};
-    if (IsTemporaryCopyName(entry.path().filename().string(), base) &&
-        ::lstat(entry.path().c_str(), &copy) == 0 && S_ISREG(copy.st_mode) &&
+    if (IsTemporaryCopyName(path.filename().string(), base) &&
+        ::lstat(path.c_str(), &copy) == 0 && S_ISREG(copy.st_mode) &&
         NotEarlier(copy.st_mtim, lock.st_mtim)) {
-      ::unlink(entry.path().c_str());
+      ::unlink(path.c_str());
     }
   }
 }
