@@ -2,6 +2,7 @@
 and ending it through its quit question."""
 
 import os
+import random
 import socket
 import subprocess
 import tempfile
@@ -12,6 +13,21 @@ def free_udp_port():
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def free_port_outside_ephemeral_range():
+    """A free UDP port below the range the system hands out for port 0, so that
+    no other program is given it while the board is down between runs."""
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+        low = int(f.read().split()[0])
+    while True:
+        port = random.randrange(1024, low)
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            try:
+                s.bind(("0.0.0.0", port))
+                return port
+            except OSError:
+                pass
 
 
 def wait_for(predicate, timeout, what, pause=0.05):
