@@ -133,7 +133,13 @@ def main():
                     return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
 
             def descriptors():
-                return len(os.listdir(f"/proc/{board.pid}/fd"))
+                """The fewest open over 0.2 s: a profile write under way holds two
+                for a moment (its lock and its copy), a leak holds them for good."""
+                counts = []
+                for _ in range(10):
+                    counts.append(len(os.listdir(f"/proc/{board.pid}/fd")))
+                    time.sleep(0.02)
+                return min(counts)
 
             def applied(*entries):
                 """Waits until the profile shows every entry, that is until the
