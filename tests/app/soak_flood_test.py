@@ -194,10 +194,11 @@ def main():
                 if cycle + 1 == WARM_UP_CYCLES:
                     resident_warm, fds_warm = resident_kb(), descriptors()
 
-            final = FINAL["comment"].encode("cp932")
-            flood.send(b"<comme>" + final)
+            # The message last: it is the one value the flood never sent, so once it
+            # shows, the board has taken the other two as well.
             flood.send(b"<speed>%d" % FINAL["commentspeed"])
             flood.send(b"<color>%d" % FINAL["color"])
+            flood.send(b"<comme>" + FINAL["comment"].encode("cp932"))
             applied(*(f"{entry}={value}" for entry, value in FINAL.items()))
             elapsed = time.monotonic() - started
             resident_end, fds_end = resident_kb(), descriptors()
