@@ -13,12 +13,17 @@ def available():
 
 
 class VirtualDisplay:
-    """Xvfb on a display number it picks itself, so that runs side by side cannot collide."""
+    """Xvfb on a display number it picks itself, so that runs side by side cannot collide.
+
+    It listens on Linux's abstract socket only, which the kernel gives to one
+    server at a time, and so takes no socket file in /tmp/.X11-unix that other X
+    servers on the machine, starting or ending, could remove or leave behind."""
 
     def __init__(self, size="1024x768"):
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
+             "-nolisten", "tcp", "-nolisten", "unix"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as f:
