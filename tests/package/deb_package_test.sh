@@ -76,10 +76,10 @@ done
 
 # The packaged sender runs from the extracted copy: its help, and a preview,
 # which lays a text out with the fonts that the package depends on.
-dpkg-deb -x "$deb" "$work/root"
-help=$("$work/root/usr/bin/ledboard-send" --help) || fail "ledboard-send --help exited with $?"
+dpkg-deb -x "$deb" "$work/unpacked"
+help=$("$work/unpacked/usr/bin/ledboard-send" --help) || fail "ledboard-send --help exited with $?"
 [[ $help == "Usage: ledboard-send"* ]] || fail "ledboard-send --help printed: $help"
-summary=$(XDG_CONFIG_HOME="$work/config" "$work/root/usr/bin/ledboard-send" preview " " | tail -n 1)
+summary=$(XDG_CONFIG_HOME="$work/config" "$work/unpacked/usr/bin/ledboard-send" preview " " | tail -n 1)
 [ "$summary" = "16 LED columns; one pass: 64 steps x 51 ms = 3.264 s" ] ||
   fail "ledboard-send preview printed: $summary"
 
