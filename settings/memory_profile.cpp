@@ -43,8 +43,3 @@ std::vector<MemoryProfile::Write> MemoryProfile::writes() const {
   std::lock_guard lock(mutex_);
   return writes_;
 }
-
-void MemoryProfile::ClearWrites() {
-  std::lock_guard lock(mutex_);
-  writes_.clear();
-}

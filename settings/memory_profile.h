@@ -30,7 +30,6 @@ class MemoryProfile : public Profile {
   // Stores a value without logging a write (to set up a test's profile).
   void Set(std::string_view section, std::string_view entry, Value value);
   std::vector<Write> writes() const;
-  void ClearWrites();
 
  private:
   mutable std::mutex mutex_;

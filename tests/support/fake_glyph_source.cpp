@@ -7,15 +7,14 @@ namespace {
 
 class FakeFont : public DisplayFont {
  public:
-  FakeFont(FakeFontState& state, std::string face, bool broken)
-      : state_(state), face_(std::move(face)), broken_(broken) {}
+  FakeFont(FakeFontState& state, std::string face) : state_(state), face_(std::move(face)) {}
 
   int32_t Ascent() override { return state_.ascent; }
 
   const GlyphBitmap* Glyph(uint32_t code, const MAT2& transform) override {
     state_.requests.push_back(code);
     state_.transforms.push_back(transform);
-    if (broken_ || state_.missing.count(code)) return nullptr;
+    if (state_.missing.count(code)) return nullptr;
     if (auto m = state_.missingByFace.find(face_);
         m != state_.missingByFace.end() && m->second.count(code)) {
       return nullptr;
@@ -39,7 +38,6 @@ class FakeFont : public DisplayFont {
  private:
   FakeFontState& state_;
   std::string face_;
-  bool broken_;
   GlyphBitmap bitmap_;
 };
 
@@ -48,6 +46,5 @@ class FakeFont : public DisplayFont {
 std::unique_ptr<DisplayFont> FakeGlyphSource::CreateFont(const LOGFONT& lf) {
   created.push_back(lf);
   if (std::strcmp(lf.lfFaceName, kAbsentFace) == 0) return nullptr;
-  return std::make_unique<FakeFont>(state, lf.lfFaceName,
-                                    std::strcmp(lf.lfFaceName, kBrokenFace) == 0);
+  return std::make_unique<FakeFont>(state, lf.lfFaceName);
 }

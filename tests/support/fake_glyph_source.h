@@ -31,8 +31,6 @@ struct FakeFontState {
 
 class FakeGlyphSource : public GlyphSource {
  public:
-  // Fonts created with this face name fail every glyph; other fonts deliver.
-  static constexpr char kBrokenFace[] = "broken";
   // A face name for which no font can be created at all.
   static constexpr char kAbsentFace[] = "absent";
 
