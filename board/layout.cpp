@@ -99,7 +99,7 @@ void CBoard::LayoutText() {
     const auto pair = static_cast<uint16_t>(lead << 8 | next);
     int result = kPlaced;
     int32_t length = 1;
-    if (SjisToJis(pair) != 0) {
+    if (IsSjisDoubleByteCharacter(pair)) {
       result = DrawDoubleByteChar(pair, m_penX);
       length = 2;
     } else if (lead == '\r' || lead == '\n' || lead == '\t') {

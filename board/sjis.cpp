@@ -17,3 +17,9 @@ uint16_t SjisToJis(uint16_t pair) {
   if (j < 0x2121 || j > 0x7E7E || low < 0x21 || low > 0x7E) return 0;
   return static_cast<uint16_t>(j);
 }
+
+bool IsSjisDoubleByteCharacter(uint16_t pair) {
+  if (SjisToJis(pair) != 0) return true;
+  const uint8_t h = static_cast<uint8_t>(pair >> 8);
+  return h >= 0xFA && h <= 0xFC && IsSjisTrailByte(static_cast<uint8_t>(pair & 0xFF));
+}

@@ -8,6 +8,14 @@
 // when it is a double-byte character of code page 932, else 0.
 uint16_t SjisToJis(uint16_t pair);
 
+// Whether a byte pair (first byte x 256 + second byte) is one double-byte
+// character of the board's texts: a JIS X 0208 pair (SjisToJis gives a code),
+// or a pair of the IBM extension rows, lead byte 0xFA to 0xFC and a trail byte.
+// Those rows (髙, 﨑, 纊, ⅰ, ...) are characters of code page 932 that the
+// sender, the settings dialog and the fonts know. Lead bytes 0xF0 to 0xF9, the
+// user-defined area that no font has, are not: such a byte stands alone.
+bool IsSjisDoubleByteCharacter(uint16_t pair);
+
 // A lead byte of code page 932: 0x81 to 0x9F or 0xE0 to 0xFC.
 constexpr bool IsSjisLeadByte(uint8_t b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/sjis.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/real_glyphs.h"
 #include "settings/memory_profile.h"
@@ -135,7 +134,12 @@ Expected Walk(DisplayFont* font, const char* text, int32_t length) {
   for (int32_t i = 0; i < length;) {
     const auto lead = static_cast<uint8_t>(text[i]);
     const auto pair = static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(text[i + 1]));
-    const bool doubleByte = SjisToJis(pair) != 0;
+    // A pair is one character for the lead bytes of the JIS rows and of the IBM
+    // rows 0xFA to 0xFC, not for those of the user-defined area 0xF0 to 0xF9.
+    const uint8_t trail = static_cast<uint8_t>(pair & 0xFF);
+    const bool doubleByte = ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF) ||
+                             (lead >= 0xFA && lead <= 0xFC)) &&
+                            ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC));
     const uint32_t code = doubleByte ? pair : lead;
     i += doubleByte ? 2 : 1;
     if (code == 0x20) {

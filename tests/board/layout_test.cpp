@@ -60,6 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
         SpacingCase{"LetterSpaceLetter", "A B", 2 * kGlyphAdvance + 32, {'A', 'B'}},
         SpacingCase{"DoubleByte", "\x82\xA0", kGlyphAdvance, {0x82A0}},
         SpacingCase{"F0PairIsTwoSingleBytes", "\xF0\x40", 2 * kGlyphAdvance, {0xF0, 0x40}},
+        SpacingCase{"F9PairIsTwoSingleBytes", "\xF9\xFC", 2 * kGlyphAdvance, {0xF9, 0xFC}},
+        // The IBM extension rows 0xFA to 0xFC are characters of code page 932.
+        SpacingCase{"FAPairIsOneCharacter", "\xFA\x40", kGlyphAdvance, {0xFA40}},
+        SpacingCase{"FATrailAbove9FIsOneCharacter", "\xFA\xB1", kGlyphAdvance, {0xFAB1}},
+        SpacingCase{"FBPairIsOneCharacter", "\xFB\xFC\x8B\xB4", 2 * kGlyphAdvance,
+                    {0xFBFC, 0x8BB4}},
+        SpacingCase{"FCPairIsOneCharacter", "\xFC\x4B", kGlyphAdvance, {0xFC4B}},
+        SpacingCase{"FCBeforeNonTrailIsASingleByte", "\xFC\x7F", 2 * kGlyphAdvance, {0xFC, 0x7F}},
+        SpacingCase{"FBAtTheEndIsASingleByte", "\xFB", kGlyphAdvance, {0xFB}},
         SpacingCase{"LeadByteAtTheEnd", "A\x82", 2 * kGlyphAdvance, {'A', 0x82}},
         SpacingCase{"LeadByteBeforeNonTrail", "\x82\x20", kGlyphAdvance + 32, {0x82}}),
     [](const testing::TestParamInfo<SpacingCase>& p) { return p.param.name; });

@@ -34,4 +34,23 @@ TEST(SjisToJis, ConvertsDoubleByteCharactersAndRejectsTheRest) {
   }
 }
 
+TEST(IsSjisDoubleByteCharacter, JisPairsAndTheIbmRowsButNotTheUserDefinedArea) {
+  const struct {
+    uint16_t pair;
+    bool doubleByte;
+  } cases[] = {
+      {0x8140, true},  {0x82A0, true},  {0xEFFC, true},   // JIS X 0208 rows
+      {0xED40, true},  {0xEEFC, true},                    // NEC-selected IBM rows
+      {0xFA40, true},  {0xFAB1, true},  {0xFB7E, true},   // IBM extension rows
+      {0xFBFC, true},  {0xFC40, true},  {0xFC4B, true},
+      {0xFC80, true},                                     // unassigned, still one character
+      {0xF040, false}, {0xF540, false}, {0xF9FC, false},  // user-defined area
+      {0xFA3F, false}, {0xFA7F, false}, {0xFAFD, false},  // no trail byte
+      {0xFC00, false}, {0xFD40, false}, {0x4142, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsSjisDoubleByteCharacter(c.pair), c.doubleByte) << std::hex << c.pair;
+  }
+}
+
 }  // namespace

@@ -105,7 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         // trail byte, not a lone lead byte.
         SameCase{"TrailByteThatLooksLikeALead", "<comme>A\x82\x82", "<comme>A\x82", false},
         SameCase{"SingleByteKatakanaAtTheEnd", "<comme>A\xb1", "<comme>A", false},
-        SameCase{"LeadByteInTheMiddle", "<comme>\x82X", "<comme>X", false}),
+        SameCase{"LeadByteInTheMiddle", "<comme>\x82X", "<comme>X", false},
+        // The IBM rows 0xFA to 0xFC pair as the layout pairs them; the lead bytes
+        // of the user-defined area 0xF0 to 0xF9 stay lead bytes here.
+        SameCase{"IbmPairCounts", "<comme>\xfb\xfc", "<comme>", false},
+        SameCase{"TrailingIbmLeadByteIgnored", "<comme>A\xfc", "<comme>A", true},
+        SameCase{"TrailingUserDefinedLeadByteIgnored", "<comme>A\xf0", "<comme>A", true}),
     [](const testing::TestParamInfo<SameCase>& p) { return p.param.name; });
 
 }  // namespace

@@ -270,6 +270,50 @@ INSTANTIATE_TEST_SUITE_P(
         ColorCase{"IndexTheBoardCannotShow", "[Data]\ncolor=9\n", {}, true, {}, ""}),
     [](const testing::TestParamInfo<ColorCase>& p) { return p.param.name; });
 
+// The LED columns of one glyph of the default font, as the layout places it at
+// the pen: its advance in columns, its ink from its origin on.
+std::vector<uint32_t> GlyphColumns(uint16_t code) {
+  IniProfile profile("");
+  FreeTypeGlyphSource glyphs;
+  AbsentOperator requests;
+  HandOff handOff([](std::function<void()>) {});
+  InterruptibleSleeper sleeper;
+  auto board = std::make_unique<CBoard>(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+  if (!board->m_font) return {};
+  const int32_t ascent = board->m_font->Ascent();
+  const GlyphBitmap glyph = *board->m_font->Glyph(code, board->GlyphTransform());
+  std::vector<uint32_t> columns(static_cast<size_t>(glyph.blackBoxX + 2 + glyph.originX), 0);
+  for (int y = 0; y < glyph.blackBoxY && !glyph.rows.empty(); ++y) {
+    for (int x = 0; x < glyph.blackBoxX; ++x) {
+      if (glyph.rows[4 * y + x / 8] & (0x80 >> (x % 8))) {
+        columns[static_cast<size_t>(glyph.originX + x)] |= 1u << (ascent - glyph.originY + y);
+      }
+    }
+  }
+  return columns;
+}
+
+TEST_F(Preview, IbmExtensionCharactersAreOneGlyphEach) {
+  const struct {
+    const char* utf8;
+    uint16_t code;
+  } cases[] = {
+      {"\xe9\xab\x99", 0xFBFC},  // 髙
+      {"\xef\xa8\x91", 0xFAB1},  // 﨑
+      {"\xe7\xba\x8a", 0xFA5C},  // 纊
+      {"\xe2\x85\xb0", 0xFA40},  // ⅰ
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = Run({c.utf8});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Printed printed = ReadPreview(run.out);
+    ASSERT_TRUE(printed.wellFormed) << run.out;
+    const std::vector<uint32_t> expected = GlyphColumns(c.code);
+    EXPECT_NE(std::count(expected.begin(), expected.end(), 0u), static_cast<long>(expected.size()));
+    EXPECT_EQ(printed.columns, expected) << c.utf8;
+  }
+}
+
 TEST_F(Preview, LeavesTheProfileAsItWas) {
   // Nothing exists yet, and nothing is created.
   ASSERT_EQ(Run({"Hi"}).exitCode, 0);
