@@ -22,12 +22,18 @@ CommandSocket::~CommandSocket() {
 
 bool CommandSocket::TryBind() {
   if (bound_) return true;
-  if (socket_ < 0) return false;
+  if (socket_ < 0) {
+    bindError_ = EBADF;
+    return false;
+  }
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(port_);
   local.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) return false;
+  if (::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    bindError_ = errno;
+    return false;
+  }
   bound_ = true;
   sockaddr_in actual{};
   socklen_t size = sizeof actual;

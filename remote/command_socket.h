@@ -33,6 +33,13 @@ class CommandSocket {
   // stays bound.
   bool TryBind();
 
+  // The port asked for at construction.
+  uint16_t Port() const { return port_; }
+
+  // The errno of the last bind that failed (EADDRINUSE while another program
+  // holds the port); 0 before any failed. Receiver thread only.
+  int BindError() const { return bindError_; }
+
   // The local port once bound, else 0. Safe to call from any thread.
   uint16_t BoundPort() const { return boundPort_.load(); }
 
@@ -56,6 +63,7 @@ class CommandSocket {
   int socket_ = -1;
   int wake_ = -1;  // an eventfd that becomes readable for good on Wake
   bool bound_ = false;  // receiver thread only
+  int bindError_ = 0;   // receiver thread only
   std::atomic<uint16_t> boundPort_{0};
   std::atomic<bool> woken_{false};
 };

@@ -1,7 +1,9 @@
 // The UDP command receiver: a worker thread that waits for datagrams, parses each
 // one on its own, and hands every board change to the owner thread.
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -31,6 +33,18 @@ AllowList ReadAllowList(Profile& profile) {
             << problem << "\" is not an IPv4 address or network; only loopback (127.0.0.0/8)"
             << " may send commands\n";
   return AllowList::LoopbackOnly();
+}
+
+// One line on standard error for a port that cannot be bound: the board goes on
+// without remote control and keeps trying.
+void ReportUnboundPort(uint16_t port, int error) {
+  std::cerr << "ledboard: UDP port " << port;
+  if (error == EADDRINUSE) {
+    std::cerr << " is in use";
+  } else {
+    std::cerr << " cannot be bound (" << std::strerror(error) << ")";
+  }
+  std::cerr << "; the board keeps trying to get it and takes no remote commands until then\n";
 }
 
 }  // namespace
@@ -72,10 +86,22 @@ void CBoard::StopReceiver() {
 void CBoard::ReceiveThreadProc() {
   CommandSocket& socket = *m_socket;
   CommandSocket::Buffer buffer;
+  // Whether the operator was told that the port cannot be had: said once, and
+  // once more when the board gets it, not at every try.
+  bool toldUnbound = false;
   while (!socket.Woken()) {
     if (!socket.TryBind()) {
+      if (!toldUnbound) {
+        ReportUnboundPort(socket.Port(), socket.BindError());
+        toldUnbound = true;
+      }
       socket.Pause(kRetryPause);
       continue;
+    }
+    if (toldUnbound) {
+      std::cerr << "ledboard: UDP port " << socket.BoundPort()
+                << " is free now; the board takes remote commands\n";
+      toldUnbound = false;
     }
     size_t length = 0;
     uint32_t sender = 0;

@@ -6,9 +6,11 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/remote/receiving_board.h"
@@ -163,21 +165,31 @@ TEST(Receiver, TakesCommandsOnlyFromTheHostsThatTheProfileAllows) {
   }
 }
 
-TEST(Receiver, BindsTheLow16BitsOfThePortOnceAnotherSocketReleasesIt) {
+TEST(Receiver, BindsTheLow16BitsOfThePortOnceAnotherSocketReleasesItAndSaysSoOnce) {
   LoopbackSocket holder;
   const uint16_t port = holder.BindAnyPort();
   ASSERT_NE(port, 0);
+  testing::internal::CaptureStderr();
   ReceivingBoard r(port + 65536);
   // The first bind failed; the holder still gets what is sent to the port.
   EXPECT_EQ(r.board->ReceiverPort(), 0);
   ASSERT_TRUE(r.sender.Send(port, "<color>5"));
   ASSERT_TRUE(PumpUntil([&] { return holder.ReceiveNow() == "<color>5"; }));
+  // Several more tries fail meanwhile, and are not reported again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
 
   holder.Close();
   ASSERT_TRUE(r.WaitBound());
   EXPECT_EQ(r.board->ReceiverPort(), port);
   ASSERT_TRUE(r.Send("<color>5"));
   ASSERT_TRUE(PumpUntil([&] { return r.board->m_colorIndex == 5; }));
+  r.board->StopWorkers();
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string number = std::to_string(port);
+  EXPECT_EQ(said,
+            "ledboard: UDP port " + number + " is in use; the board keeps trying to get it and "
+            "takes no remote commands until then\n"
+            "ledboard: UDP port " + number + " is free now; the board takes remote commands\n");
 }
 
 TEST(Receiver, StopsWhileBlockedInTheRead) {
