@@ -12,6 +12,7 @@
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
 #include "window/board_window.h"
+#include "window/font_chooser.h"
 #include "window/qt_operator_requests.h"
 
 namespace {
@@ -39,7 +40,8 @@ int CBoardApp::InitInstance(const char* argv0) {
   CachingGlyphSource glyphs(fonts);
   HandOff handOff(QtEventLoopPoster());
   InterruptibleSleeper sleeper;
-  QtOperatorRequests requests;
+  // The chooser opens on the font the glyph source draws, and stores names it finds.
+  QtOperatorRequests requests(DrawnFontChooser(fonts));
 
   auto board = std::make_unique<CBoard>(
       CBoard::Environment{profile, glyphs, requests, handOff, sleeper});

@@ -91,6 +91,18 @@ void RepackRows(const FT_Bitmap& bitmap, std::vector<uint8_t>& rows) {
 
 }  // namespace
 
+FaceName SplitFoundry(std::string_view name) {
+  // "Family [foundry]": the foundry is what lies between the last " [" and a
+  // closing bracket at the very end; it may hold spaces ("URW ").
+  const size_t open = name.rfind(" [");
+  if (name.size() < 4 || name.back() != ']' || open == std::string_view::npos || open == 0 ||
+      open + 3 > name.size() - 1) {
+    return {std::string(name), {}};
+  }
+  return {std::string(name.substr(0, open)),
+          std::string(name.substr(open + 2, name.size() - 1 - (open + 2)))};
+}
+
 struct FreeTypeGlyphSource::Shared {
   // Guards every FreeType and fontconfig object below: neither library lets two
   // threads use one library instance or face at once.
@@ -216,8 +228,12 @@ std::optional<FreeTypeGlyphSource::Shared::Resolved> FreeTypeGlyphSource::Shared
   if (config == nullptr) return std::nullopt;
   FcPattern* pattern = FcPatternCreate();
   const std::string_view faceName(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName));
-  if (const auto family = Cp932ToUtf8(faceName); family && !family->empty()) {
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family->c_str()));
+  if (const auto name = Cp932ToUtf8(faceName); name && !name->empty()) {
+    const FaceName face = SplitFoundry(*name);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.family.c_str()));
+    if (!face.foundry.empty()) {
+      FcPatternAddString(pattern, FC_FOUNDRY, reinterpret_cast<const FcChar8*>(face.foundry.c_str()));
+    }
   }
   // A weak last choice: a name no font carries gets the Japanese font, not
   // whatever the system's generic family would give.
@@ -258,6 +274,13 @@ std::optional<FreeTypeGlyphSource::Shared::Resolved> FreeTypeGlyphSource::Shared
     if (FcChar8* family = nullptr;
         FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch) {
       m.family = reinterpret_cast<const char*>(family);
+    }
+    if (FcChar8* style = nullptr; FcPatternGetString(font, FC_STYLE, 0, &style) == FcResultMatch) {
+      m.style = reinterpret_cast<const char*>(style);
+    }
+    if (FcChar8* foundry = nullptr;
+        FcPatternGetString(font, FC_FOUNDRY, 0, &foundry) == FcResultMatch) {
+      m.foundry = reinterpret_cast<const char*>(foundry);
     }
     if (FcBool embolden = FcFalse;
         FcPatternGetBool(font, FC_EMBOLDEN, 0, &embolden) == FcResultMatch) {

@@ -6,7 +6,8 @@
 // Font from a LOGFONT: the face name (Shift-JIS) as the family, weight, italic,
 // lang=ja for the Shift-JIS character set, fixed pitch as a preference, scalable
 // fonts only; a name that no installed font carries, or that is not valid
-// Shift-JIS, falls back to IPAGothic.
+// Shift-JIS, falls back to IPAGothic. A name "Family [foundry]", as Qt's font
+// list names a family that several foundries make, asks for that foundry's font.
 // Synthetic bold and italic come from what fontconfig's match asks for
 // (embolden, matrix).
 // Size: lfHeight < 0 is the em height in pixels; lfHeight > 0 the cell height
@@ -25,8 +26,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "board/glyph_source.h"
+
+// A face name split into its family and, for "Family [foundry]", its foundry
+// (else empty).
+struct FaceName {
+  std::string family;
+  std::string foundry;
+};
+FaceName SplitFoundry(std::string_view name);
 
 class FreeTypeGlyphSource : public GlyphSource {
  public:
@@ -45,6 +55,8 @@ class FreeTypeGlyphSource : public GlyphSource {
     std::string file;
     int index = 0;             // face index within the file
     std::string family;        // the font's first family name
+    std::string foundry;       // as fontconfig names it; empty when the font gives none
+    std::string style;         // the face's style name ("Regular", "Bold Italic")
     bool embolden = false;     // synthetic bold
     bool transformed = false;  // a matrix is applied (synthetic italic)
   };

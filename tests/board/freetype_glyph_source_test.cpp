@@ -115,6 +115,29 @@ TEST_F(FreeTypeGlyphSourceTest, FaceNamesResolveToTheirFonts) {
   EXPECT_EQ(invalid->family, "IPAGothic");
 }
 
+TEST(SplitFoundry, TakesTheFoundryOnlyFromATrailingBracket) {
+  const struct {
+    const char* name;
+    const char* family;
+    const char* foundry;
+  } cases[] = {
+      {"Nimbus Sans [urw]", "Nimbus Sans", "urw"},
+      {"Nimbus Sans [URW ]", "Nimbus Sans", "URW "},  // foundries may end in a blank
+      {"A [b] [c]", "A [b]", "c"},
+      {"IPAGothic", "IPAGothic", ""},
+      {"Nimbus Sans []", "Nimbus Sans []", ""},
+      {"[urw]", "[urw]", ""},
+      {"Sans [urw] x", "Sans [urw] x", ""},
+      {"Sans[urw]", "Sans[urw]", ""},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    const FaceName face = SplitFoundry(c.name);
+    EXPECT_EQ(face.family, c.family) << c.name;
+    EXPECT_EQ(face.foundry, c.foundry) << c.name;
+  }
+}
+
 TEST_F(FreeTypeGlyphSourceTest, DefaultFontHasTheBoardsMetrics) {
   auto font = Create(Font());
   EXPECT_EQ(font->Ascent(), 28);

@@ -3,7 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QRawFont>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include "board/codepage.h"
+#include "board/freetype_glyph_source.h"
 
 #include "settings/profile_entries.h"
 #include "tests/window/modal_answerer.h"
@@ -90,6 +99,115 @@ TEST(FontChooser, TheDialogOpensOnTheFontAndOnlyOkRewritesIt) {
     EXPECT_EQ(lf.lfWeight, 700);
     EXPECT_EQ(lf.lfUnderline, 1);
     EXPECT_EQ(lf.lfCharSet, 128);
+  }
+}
+
+// The board's default font record: "ＭＳ ゴシック", 32 pixels, the Shift-JIS character set.
+LOGFONT BoardFont(const std::string& sjisFace = profile_entry::kDefaultFaceName) {
+  LOGFONT lf = Font(sjisFace.c_str(), -32, 400, 0, 0, 0);
+  lf.lfCharSet = kShiftJisCharSet;
+  return lf;
+}
+
+class DrawnFontChooserTest : public testing::Test {
+ protected:
+  FreeTypeGlyphSource fonts;
+  FontChooser choose = DrawnFontChooser(fonts);
+};
+
+TEST_F(DrawnFontChooserTest, OpensOnTheFontTheBoardDrawsAndAnUntouchedOkKeepsTheName) {
+  const struct {
+    const char* utf8Face;
+    const char* opens;  // the family the board draws, as Qt's list names it
+  } cases[] = {
+      {"ＭＳ ゴシック", "IPAGothic"}, {"MS PGothic", "IPAPGothic"}, {"ＭＳ 明朝", "IPAMincho"},
+      {"NoSuchFace", "IPAGothic"},    {"IPAゴシック", "IPAGothic"}, {"IPAPMincho", "IPAPMincho"},
+  };
+  for (const auto& c : cases) {
+    const LOGFONT before = BoardFont(*Utf8ToCp932(c.utf8Face));
+    for (const bool ok : {false, true}) {
+      QFont opened;
+      ModalAnswerer<QFontDialog> answer([&](QFontDialog* dialog) {
+        opened = dialog->currentFont();
+        ok ? dialog->accept() : dialog->reject();
+      });
+      LOGFONT lf = before;
+      EXPECT_EQ(choose(lf, nullptr), ok);
+      ASSERT_EQ(answer.answered(), 1);
+      EXPECT_EQ(opened.family(), QString::fromUtf8(c.opens)) << c.utf8Face;
+      EXPECT_EQ(opened.pointSizeF(), 24.0);  // 32 pixels at 96 dpi
+      // Nothing chosen: the face name stays byte for byte, and so does the rest.
+      EXPECT_EQ(lf, before) << c.utf8Face << (ok ? " OK" : " cancel");
+    }
+  }
+}
+
+// What identifies a font file: its name table, or for fonts without one (Type 1)
+// its family and style names.
+struct FontIdentity {
+  QByteArray nameTable;
+  std::string family, style;
+  friend bool operator==(const FontIdentity&, const FontIdentity&) = default;
+};
+void PrintTo(const FontIdentity& id, std::ostream* os) {
+  *os << "name table of " << id.nameTable.size() << " bytes (" << qHash(id.nameTable) << "), \""
+      << id.family << "\" \"" << id.style << '"';
+}
+FontIdentity Identify(QByteArray nameTable, std::string family, std::string style) {
+  if (!nameTable.isEmpty()) return {std::move(nameTable), {}, {}};
+  return {{}, std::move(family), std::move(style)};
+}
+
+FontIdentity IdentityOf(const QRawFont& raw) {
+  return Identify(raw.fontTable("name"), SplitFoundry(raw.familyName().toStdString()).family,
+                  raw.styleName().toStdString());
+}
+
+FontIdentity IdentityOf(const std::string& file, int index) {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return {};
+  FontIdentity id;
+  if (FT_New_Face(library, file.c_str(), index, &face) == 0) {
+    QByteArray table;
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(face, TTAG_name, 0, nullptr, &length) == 0 && length > 0) {
+      table.resize(static_cast<qsizetype>(length));
+      FT_Load_Sfnt_Table(face, TTAG_name, 0, reinterpret_cast<FT_Byte*>(table.data()), &length);
+    }
+    id = Identify(table, face->family_name ? face->family_name : "",
+                  face->style_name ? face->style_name : "");
+  }
+  FT_Done_FreeType(library);
+  return id;
+}
+
+TEST_F(DrawnFontChooserTest, EveryListedFamilyIsStoredUnderANameThatDrawsThatFont) {
+  const QStringList families = QFontDatabase::families();
+  ASSERT_FALSE(families.isEmpty());
+  for (const QString& family : families) {
+    QFont chosen;
+    ModalAnswerer<QFontDialog> answer([&](QFontDialog* dialog) {
+      // The family with the face Qt takes for it at a normal weight.
+      const QString style = QFontInfo(QFont(family)).styleName();
+      dialog->setCurrentFont(QFontDatabase::font(family, style, 24));
+      chosen = dialog->currentFont();
+      dialog->accept();
+    });
+    LOGFONT lf = BoardFont();
+    ASSERT_TRUE(choose(lf, nullptr)) << family.toStdString();
+    const auto match = fonts.Match(lf);
+    ASSERT_TRUE(match) << family.toStdString();
+    const FontIdentity drawn = IdentityOf(match->file, match->index);
+    const FontIdentity shown = IdentityOf(QRawFont::fromFont(chosen));
+    EXPECT_NE(drawn, FontIdentity{});
+    EXPECT_EQ(drawn, shown) << family.toStdString() << " stored as \"" << lf.lfFaceName
+                            << "\", drawn from " << match->file;
+    // The stored name is what the board keeps: chosen again, it stays.
+    const LOGFONT stored = lf;
+    ModalAnswerer<QFontDialog> again([](QFontDialog* dialog) { dialog->accept(); });
+    ASSERT_TRUE(choose(lf, nullptr));
+    EXPECT_EQ(lf, stored) << family.toStdString();
   }
 }
 
