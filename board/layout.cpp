@@ -108,7 +108,13 @@ void CBoard::LayoutText() {
       result = DrawSingleByteChar(lead, m_penX);
     }
     if (result != kPlaced) {
-      HandleGlyphFailure(result);
+      if (!m_quitConfirmed) HandleGlyphFailure(result);
+      if (m_quitConfirmed) {
+        // The operator quit while (or before) being asked for a font: no text.
+        m_columns.Clear();
+        m_penX = 0;
+        break;
+      }
       i = 0;
       continue;
     }

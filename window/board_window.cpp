@@ -1,5 +1,6 @@
 #include "window/board_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -45,6 +46,8 @@ CBoardDlg::CBoardDlg(CBoard& board, QWidget* parent)
 
 int CBoardDlg::DoModal() {
   OnInitDialog();
+  // A quit confirmed during the first layout may have ended the run already.
+  if (m_runEnded) return result();
   return exec();
 }
 
@@ -52,6 +55,8 @@ bool CBoardDlg::OnInitDialog() {
   PlaceOnScreen();
   MeasureCells();
   m_board.RefreshText();
+  // The operator quit from the first layout's font warning: nothing more starts.
+  if (m_quitConfirmed) return true;
   m_board.StartScroller();
   m_board.StartReceiver();
   m_board.env().requests.ShowCursor(false);
@@ -92,6 +97,12 @@ void CBoardDlg::paintEvent(QPaintEvent* event) {
 }
 
 void CBoardDlg::mousePressEvent(QMouseEvent* event) {
+  if (m_operatorDialogs > 0) {
+    // Beside a glyph failure's dialog the board takes only the way out.
+    if (event->button() == Qt::RightButton) OnRButtonDown();
+    event->accept();
+    return;
+  }
   if (event->button() == Qt::LeftButton) {
     OnLButtonDown();
   } else if (event->button() == Qt::RightButton) {
@@ -148,9 +159,9 @@ void CBoardDlg::OnClose() {
     yes = AskQuit(this);
     m_asking = false;
   }
-  if (yes) {
-    m_quitConfirmed = true;
-    OnCommand(kIdCancel);
+  // A quit confirmed meanwhile (the board told to end) stands whatever the answer.
+  if (yes || m_quitConfirmed) {
+    ConfirmQuit();
     return;
   }
   m_board.m_closing = 0;
@@ -158,9 +169,30 @@ void CBoardDlg::OnClose() {
   if (m_board.m_paused == 0) m_board.StartScroller();
 }
 
+void CBoardDlg::ConfirmQuit() {
+  if (m_quitConfirmed && m_board.m_quitConfirmed) return;
+  m_quitConfirmed = true;
+  m_board.m_closing = 1;
+  m_board.m_quitConfirmed = true;
+  emit quitConfirmed();
+  OnCommand(kIdCancel);
+}
+
+void CBoardDlg::EndAsConfirmedQuit() {
+  if (m_quitConfirmed) return;
+  // Modal dialogs over the board (the settings dialog, the quit question, a
+  // chooser) are answered with cancel; nothing they hold is applied.
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (dialog && dialog != this && dialog->isVisible()) dialog->reject();
+  }
+  ConfirmQuit();
+}
+
 bool CBoardDlg::OnCommand(int command) {
   if ((command == kIdOk || command == kIdCancel) && m_board.m_closing == 0) return true;
   QTimer::singleShot(kQuitDelayMs, this, [this, command] {
+    m_runEnded = true;
     if (command == kIdOk) QDialog::accept();
     if (command == kIdCancel) QDialog::reject();
   });

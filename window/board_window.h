@@ -51,6 +51,32 @@ class CBoardDlg : public QDialog {
 
   const CellGeometry& Geometry() const { return m_cells; }
 
+  // Quitting was confirmed: the run is ending.
+  bool QuitConfirmed() const { return m_quitConfirmed; }
+
+  // Ends the board as a confirmed quit does, without asking: every dialog open
+  // over or beside the board is closed and the modal run ends 100 ms later.
+  void EndAsConfirmedQuit();
+
+  // While one lives, a dialog of a glyph failure is open beside the board: the
+  // board takes the right click (the quit question) and ignores other clicks.
+  class OperatorDialogOpen {
+   public:
+    explicit OperatorDialogOpen(CBoardDlg& board) : m_board(board) { ++m_board.m_operatorDialogs; }
+    ~OperatorDialogOpen() { --m_board.m_operatorDialogs; }
+    OperatorDialogOpen(const OperatorDialogOpen&) = delete;
+    OperatorDialogOpen& operator=(const OperatorDialogOpen&) = delete;
+
+   private:
+    CBoardDlg& m_board;
+  };
+
+ signals:
+  // Quitting was confirmed; the dialogs beside the board close.
+  void quitConfirmed();
+
+ public:
+
   // Enter and Escape reach these through QDialog; they become commands.
   void accept() override;
   void reject() override;
@@ -62,6 +88,8 @@ class CBoardDlg : public QDialog {
 
  private:
   void PlaceOnScreen();
+  // Records the confirmed quit, for the board state too, and closes what is open.
+  void ConfirmQuit();
 
   CBoard& m_board;
   CellGeometry m_cells;  // the m_pitchX, m_pitchY, m_originX, m_originY of the board
@@ -70,4 +98,6 @@ class CBoardDlg : public QDialog {
   bool m_asking = false;          // the quit question is open
   int m_deferredCloses = 0;       // close requests that came while it was open
   bool m_quitConfirmed = false;   // Yes was answered; the run is ending
+  bool m_runEnded = false;        // the modal run was ended, perhaps before it started
+  int m_operatorDialogs = 0;      // dialogs of a glyph failure open beside the board
 };

@@ -11,6 +11,7 @@
 #include "board/freetype_glyph_source.h"
 #include "window/cp932_text.h"
 #include "window/font_mapping.h"
+#include "window/operator_dialog.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ QString ListedFamily(const FreeTypeGlyphSource::FontMatch& match) {
 
 // Runs the dialog on opened; the chosen font on OK.
 std::optional<QFont> RunDialog(const QFont& opened, QWidget* owner) {
-  bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, opened, owner);
-  if (!ok) return std::nullopt;
-  return chosen;
+  QFontDialog dialog(owner);
+  dialog.setCurrentFont(opened);
+  if (RunOperatorDialog(dialog) != QDialog::Accepted) return std::nullopt;
+  return dialog.selectedFont();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "settings/settings_dialog.h"
 #include "window/board_window.h"
+#include "window/operator_dialog.h"
 
 namespace {
 
@@ -37,12 +38,17 @@ void QtOperatorRequests::ApplyCursor() {
 }
 
 void QtOperatorRequests::ShowWarning(std::string_view caption, std::string_view text) {
+  // A glyph failure's warning and chooser keep the quit question reachable.
+  BesideBoardScope beside(m_window);
   QMessageBox box(QMessageBox::Warning, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok,
                   m_window);
-  box.exec();
+  RunOperatorDialog(box);
 }
 
-bool QtOperatorRequests::ChooseFont(LOGFONT& lf) { return m_chooseFont(lf, m_window); }
+bool QtOperatorRequests::ChooseFont(LOGFONT& lf) {
+  BesideBoardScope beside(m_window);
+  return m_chooseFont(lf, m_window);
+}
 
 bool QtOperatorRequests::RunSettingsDialog(SettingsValues& values) {
   CSettingsDlg dialog(values, m_chooseFont, m_window);

@@ -188,6 +188,25 @@ TEST(Layout, AnAbsentFontAtStartBringsTheWarningAtTheFirstGlyph) {
   EXPECT_NE(board.m_font, nullptr);
 }
 
+TEST(Layout, AQuitConfirmedDuringTheWarningOrBeforeEndsTheLayoutWithoutAskingAgain) {
+  // With no usable font the warning and the chooser would come back for ever;
+  // once the operator has quit, the layout ends with an empty frame.
+  for (const bool beforeTheLayout : {false, true}) {
+    BoardFixture f;
+    f.profile.Set(profile_entry::kFontSection, profile_entry::kFaceName,
+                  std::string(FakeGlyphSource::kAbsentFace));
+    CBoard& board = f.Build();
+    board.m_quitConfirmed = beforeTheLayout;
+    f.requests.duringWarning = [&board] { board.m_quitConfirmed = true; };
+    f.SetMessage("xy");
+    EXPECT_EQ(f.requests.warnings.size(), beforeTheLayout ? 0u : 1u);
+    EXPECT_EQ(f.requests.chooserOpenedOn.size(), beforeTheLayout ? 0u : 1u);
+    EXPECT_EQ(board.m_textWidth, 0);
+    EXPECT_EQ(board.m_penX, 0);
+    EXPECT_TRUE(f.profile.writes().empty());
+  }
+}
+
 TEST(Layout, TheCopyCutsTheTextTo2047BytesAndStopsAtANul) {
   BoardFixture f;
   CBoard& board = f.Build();

@@ -7,19 +7,34 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
-// Polls for the active modal widget of type T and hands it to answer, for the
-// first `times` such dialogs.
+// The dialog of type T that the operator faces: the active modal widget, or a
+// visible T that it owns (a glyph failure's dialog beside the modal board).
+template <typename T>
+T* OpenDialog() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (T* dialog = qobject_cast<T*>(modal)) return dialog;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    T* dialog = qobject_cast<T*>(w);
+    if (dialog && dialog->isVisible() && dialog->parentWidget() == modal) return dialog;
+  }
+  return nullptr;
+}
+
+// Polls for the open dialog of type T and hands it to answer, for the first
+// `times` such dialogs.
 template <typename T>
 class ModalAnswerer {
  public:
   explicit ModalAnswerer(std::function<void(T*)> answer, int times = 1)
       : answer_(std::move(answer)) {
     QObject::connect(&timer_, &QTimer::timeout, [this, times] {
-      T* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-      if (!dialog || dialog == last_) return;
-      last_ = dialog;
+      T* dialog = OpenDialog<T>();
+      if (!dialog || std::find(seen_.begin(), seen_.end(), dialog) != seen_.end()) return;
+      seen_.emplace_back(dialog);
       if (++answered_ == times) timer_.stop();
       answer_(dialog);
     });
@@ -30,7 +45,7 @@ class ModalAnswerer {
  private:
   std::function<void(T*)> answer_;
   QTimer timer_;
-  QPointer<T> last_;  // the dialog answered last, while it lives
+  std::vector<QPointer<T>> seen_;  // the dialogs answered, while they live
   int answered_ = 0;
 };
 
