@@ -1,4 +1,5 @@
 #include "app/board_app.h"
+#include "app/stop_signals.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -23,6 +24,13 @@ constexpr char kVendorKey[] = "Tindarra";
 }  // namespace
 
 int CBoardApp::InitInstance(const char* argv0) {
+  // A stop signal ends the board as a confirmed quit does, with status 0. The
+  // request is read in an event loop, and the first one runs with the window.
+  CBoardDlg* boardWindow = nullptr;
+  StopSignals stopSignals([&boardWindow] {
+    if (boardWindow) boardWindow->EndAsConfirmedQuit();
+  });
+
   // The application is named after the executable's base name; the profile's
   // place follows from it and is fixed before anything reads a setting.
   const std::string name = ApplicationNameFromPath(RunningExecutablePath(argv0));
@@ -48,8 +56,10 @@ int CBoardApp::InitInstance(const char* argv0) {
   {
     CBoardDlg window(*board);
     requests.SetBoardWindow(&window);
+    boardWindow = &window;
     window.DoModal();
     requests.SetBoardWindow(nullptr);
+    boardWindow = nullptr;
   }
   // No worker may touch the board once it is gone: wake and join them first.
   board->StopWorkers();

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""The real program ended from outside: SIGTERM, SIGINT and SIGHUP end it as a
+confirmed quit does (exit status 0, the profile as it was), also while the
+settings dialog is open; and with no usable font at all, where the font warning
+and the chooser come back for ever, a right click on the board still asks
+whether to quit, and a stop signal still ends it.
+
+  stop_and_way_out_test.py LEDBOARD
+
+Exits 77 (skipped) when Xvfb, xwd or xdotool is missing.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import virtual_display  # noqa: E402
+from board_process import free_udp_port, private_profile, wait_for, xdotool  # noqa: E402
+
+SKIPPED = 77
+EMPTY_FONTCONFIG = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig><cachedir>{cache}</cachedir></fontconfig>
+"""
+
+
+def window_shown(display, title):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           env=display.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           text=True, timeout=15)
+    return found.returncode == 0 and found.stdout.strip() != ""
+
+
+def run_case(ledboard, display, name, extra_env, act):
+    """Starts the board with a private profile, lets act(board) end it, and checks
+    the exit status and that the profile is as it was."""
+    port = free_udp_port()
+    config, profile = private_profile(ledboard, f"[Data]\nport={port}\n")
+    with open(profile, "rb") as f:
+        before = f.read()
+    board = subprocess.Popen([ledboard], env=display.env(XDG_CONFIG_HOME=config, **extra_env))
+    try:
+        act(board)
+        try:
+            code = board.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            code = None
+    finally:
+        if board.poll() is None:
+            board.kill()
+            board.wait()
+    with open(profile, "rb") as f:
+        after = f.read()
+    shutil.rmtree(config, ignore_errors=True)
+    assert code == 0, f"{name}: exit status {code}"
+    assert after == before, f"{name}: the profile changed:\n{after!r}"
+    print(f"{name}: ok")
+
+
+def main():
+    ledboard = sys.argv[1]
+    if not virtual_display.available() or not shutil.which("xdotool"):
+        print("Xvfb, xwd or xdotool missing: skipped")
+        return SKIPPED
+
+    fonts = tempfile.mkdtemp(prefix="ledboard-fonts-")
+    empty_config = os.path.join(fonts, "fonts.conf")
+    with open(empty_config, "w") as f:
+        f.write(EMPTY_FONTCONFIG.format(cache=os.path.join(fonts, "cache")))
+    no_fonts = {"FONTCONFIG_FILE": empty_config}
+
+    with virtual_display.VirtualDisplay("1024x768") as display:
+        def board_up(board):
+            # The board is up once its receiver listens; give the window a moment.
+            time.sleep(1.5)
+            assert board.poll() is None, "the board ended by itself"
+
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            def stop(board, sig=sig):
+                board_up(board)
+                board.send_signal(sig)
+            run_case(ledboard, display, f"{sig.name} while scrolling", {}, stop)
+
+        def stop_in_settings(board):
+            board_up(board)
+            xdotool(display, "mousemove", "5", "5")
+            xdotool(display, "click", "1")
+            wait_for(lambda: window_shown(display, "設定"), 10, "the settings dialog")
+            board.send_signal(signal.SIGTERM)
+        run_case(ledboard, display, "SIGTERM in the settings dialog", {}, stop_in_settings)
+
+        def stop_in_warning(board):
+            wait_for(lambda: window_shown(display, "電光掲示板"), 15, "the font warning")
+            board.send_signal(signal.SIGTERM)
+        run_case(ledboard, display, "SIGTERM in the font warning", no_fonts, stop_in_warning)
+
+        def quit_from_warning(board):
+            wait_for(lambda: window_shown(display, "電光掲示板"), 15, "the font warning")
+            # A corner of the board, beside the warning box.
+            xdotool(display, "mousemove", "3", "3")
+            xdotool(display, "click", "3")
+            wait_for(lambda: window_shown(display, "終了確認"), 10, "the quit question")
+            for _ in range(10):  # the box may take the keyboard a moment after it shows
+                xdotool(display, "key", "Return")
+                try:
+                    board.wait(timeout=1)
+                    return
+                except subprocess.TimeoutExpired:
+                    pass
+        run_case(ledboard, display, "right click in the font warning", no_fonts, quit_from_warning)
+
+    shutil.rmtree(fonts, ignore_errors=True)
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
