@@ -70,15 +70,30 @@ void CBoardDlg::PlaceOnScreen() {
   showFullScreen();
 }
 
+QRect CBoardDlg::ToDevice(const QRect& logical) const {
+  const qreal dpr = devicePixelRatioF();
+  return QRectF(logical.x() * dpr, logical.y() * dpr, logical.width() * dpr,
+                logical.height() * dpr).toAlignedRect();
+}
+
+QRect CBoardDlg::ToLogical(const QRect& device) const {
+  const qreal dpr = devicePixelRatioF();
+  return QRectF(device.x() / dpr, device.y() / dpr, device.width() / dpr,
+                device.height() / dpr).toAlignedRect();
+}
+
 void CBoardDlg::MeasureCells() {
-  m_cells = ComputeCellGeometry(width(), height());
-  m_canvas.Reset(size(), m_cells);
+  // The screen's own pixels, not Qt's logical ones: at a scale factor other
+  // than 1 the grid still fills the screen and each image keeps its 20 pixels.
+  const QSize device = ToDevice(rect()).size();
+  m_cells = ComputeCellGeometry(device.width(), device.height());
+  m_canvas.Reset(device, m_cells);
 }
 
 void CBoardDlg::RequestRepaint() {
   const BoardPicture now = ReadPicture(m_board.m_columns, m_board.m_scrollPos, m_board.m_colorIndex);
   const QRect changed = m_canvas.Outdated(now);
-  if (!changed.isEmpty()) update(changed);
+  if (!changed.isEmpty()) update(ToLogical(changed));
 }
 
 void CBoardDlg::paintEvent(QPaintEvent* event) {
@@ -87,13 +102,18 @@ void CBoardDlg::paintEvent(QPaintEvent* event) {
   const QRect outdated = m_canvas.Outdated(now);
   m_canvas.Update(now, m_images);
   QPainter painter(this);
-  const QRect area = event->rect();
+  // The canvas is in device pixels: it is copied pixel for pixel, unscaled.
+  const qreal dpr = devicePixelRatioF();
+  painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+  const QRect area = ToDevice(event->rect());
   painter.drawImage(area.topLeft(), m_canvas.Image(), area);
   // Beyond the canvas, should the window have grown since it was measured: black.
   for (const QRect& r : QRegion(area) - m_canvas.Image().rect()) painter.fillRect(r, Qt::black);
   // Cells that changed since the last request and lie outside this paint follow.
-  const QRegion missed = QRegion(outdated) - event->region();
-  if (!missed.isEmpty()) update(missed.boundingRect());
+  QRegion painted;
+  for (const QRect& r : event->region()) painted += ToDevice(r);
+  const QRegion missed = QRegion(outdated) - painted;
+  if (!missed.isEmpty()) update(ToLogical(missed.boundingRect()));
 }
 
 void CBoardDlg::mousePressEvent(QMouseEvent* event) {

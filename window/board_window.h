@@ -35,7 +35,7 @@ class CBoardDlg : public QDialog {
   // message out, starts the scroller and the receiver, hides the pointer.
   bool OnInitDialog();
 
-  // Takes the cell geometry from the current client area.
+  // Takes the cell geometry from the current client area, in device pixels.
   void MeasureCells();
 
   void OnLButtonDown();
@@ -49,6 +49,7 @@ class CBoardDlg : public QDialog {
   // Schedules a repaint of the cells whose image changed since they were painted.
   void RequestRepaint();
 
+  // In device pixels.
   const CellGeometry& Geometry() const { return m_cells; }
 
   // Quitting was confirmed: the run is ending.
@@ -88,6 +89,10 @@ class CBoardDlg : public QDialog {
 
  private:
   void PlaceOnScreen();
+  // A rectangle of Qt's logical pixels in the screen's device pixels, covering
+  // it; and back.
+  QRect ToDevice(const QRect& logical) const;
+  QRect ToLogical(const QRect& device) const;
   // Records the confirmed quit, for the board state too, and closes what is open.
   void ConfirmQuit();
 
