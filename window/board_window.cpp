@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -42,6 +43,10 @@ CBoardDlg::CBoardDlg(CBoard& board, QWidget* parent)
   setWindowModality(Qt::ApplicationModal);
   // The canvas paints every pixel: the LEDs, and black ground, margins and gaps.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Another primary screen (the monitor swapped): the board moves to it.
+  connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* screen) {
+    if (isVisible()) FollowScreen(screen);
+  });
 }
 
 int CBoardDlg::DoModal() {
@@ -66,8 +71,24 @@ bool CBoardDlg::OnInitDialog() {
 void CBoardDlg::PlaceOnScreen() {
   // Without a window manager only an explicit geometry covers the screen; under
   // Wayland a client cannot place itself, and the full-screen state does it.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+  FollowScreen(QGuiApplication::primaryScreen());
   showFullScreen();
+}
+
+void CBoardDlg::FollowScreen(QScreen* screen) {
+  if (m_followed) disconnect(m_followed, nullptr, this, nullptr);
+  m_followed = screen;
+  if (!screen) return;
+  // A resolution set anew, a monitor swapped: the board covers the new size.
+  connect(screen, &QScreen::geometryChanged, this, [this](const QRect& area) { setGeometry(area); });
+  setGeometry(screen->geometry());
+}
+
+void CBoardDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  // The geometry follows the window's size; every cell is drawn anew.
+  MeasureCells();
+  update();
 }
 
 QRect CBoardDlg::ToDevice(const QRect& logical) const {

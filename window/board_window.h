@@ -6,6 +6,8 @@
 // nothing. Everything here runs on the GUI thread, which owns the board state.
 
 #include <QDialog>
+#include <QPointer>
+#include <QScreen>
 
 #include "window/board_picture.h"
 #include "window/cell_geometry.h"
@@ -15,6 +17,7 @@ class CBoard;
 class QCloseEvent;
 class QMouseEvent;
 class QPaintEvent;
+class QResizeEvent;
 
 class CBoardDlg : public QDialog {
   Q_OBJECT
@@ -86,9 +89,12 @@ class CBoardDlg : public QDialog {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void PlaceOnScreen();
+  // Covers screen, now and whenever its size changes.
+  void FollowScreen(QScreen* screen);
   // A rectangle of Qt's logical pixels in the screen's device pixels, covering
   // it; and back.
   QRect ToDevice(const QRect& logical) const;
@@ -105,4 +111,5 @@ class CBoardDlg : public QDialog {
   bool m_quitConfirmed = false;   // Yes was answered; the run is ending
   bool m_runEnded = false;        // the modal run was ended, perhaps before it started
   int m_operatorDialogs = 0;      // dialogs of a glyph failure open beside the board
+  QPointer<QScreen> m_followed;   // the screen the board covers
 };

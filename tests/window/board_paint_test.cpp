@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -124,6 +125,30 @@ TEST_F(BoardPaint, LitLedsOfAColourIndexWithoutImageShowAsUnlit) {
     // A lit cell (column 10, row 0) shows the unlit image; the unlit cells are as usual.
     EXPECT_EQ(painted.copy(g.originX + 10 * g.pitchX, g.originY, 20, 20), unlit) << index;
     EXPECT_EQ(painted.copy(g.originX, g.originY, 20, 20), red.copy(g.originX, g.originY, 20, 20));
+  }
+}
+
+TEST_F(BoardPaint, TheGridFollowsTheWindowsNewSize) {
+  // A screen whose resolution is set anew resizes the board window: the cells
+  // are measured again and drawn in full.
+  CBoardDlg window(board);
+  window.resize(1024, 768);
+  window.show();
+  for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+    window.resize(size);
+    QCoreApplication::processEvents();
+    const CellGeometry g = ComputeCellGeometry(size.width(), size.height());
+    EXPECT_EQ(window.Geometry().pitchX, g.pitchX) << size.width();
+    EXPECT_EQ(window.Geometry().pitchY, g.pitchY) << size.width();
+    EXPECT_EQ(window.Geometry().originX, g.originX) << size.width();
+    EXPECT_EQ(window.Geometry().originY, g.originY) << size.width();
+    const QImage painted = window.grab().toImage();
+    const QImage unlit = LedImage(kUnlitImageNumber).toImage();
+    // The last cell, bottom right, shows its image.
+    EXPECT_EQ(painted.copy(g.originX + 47 * g.pitchX, g.originY + 31 * g.pitchY,
+                           std::min(g.pitchX, 20), std::min(g.pitchY, 20)),
+              unlit.copy(0, 0, std::min(g.pitchX, 20), std::min(g.pitchY, 20)))
+        << size.width();
   }
 }
 
