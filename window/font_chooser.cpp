@@ -67,8 +67,8 @@ FontChooser DrawnFontChooser(FreeTypeGlyphSource& fonts) {
     // The family Qt draws the choice with: its generic names ("Sans Serif")
     // become the font behind them, a family of several foundries has its foundry.
     const QString family = QFontInfo(*chosen).family();
-    if (drawn && family == openedFamily &&
-        QFontDatabase::styleString(*chosen) == opened.styleName() &&
+    // OK on the font it opened on (with no font drawn at all, too) changes nothing.
+    if (family == openedFamily && QFontInfo(*chosen).styleName() == QFontInfo(opened).styleName() &&
         chosen->pointSizeF() == opened.pointSizeF() && chosen->underline() == opened.underline() &&
         chosen->strikeOut() == opened.strikeOut()) {
       return true;  // the font the board draws already: the record stays as it is

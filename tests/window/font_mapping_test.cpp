@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QFile>
 #include <QFontDialog>
+#include <QTemporaryDir>
 #include <QRawFont>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -140,6 +142,29 @@ TEST_F(DrawnFontChooserTest, OpensOnTheFontTheBoardDrawsAndAnUntouchedOkKeepsThe
       EXPECT_EQ(lf, before) << c.utf8Face << (ok ? " OK" : " cancel");
     }
   }
+}
+
+TEST(DrawnFontChooser, WithNoUsableFontAnUntouchedOkKeepsTheRecord) {
+  // The glyph source finds no font at all (an empty fontconfig set-up); Qt's
+  // own still offers its fonts. OK without a choice must not rewrite the name.
+  const QByteArray saved = qgetenv("FONTCONFIG_FILE");
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile config(dir.filePath("fonts.conf"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+  config.close();
+  qputenv("FONTCONFIG_FILE", config.fileName().toLocal8Bit());
+  FreeTypeGlyphSource noFonts;
+  saved.isNull() ? qunsetenv("FONTCONFIG_FILE") : qputenv("FONTCONFIG_FILE", saved);
+  ASSERT_FALSE(noFonts.Match(BoardFont()));
+
+  FontChooser choose = DrawnFontChooser(noFonts);
+  ModalAnswerer<QFontDialog> answer([](QFontDialog* dialog) { dialog->accept(); });
+  const LOGFONT before = BoardFont();
+  LOGFONT lf = before;
+  EXPECT_TRUE(choose(lf, nullptr));
+  EXPECT_EQ(lf, before);
 }
 
 // What identifies a font file: its name table, or for fonts without one (Type 1)
