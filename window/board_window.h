@@ -80,7 +80,6 @@ class CBoardDlg : public QDialog {
   void quitConfirmed();
 
  public:
-
   // Enter and Escape reach these through QDialog; they become commands.
   void accept() override;
   void reject() override;
