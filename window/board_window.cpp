@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <optional>
 
 #include "board/board.h"
 
@@ -195,8 +196,11 @@ void CBoardDlg::OnClose() {
   bool yes;
   {
     m_asking = true;
-    // Work from the scroller and the receiver goes on while the question is open.
-    HandOff::OpenScope open(m_board.env().handOff);
+    // Work from the scroller and the receiver goes on while the question is
+    // open, unless it was asked beside a layout's dialog: that layout is still
+    // under way, and no other may start inside it.
+    std::optional<HandOff::OpenScope> open;
+    if (m_operatorDialogs == 0) open.emplace(m_board.env().handOff);
     yes = AskQuit(this);
     m_asking = false;
   }

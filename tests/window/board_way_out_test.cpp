@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "board/board.h"
 #include "board/qt_event_loop_poster.h"
@@ -84,10 +86,27 @@ TEST_P(BoardWayOut, ARightClickOnTheBoardAsksAndYesEndsTheBoard) {
     });
     QTimer::singleShot(1500, dialog, std::move(answer));
   };
+  // Work handed over while the question is open waits: the layout whose
+  // dialog the question was asked beside is still under way.
+  std::atomic<bool> questionOpen{false}, ranDuringTheQuestion{false};
+  std::thread worker;
   ModalAnswerer<QMessageBox> boxes([&](QMessageBox* box) {
     if (box->icon() == QMessageBox::Question) {
       EXPECT_EQ(box->windowTitle(), QStringLiteral("終了確認"));
       const bool yes = questions++ == c.declinedFirst;
+      if (questions == 1) {
+        questionOpen = true;
+        worker = std::thread([&] {
+          handOff.Run([&] { ranDuringTheQuestion = questionOpen.load(); });
+        });
+        // Answered a moment later, with the handed-over work waiting meanwhile.
+        QTimer::singleShot(200, box, [&questionOpen, box, yes] {
+          questionOpen = false;
+          box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        if (!yes) QTimer::singleShot(220, [this] { RightClickTheBoard(); });
+        return;
+      }
       box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
       // Declined: the dialog under the question is still open; click again.
       if (!yes) QTimer::singleShot(20, [this] { RightClickTheBoard(); });
@@ -124,6 +143,9 @@ TEST_P(BoardWayOut, ARightClickOnTheBoardAsksAndYesEndsTheBoard) {
   EXPECT_EQ(window->DoModal(), int{QDialog::Rejected});
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  board->StopWorkers();  // a hand-off still waiting is refused
+  if (worker.joinable()) worker.join();
+  EXPECT_FALSE(ranDuringTheQuestion);
 }
 
 INSTANTIATE_TEST_SUITE_P(
