@@ -64,7 +64,7 @@ bool FileIsUtf8(const QString& filePath) {
 
 }  // namespace
 
-IniProfile::IniProfile(std::string filePath)
+IniProfile::IniProfile(std::string filePath, Reporter)
     : filePath_(std::move(filePath)), qtFilePath_(QFile::decodeName(filePath_.c_str())) {}
 
 int32_t IniProfile::GetProfileInt(std::string_view section, std::string_view entry,

@@ -30,6 +30,7 @@
 // read cannot colour the status of a later write, and no QSettings object is
 // shared between threads. One mutex serialises the operations.
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -42,7 +43,8 @@ class IniProfile : public Profile {
  public:
   // filePath: the INI file, in the file system's encoding. An empty path is a
   // profile that cannot be opened: every read gives the default, every write fails.
-  explicit IniProfile(std::string filePath);
+  using Reporter = std::function<void(const std::string&)>;
+  explicit IniProfile(std::string filePath, Reporter report = {});
 
   int32_t GetProfileInt(std::string_view section, std::string_view entry,
                         int32_t defaultValue) override;
