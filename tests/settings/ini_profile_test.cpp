@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <functional>
 #include <random>
@@ -505,7 +506,13 @@ TEST_F(IniProfileTest, PathThatIsNotUtf8IsUsedByItsBytes) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << "not at the path's bytes";
   EXPECT_EQ(IniProfile(path).GetProfileInt("Data", "port", 8500), 9000);
-  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+  // Nothing else was made (Qt's own listing cannot name such a folder).
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString())) {
+    made.push_back(entry.path().string());
+  }
+  EXPECT_EQ(made, std::vector<std::string>{folder});
+  std::filesystem::remove_all(folder);  // QTemporaryDir cannot remove it either
 }
 
 TEST_F(IniProfileTest, WritesFromSeveralThreadsAllLand) {

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -123,7 +124,8 @@ class ProfileDiskFailureTest : public testing::Test {
       EXPECT_EQ(profile.GetProfileInt("Data", "port", 8500), 9123);
     }
     EXPECT_EQ(reports.size(), 1u);
-    const QStringList beside = QDir(QString::fromStdString(path + "/..")).entryList(QDir::Files);
+    const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+    const QStringList beside = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(beside, QStringList{"ledboard.ini"}) << "a copy or lock left beside it";
   }
 
