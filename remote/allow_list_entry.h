@@ -7,6 +7,9 @@
 #include "settings/profile.h"
 
 // The hosts that may send commands, from the entry "allow" of section "Remote".
-// A missing entry lets every host in. A malformed entry is reported on `report`
-// and lets only loopback in, so that a typo never opens the board to everyone.
+// Only a missing or empty entry of a profile that was read lets every host in.
+// An entry that cannot be read (the profile is not read, or the value is not
+// text of code page 932) or does not parse is reported on `report`, once, and
+// lets only loopback in: a damaged profile or a typo never opens the board to
+// everyone.
 AllowList ReadAllowList(Profile& profile, std::ostream& report);
