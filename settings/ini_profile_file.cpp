@@ -110,16 +110,16 @@ bool LockFolder(int folderFd) {
   return true;
 }
 
-}  // namespace
-
-ProfileFileRead ReadProfileFile(const std::string& path) {
+// ReadProfileFile; throughLink: path is the target of the profile's link, so
+// that a problem is told in the same words as when the link itself is read.
+ProfileFileRead ReadFile(const std::string& path, bool throughLink) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
     return Refused(CannotRead(errno));
   }
-  const bool isLink = S_ISLNK(st.st_mode);
-  if (isLink && ::stat(path.c_str(), &st) != 0) {
+  const bool isLink = throughLink || S_ISLNK(st.st_mode);
+  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) {
       return Refused("is a link to \"" + LinkTarget(path) + "\", which does not exist" + kNotUsed);
     }
@@ -148,6 +148,10 @@ ProfileFileRead ReadProfileFile(const std::string& path) {
   read.content.resize(done);
   return read;
 }
+
+}  // namespace
+
+ProfileFileRead ReadProfileFile(const std::string& path) { return ReadFile(path, false); }
 
 std::string ReplaceProfileFile(const std::string& path,
                                const std::function<std::string(const std::string&)>& change) {
@@ -180,7 +184,7 @@ std::string ReplaceProfileFile(const std::string& path,
   // What a QSettings writer killed in the middle of a write left there.
   RemoveAbandonedWrite(target, kQtLockCreationGrace);
 
-  const ProfileFileRead current = ReadProfileFile(target);
+  const ProfileFileRead current = ReadFile(target, target != path);
   if (current.status == ProfileFileRead::Status::kRefused) return current.problem;
   const bool exists = current.status == ProfileFileRead::Status::kRead;
   if (exists) {

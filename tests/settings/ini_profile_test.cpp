@@ -22,7 +22,6 @@
 #include <future>
 #include <functional>
 #include <random>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -457,9 +456,8 @@ TEST_F(IniProfileTest, OnlyARegularFileIsReadOrReplaced) {
     }
     EXPECT_EQ(Describe(path), atPath);
     EXPECT_EQ(Describe(elsewhere), atTarget);
-    ASSERT_FALSE(reports_.empty());
-    std::set<std::string> distinct(reports_.begin(), reports_.end());
-    EXPECT_EQ(distinct.size(), reports_.size()) << "a cause reported twice";
+    // One cause, told once, in the same words whether a read or a write met it.
+    ASSERT_EQ(reports_.size(), 1u) << testing::PrintToString(reports_);
     EXPECT_NE(reports_.front().find(c.reported), std::string::npos) << reports_.front();
   }
   QDir(QString::fromStdString(FolderPath())).removeRecursively();
