@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -134,10 +135,15 @@ ProfileFileRead ReadFile(const std::string& path, bool throughLink) {
   if (::fstat(*fd, &st) != 0) return Refused(CannotRead(errno));
   if (std::string problem = ProblemOf(st, isLink); !problem.empty()) return Refused(problem);
 
+  // Up to one byte more than the limit, which tells a file that grew past it.
   ProfileFileRead read{ProfileFileRead::Status::kRead, {}, {}};
-  read.content.resize(kMaxProfileSize + 1);
+  read.content.resize(static_cast<size_t>(st.st_size) + 1);
   size_t done = 0;
-  while (done < read.content.size()) {
+  for (;;) {
+    if (done == read.content.size()) {
+      if (done > kMaxProfileSize) break;
+      read.content.resize(std::min(2 * done, kMaxProfileSize + 1));
+    }
     const ssize_t n = ::read(*fd, read.content.data() + done, read.content.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Refused(CannotRead(errno));
