@@ -77,8 +77,9 @@ Place FindPlace(std::string_view text, std::string_view section, std::string_vie
     if (!inSection || line.kind == Line::Kind::kOther) return;
     if (line.kind == Line::Kind::kEntry && line.name == key) place.entry = line;
     place.afterSection = line.next;
-    place.lineEnd = text.substr(line.end, line.next - line.end);
-    if (place.lineEnd.empty()) place.lineEnd = "\n";
+    // The text's last line may have no line end, or a lone "\r" that ends no line.
+    const bool ended = line.next > line.end && text[line.next - 1] == '\n';
+    place.lineEnd = ended ? text.substr(line.end, line.next - line.end) : "\n";
   });
   return place;
 }

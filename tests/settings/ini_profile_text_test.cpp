@@ -23,6 +23,8 @@ TEST(IniProfileText, ChangingAnEntryKeepsTheFormOfTheText) {
        "[Data]\r\ncolor=2\r\nport=4\r\n"},
       {"no line end at the end", "[Data]\ncolor=2", "port", "[Data]\ncolor=2\nport=4\n"},
       {"a changed last line without a line end", "[Data]\ncolor=2", "color", "[Data]\ncolor=4"},
+      {"a lone carriage return at the end", "[Data]\ncolor=2\r", "port",
+       "[Data]\ncolor=2\r\nport=4\n"},
       {"byte order mark", "\xEF\xBB\xBF[Data]\ncolor=2\n", "color",
        "\xEF\xBB\xBF[Data]\ncolor=4\n"},
       {"the entry twice: the last one counts", "[Data]\ncolor=1\ncolor=2\n", "color",
