@@ -203,8 +203,8 @@ std::string ReplaceProfileFile(const std::string& path,
 
   const std::string copy = target + ".saving";
   ::unlink(copy.c_str());  // a killed writer's
-  const int copyFd =
-      ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
+  const int copyFd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            exists ? 0600 : 0666);
   if (copyFd < 0) return CannotWrite(errno);
   int error = 0;
   if (exists && ::fchmod(copyFd, st.st_mode & 07777) != 0) {

@@ -21,9 +21,9 @@ std::string_view Trimmed(std::string_view s) {
 struct Line {
   enum class Kind { kOther, kSection, kEntry };
   Kind kind = Kind::kOther;
-  size_t begin = 0;     // first byte
-  size_t end = 0;       // end of the content: the line end ("\r\n", "\n") or the text's end
-  size_t next = 0;      // first byte of the next line
+  size_t begin = 0;        // first byte
+  size_t end = 0;          // end of the content: the line end ("\r\n", "\n") or the text's end
+  size_t next = 0;         // first byte of the next line
   std::string_view name;   // kSection: the section; kEntry: the key
   std::string_view value;  // kEntry: what follows "="
 };
@@ -61,7 +61,7 @@ void ForEachLine(std::string_view text, Visit visit) {
 
 // Where an entry of a section stands, or would go.
 struct Place {
-  std::optional<Line> entry;         // the entry's last line
+  std::optional<Line> entry;           // the entry's last line
   std::optional<size_t> afterSection;  // the end of the last line of the section's last block
                                        // that is its header or an entry
   std::string_view lineEnd = "\n";     // the line end used there
@@ -90,8 +90,8 @@ QStringList UnescapedItems(const QString& raw, bool* isList) {
   QStringList items;
   QString current;
   bool inQuotes = false;
-  bool quoted = false;    // the current item has a quoted part
-  qsizetype keep = 0;     // trailing blanks before this position stay (they were escaped)
+  bool quoted = false;  // the current item has a quoted part
+  qsizetype keep = 0;   // trailing blanks before this position stay (they were escaped)
   qsizetype i = 0;
   const qsizetype n = raw.size();
   const auto skipBlanks = [&] {
@@ -131,7 +131,9 @@ QStringList UnescapedItems(const QString& raw, bool* isList) {
         case 'x': {
           if (i >= n || hexDigit(raw[i]) < 0) break;  // "\x" alone stands for nothing
           uint32_t code = 0;
-          for (; i < n && hexDigit(raw[i]) >= 0; ++i) code = (code << 4 | hexDigit(raw[i])) & 0xFFFFFF;
+          for (; i < n && hexDigit(raw[i]) >= 0; ++i) {
+            code = (code << 4 | hexDigit(raw[i])) & 0xFFFFFF;
+          }
           current += QChar(static_cast<char16_t>(code));
           break;
         }
@@ -202,7 +204,8 @@ std::optional<std::string> Latin1Bytes(const QString& s) {
 
 bool IsUtf8(std::string_view bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  const QString text =
+      utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
   return !utf8.hasError();
 }
 

@@ -29,8 +29,8 @@ TEST(IniProfileText, ChangingAnEntryKeepsTheFormOfTheText) {
        "\xEF\xBB\xBF[Data]\ncolor=4\n"},
       {"the entry twice: the last one counts", "[Data]\ncolor=1\ncolor=2\n", "color",
        "[Data]\ncolor=1\ncolor=4\n"},
-      {"the section twice", "[Data]\ncolor=1\n[Font32]\nlfWidth=0\n[Data]\nport=1\n", "commentspeed",
-       "[Data]\ncolor=1\n[Font32]\nlfWidth=0\n[Data]\nport=1\ncommentspeed=4\n"},
+      {"the section twice", "[Data]\ncolor=1\n[Font32]\nlfWidth=0\n[Data]\nport=1\n",
+       "commentspeed", "[Data]\ncolor=1\n[Font32]\nlfWidth=0\n[Data]\nport=1\ncommentspeed=4\n"},
       {"an entry of another section with the same name", "[Font32]\ncolor=1\n", "color",
        "[Font32]\ncolor=1\n\n[Data]\ncolor=4\n"},
       {"blanks around the key and the section name", "[ Data ]\n  color =2\n", "color",
@@ -76,7 +76,9 @@ TEST(IniProfileText, ValuesReadAsQSettingsWritesThem) {
     SCOPED_TRACE(c.what);
     const IniValue value = DecodeIniValue(c.raw);
     EXPECT_EQ(value.kind, c.kind);
-    if (c.kind != IniValue::Kind::kOther) EXPECT_EQ(value.bytes, c.bytes);
+    if (c.kind != IniValue::Kind::kOther) {
+      EXPECT_EQ(value.bytes, c.bytes);
+    }
   }
   // A value written is read back as it was.
   for (const std::string& bytes : {std::string("a\\b \"c\" ;#="), std::string(" \x82\xA0 "),
