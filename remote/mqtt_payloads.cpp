@@ -127,7 +127,6 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
     QJsonObject config;
     config["name"] = name;
     config["unique_id"] = Q(node + "_" + object);
-    config["object_id"] = Q(node + "_" + object);
     config["command_topic"] = Q(s.topic + "/" + commandLevel);
     config["state_topic"] = state;
     config["value_template"] = valueTemplate;
