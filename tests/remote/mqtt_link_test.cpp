@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -340,13 +341,12 @@ TEST_F(MqttBoard, AvailabilityAndDiscoveryAreRetained) {
 }
 
 TEST_F(MqttBoard, AKilledBoardGoesOfflineThroughTheLastWill) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const std::string port = std::to_string(broker.plainPort);
-    ::execl(MQTT_LINK_CHILD, MQTT_LINK_CHILD, port.c_str(), kTopic, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(child, 0);
+  std::string program = MQTT_LINK_CHILD;
+  std::string port = std::to_string(broker.plainPort);
+  std::string topic = kTopic;
+  char* argv[] = {program.data(), port.data(), topic.data(), nullptr};
+  pid_t child = -1;
+  ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
   const bool online = observer->WaitFor(Sub(kTopic, "status"), "online", 10s);
   ::kill(child, SIGKILL);
   int status = 0;
