@@ -1,5 +1,7 @@
 #include "remote/mqtt_link.h"
 
+#include "remote/mqtt_client_setup.h"
+
 #include <mosquitto.h>
 
 #include <cerrno>
@@ -16,8 +18,8 @@ constexpr std::chrono::seconds kLongestBackoff{30};
 constexpr std::chrono::milliseconds kStopFlush{700};
 // The network thread looks at its stop flag at least this often.
 constexpr int kLoopTimeoutMs = 100;
-// OpenSSL's kTlsVerifyNone, as mosquitto_tls_opts_set takes it.
-constexpr int kTlsVerifyNone = 0;
+// Not one of libmosquitto's results: the socket failed while the loop said nothing.
+constexpr int kSocketFailed = -1000;
 
 void InitLibraryOnce() {
   static const int initialised = mosquitto_lib_init();
@@ -41,23 +43,7 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, Snapshot snapshot, Report r
   mosquitto_message_callback_set(client_, &MqttLink::OnMessage);
   mosquitto_log_callback_set(client_, &MqttLink::OnLog);
   mosquitto_will_set(client_, statusTopic_.c_str(), 7, "offline", kQos, true);
-  if (!settings_.username.empty()) {
-    mosquitto_username_pw_set(client_, settings_.username.c_str(),
-                              settings_.password.empty() ? nullptr : settings_.password.c_str());
-  }
-  if (settings_.tls) {
-    if (settings_.cafile.empty()) {
-      mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-    } else {
-      mosquitto_tls_set(client_, settings_.cafile.c_str(), nullptr, nullptr, nullptr, nullptr);
-    }
-    if (settings_.tlsInsecure) {
-      // Neither the chain nor the host name is checked: anyone on the path can
-      // pose as the broker.
-      mosquitto_tls_opts_set(client_, kTlsVerifyNone, nullptr, nullptr);
-      mosquitto_tls_insecure_set(client_, true);
-    }
-  }
+  setupProblem_ = ConfigureMqttClient(client_, settings_);
 }
 
 MqttLink::~MqttLink() {
@@ -66,8 +52,9 @@ MqttLink::~MqttLink() {
 }
 
 void MqttLink::Start() {
-  if (client_ == nullptr) {
-    report_("MQTT: cannot create the client; MQTT is off");
+  if (client_ == nullptr || !setupProblem_.empty()) {
+    report_("ledboard: MQTT: " + (client_ == nullptr ? "cannot create the client" : setupProblem_) +
+            "; MQTT is off");
     return;
   }
   if (network_.joinable()) return;
@@ -186,7 +173,8 @@ void MqttLink::NetworkLoop() {
     return stopping_;
   };
   auto failure = [this](int rc) -> std::string {
-    if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
+    if (rc == MOSQ_ERR_ERRNO) return errno != 0 ? std::strerror(errno) : "the connection failed";
+    if (rc == kSocketFailed) return "the connection was refused or closed";
     if (rc == MOSQ_ERR_CONN_REFUSED) {
       std::lock_guard lock(mutex_);
       return std::exchange(lastLibraryError_, {});
@@ -203,7 +191,9 @@ void MqttLink::NetworkLoop() {
       session = rc == MOSQ_ERR_SUCCESS;
     }
     if (session) {
+      errno = 0;
       rc = mosquitto_loop(client_, kLoopTimeoutMs, 1);
+      if (rc == MOSQ_ERR_SUCCESS && MqttSocketFailed(client_)) rc = kSocketFailed;
       session = rc == MOSQ_ERR_SUCCESS;
     }
     if (session) continue;

@@ -89,6 +89,7 @@ class MqttLink {
   const std::string statusTopic_;
   const std::string stateTopic_;
   mosquitto* client_ = nullptr;
+  std::string setupProblem_;  // the login or TLS could not be set up
 
   // Network thread only.
   bool outageReported_ = false;

@@ -47,8 +47,9 @@ std::optional<uint16_t> ParsePort(const std::string& s) {
   return static_cast<uint16_t>(value);
 }
 
-// Fills tls, host and port from url; the problem otherwise.
-std::string ParseUrl(const std::string& url, MqttSettings& s) {
+}  // namespace
+
+std::string ParseMqttUrl(const std::string& url, MqttSettings& s) {
   std::string rest;
   if (url.rfind("mqtt://", 0) == 0) {
     rest = url.substr(7);
@@ -89,6 +90,18 @@ std::string ParseUrl(const std::string& url, MqttSettings& s) {
   return {};
 }
 
+std::optional<std::string> ReadPasswordFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string password;
+  if (!in || !std::getline(in, password)) return std::nullopt;
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  return password;
+}
+
+std::string DefaultMqttTopic(const std::string& hostName) { return "ledboard/" + TopicLevel(hostName); }
+
+namespace {
+
 std::optional<bool> ParseFlag(const std::string& s) {
   if (s.empty() || s == "0" || s == "false" || s == "no" || s == "off") return false;
   if (s == "1" || s == "true" || s == "yes" || s == "on") return true;
@@ -125,10 +138,10 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
   if (url.empty()) return {};
 
   MqttSettings s;
-  if (std::string problem = ParseUrl(url, s); !problem.empty()) return Malformed(problem);
+  if (std::string problem = ParseMqttUrl(url, s); !problem.empty()) return Malformed(problem);
 
   s.topic = Entry(profile, "topic");
-  if (s.topic.empty()) s.topic = "ledboard/" + TopicLevel(hostName);
+  if (s.topic.empty()) s.topic = DefaultMqttTopic(hostName);
   if (!IsPublishableTopic(s.topic)) {
     return Malformed("topic \"" + s.topic + "\" must be a topic without + or # and without a / at either end");
   }
@@ -143,11 +156,9 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
   const std::string passwordFile = Entry(profile, "password_file");
   if (!passwordFile.empty()) {
     if (!s.password.empty()) return Malformed("give password or password_file, not both");
-    std::ifstream in(passwordFile);
-    if (!in || !std::getline(in, s.password)) {
-      return Malformed("password_file \"" + passwordFile + "\" cannot be read");
-    }
-    if (!s.password.empty() && s.password.back() == '\r') s.password.pop_back();
+    std::optional<std::string> password = ReadPasswordFile(passwordFile);
+    if (!password) return Malformed("password_file \"" + passwordFile + "\" cannot be read");
+    s.password = std::move(*password);
   }
   if (!s.password.empty() && s.username.empty()) return Malformed("a password needs a username");
 

@@ -43,8 +43,20 @@ struct MqttSettingsRead {
 MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
                                   const std::string& profileId);
 
+// Reads url (mqtt://host[:port] or mqtts://host[:port]) into tls, host and port;
+// returns what is wrong with it, or empty when it is well formed.
+std::string ParseMqttUrl(const std::string& url, MqttSettings& settings);
+
+// The password in a password file: its first line, without the line end;
+// nullopt when the file cannot be read.
+std::optional<std::string> ReadPasswordFile(const std::string& path);
+
 // This machine's host name ("localhost" when it has none).
 std::string LocalHostName();
+
+// The default base topic of a board on hostName: ledboard/<hostName>, with the
+// characters that cannot stand in one topic level replaced by '_'.
+std::string DefaultMqttTopic(const std::string& hostName);
 
 // A topic that may be published to: not empty, no wildcard, no NUL, no empty
 // level at either end.

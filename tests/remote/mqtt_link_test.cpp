@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QJsonDocument>
@@ -412,6 +413,25 @@ TEST_F(MqttBoard, ABrokerThatIsAwayOrSilentHoldsUpNothing) {
   EXPECT_NE(reports.lines()[0].find("cannot connect"), std::string::npos) << reports.all();
 }
 
+// The process's processor time so far.
+std::chrono::nanoseconds ProcessorTime() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+TEST_F(MqttBoard, ARefusedTlsConnectionIsReportedAtOnceAndCostsNoProcessorTime) {
+  Section("mqtts://127.0.0.1:" + std::to_string(mqtt_test::FreeTcpPorts(1)[0]));
+  const auto before = ProcessorTime();
+  StartLink();
+  ASSERT_TRUE(link);
+  // Without running the event loop, so that this thread costs nothing meanwhile.
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(ProcessorTime() - before, 300ms);
+  ASSERT_EQ(reports.count(), 1u);
+  EXPECT_NE(reports.lines()[0].find("cannot connect"), std::string::npos) << reports.all();
+}
+
 TEST_F(MqttBoard, TriesAgainAfterOneSecondThenLongerAndSaysSoOnce) {
   SilentListener refusing(/*closeAtOnce=*/true);
   Section("mqtt://127.0.0.1:" + std::to_string(refusing.port));
@@ -477,6 +497,24 @@ TEST_F(MqttBoard, LoginAndTls) {
     }
     StopLink();
   }
+}
+
+TEST_F(MqttBoard, TlsWithTheSystemsCertificatesConnectsAgainAfterAnOutage) {
+  // The system's CA certificates, as OpenSSL finds them, are the test's CA here.
+  ::setenv("SSL_CERT_FILE", broker.CaFile().c_str(), 1);
+  ::setenv("SSL_CERT_DIR", broker.Folder().c_str(), 1);
+  Section("mqtts://127.0.0.1:" + std::to_string(broker.tlsPort));
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  observer.reset();
+  broker.Stop();
+  ASSERT_TRUE(PumpUntil([&] { return reports.count() == 1; })) << reports.all();
+  ASSERT_TRUE(broker.Start()) << broker.Log();
+  observer = std::make_unique<Client>(broker.plainPort, "observer-again");
+  ASSERT_TRUE(observer->Subscribe(std::string(kTopic) + "/#"));
+  EXPECT_TRUE(WaitOnline(15s)) << reports.all();
+  ::unsetenv("SSL_CERT_FILE");
+  ::unsetenv("SSL_CERT_DIR");
 }
 
 TEST_F(MqttBoard, AMalformedSectionIsReportedOnceAndLeavesMqttOff) {
