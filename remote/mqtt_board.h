@@ -3,8 +3,8 @@
 // CBoard::ApplyRemoteCommand, as the UDP receiver's do, and the state is read
 // on the board's owner thread.
 
-#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "remote/mqtt_link.h"
