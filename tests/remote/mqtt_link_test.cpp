@@ -322,6 +322,8 @@ TEST_F(MqttBoard, AvailabilityAndDiscoveryAreRetained) {
     EXPECT_EQ(c["availability_topic"], QString(kTopic) + "/status");
     EXPECT_EQ(c["state_topic"], QString(kTopic) + "/state");
   }
+  // The state comes from the command thread, once the board has answered.
+  ASSERT_TRUE(PumpUntil([&] { return observer->Last(Sub(kTopic, "state")).has_value(); }));
   // A client that comes later gets all of it from the broker.
   Client late(broker.plainPort, "late");
   ASSERT_TRUE(late.Subscribe("#"));
