@@ -139,8 +139,10 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
     return config;
   };
 
-  QJsonObject text = entity("message", "Message", "message", "{{ value_json.message }}");
-  text["max"] = 255;  // the most Home Assistant's text entity takes
+  // Home Assistant's text entity holds at most 255 characters and refuses a
+  // longer state; the board's message may be longer, so it sees the beginning.
+  QJsonObject text = entity("message", "Message", "message", "{{ value_json.message[:255] }}");
+  text["max"] = 255;
   text["mode"] = "text";
 
   QJsonObject select = entity("color", "Colour", "color", "{{ value_json.color_name }}");

@@ -183,6 +183,9 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
       EXPECT_GE(config["min"].toInt(0), 0);
       EXPECT_LE(config["max"].toInt(), 255);  // the longest state Home Assistant keeps
       EXPECT_TRUE(config["mode"].toString() == "text" || config["mode"].toString() == "password");
+      // A state longer than max is refused: the template keeps it within.
+      EXPECT_EQ(config["value_template"].toString(),
+                QString("{{ value_json.message[:%1] }}").arg(config["max"].toInt()));
     } else if (component == "select") {
       EXPECT_EQ(config["command_topic"].toString().toStdString(), s.topic + "/color");
       QStringList options;
