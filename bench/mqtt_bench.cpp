@@ -1,9 +1,12 @@
 // The MQTT client end to end through a real Mosquitto broker on loopback:
 // - how long a command takes from its publish to the board state and the
-//   profile holding it, with the profile in memory (/0) and as the real INI
-//   file (/1), whose every write is synced to disk;
+//   profile holding it, with the profile in memory (first argument 0) and as
+//   the real INI file (1), whose every write is synced to disk;
 // - a fleet: 50 boards' clients on one broker, one message published on their
 //   group topic, and the time until all 50 boards hold it.
+// The last argument is the broker's set_tcp_nodelay: 0 as Mosquitto comes (small
+// packets wait for the previous one's acknowledgement, up to the peer's delayed
+// ACK of about 40 ms), 1 with each packet sent at once.
 //
 // The boards run on the benchmark's main thread (their owner), which waits in
 // the Qt event loop as the program's GUI thread does; in the fleet that one
@@ -163,7 +166,7 @@ struct Setting {
   std::unique_ptr<mqtt_test::Client> publisher;
   HandOff handOff{QtEventLoopPoster()};
   QTimer tick;
-  Setting() {
+  explicit Setting(bool tcpNoDelay) : broker(tcpNoDelay) {
     if (broker.ready()) publisher = std::make_unique<mqtt_test::Client>(broker.plainPort, "bench-publisher");
     tick.start(5);
   }
@@ -171,7 +174,7 @@ struct Setting {
 };
 
 void BM_MqttColorLatency(benchmark::State& state) {
-  Setting s;
+  Setting s(state.range(1) != 0);
   if (!s.ready()) return state.SkipWithError("no broker (mosquitto, openssl)");
   MqttBenchBoard b(0, s.broker.plainPort, s.handOff, state.range(0) != 0);
   if (!WaitFor([&] { return b.online(); })) return state.SkipWithError("the board did not connect");
@@ -197,11 +200,11 @@ void BM_MqttColorLatency(benchmark::State& state) {
   }
   ReportLatency(state, millis);
 }
-BENCHMARK(BM_MqttColorLatency)->Arg(0)->Arg(1)->Iterations(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MqttColorLatency)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MqttFleetGroupMessage(benchmark::State& state) {
   const int fleet = static_cast<int>(state.range(0));
-  Setting s;
+  Setting s(state.range(1) != 0);
   if (!s.ready()) return state.SkipWithError("no broker (mosquitto, openssl)");
   std::vector<std::unique_ptr<MqttBenchBoard>> boards;
   for (int n = 0; n < fleet; ++n) {
@@ -236,7 +239,7 @@ void BM_MqttFleetGroupMessage(benchmark::State& state) {
   }
   ReportLatency(state, millis);
 }
-BENCHMARK(BM_MqttFleetGroupMessage)->Arg(50)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MqttFleetGroupMessage)->ArgsProduct({{50}, {0, 1}})->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -86,7 +86,10 @@ class Broker {
   static constexpr char kUser[] = "board";
   static constexpr char kPassword[] = "s3cret pass";
 
-  Broker() {
+  // tcpNoDelay: the broker sends each packet at once instead of holding small
+  // ones back until the previous one is acknowledged (Nagle's algorithm, on by
+  // default).
+  explicit Broker(bool tcpNoDelay = false) {
     std::string pattern = (std::filesystem::temp_directory_path() / "ledboard-mqtt-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return;
     dir_ = pattern;
@@ -112,6 +115,7 @@ class Broker {
     std::ofstream(dir_ + "/mosquitto.conf")
         << "per_listener_settings true\n"
         << "persistence false\n"
+        << "set_tcp_nodelay " << (tcpNoDelay ? "true" : "false") << "\n"
         << "user root\n"
         << "log_dest stderr\n"
         << "listener " << plainPort << " 127.0.0.1\n"
