@@ -22,8 +22,6 @@ std::string OpenSslDefault(const char* variable, const char* builtIn) {
 }  // namespace
 
 std::string ConfigureMqttClient(mosquitto* client, const MqttSettings& s) {
-  // Commands and acknowledgements are small packets that should go out at once.
-  mosquitto_int_option(client, MOSQ_OPT_TCP_NODELAY, 1);
   if (!s.username.empty()) {
     mosquitto_username_pw_set(client, s.username.c_str(), s.password.empty() ? nullptr : s.password.c_str());
   }
