@@ -45,7 +45,9 @@ constexpr int8_t kNoImage = 100;  // a cell that holds no image yet
 }  // namespace
 
 void BoardCanvas::Reset(QSize size, const CellGeometry& g) {
-  if (image_.size() != size) image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  // Opaque: Qt copies an RGB32 image onto the window's RGB32 backing store as
+  // plain bytes, where an image with alpha would be blended pixel by pixel.
+  if (image_.size() != size) image_ = QImage(size, QImage::Format_RGB32);
   image_.fill(Qt::black);
   g_ = g;
   held_.fill(kNoImage);
