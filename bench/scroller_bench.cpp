@@ -29,12 +29,12 @@ using Clock = std::chrono::steady_clock;
 // Really sleeps, and notes when each sleep began.
 class TimingSleeper : public StepSleeper {
  public:
-  bool Sleep(uint32_t ms) override {
+  bool Sleep(uint32_t ms, Clock::time_point from) override {
     {
       std::lock_guard lock(mutex_);
       starts_.push_back(Clock::now());
     }
-    return inner_.Sleep(ms);
+    return inner_.Sleep(ms, from);
   }
   void WakeForShutdown() override { inner_.WakeForShutdown(); }
   size_t count() {
