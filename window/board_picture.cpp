@@ -29,13 +29,46 @@ QRect CellImageRect(const CellGeometry& g, int column, int row) {
 }
 
 QRect ChangedCells(const BoardPicture& before, const BoardPicture& after, const CellGeometry& g) {
-  QRect bounds;
+  // Cell rectangles grow to the right and down with column and row, so the
+  // corner cells of the changed ones span them all.
+  int left = kColumns, right = -1, top = kRows, bottom = -1;
   for (int i = 0; i < kColumns; ++i) {
     for (int r = 0; r < kRows; ++r) {
-      if (before[i * kRows + r] != after[i * kRows + r]) bounds |= CellImageRect(g, i, r);
+      if (before[i * kRows + r] == after[i * kRows + r]) continue;
+      left = std::min(left, i);
+      right = std::max(right, i);
+      top = std::min(top, r);
+      bottom = std::max(bottom, r);
     }
   }
-  return bounds;
+  if (right < 0) return QRect();
+  return CellImageRect(g, left, top) | CellImageRect(g, right, bottom);
+}
+
+QRegion ChangedCellRegion(const BoardPicture& before, const BoardPicture& after,
+                          const CellGeometry& g) {
+  // Built row by row from the top, each row's runs from the left: the banded
+  // order that QRegion::setRects takes as it is. Rectangles of one row share
+  // their top and height; cells that touch (a pitch of 20 or less) are joined.
+  QRect rects[kMaxChangedRects];
+  int count = 0;
+  for (int r = 0; r < kRows; ++r) {
+    for (int i = 0; i < kColumns; ++i) {
+      if (before[i * kRows + r] == after[i * kRows + r]) continue;
+      const QRect cell = CellImageRect(g, i, r);
+      if (cell.isEmpty()) continue;
+      if (count > 0 && rects[count - 1].top() == cell.top() &&
+          rects[count - 1].right() + 1 >= cell.left()) {
+        rects[count - 1].setRight(cell.right());
+        continue;
+      }
+      if (count == kMaxChangedRects) return QRegion(ChangedCells(before, after, g));
+      rects[count++] = cell;
+    }
+  }
+  QRegion region;
+  region.setRects(rects, count);
+  return region;
 }
 
 namespace {
@@ -56,19 +89,36 @@ void BoardCanvas::Reset(QSize size, const CellGeometry& g) {
 void BoardCanvas::Update(const BoardPicture& picture, const LedImages& images) {
   uchar* const pixels = image_.bits();  // one detach check, not one per row
   const qsizetype stride = image_.bytesPerLine();
-  for (int i = 0; i < kColumns; ++i) {
-    for (int r = 0; r < kRows; ++r) {
+  // Row of cells by row of cells, and in each pixel row by pixel row across the
+  // board: the canvas is written in address order. Column by column, the rows of
+  // a cell lie a whole canvas row apart, at 1024 pixels wide exactly 4 KiB, and
+  // keep evicting one another from the processor's cache (measured: 1.5 times
+  // slower at 1024 x 768).
+  for (int r = 0; r < kRows; ++r) {
+    struct Copy {
+      uchar* to;
+      const uchar* from;
+      qsizetype fromStride;
+    };
+    Copy copies[kColumns];
+    int count = 0;
+    QRect target;
+    for (int i = 0; i < kColumns; ++i) {
       const int cell = i * kRows + r;
       if (held_[cell] == picture[cell]) continue;
-      const QRect target = CellImageRect(g_, i, r);
+      target = CellImageRect(g_, i, r);
       if (target.isEmpty() || !image_.rect().contains(target)) continue;
       const QImage& led = picture[cell] == kUnlitCell ? images.Unlit() : *images.Lit(picture[cell]);
-      const size_t rowBytes = 4 * static_cast<size_t>(target.width());
-      uchar* row = pixels + target.y() * stride + 4 * target.x();
-      for (int y = 0; y < target.height(); ++y, row += stride) {
-        std::memcpy(row, led.constScanLine(y), rowBytes);
-      }
+      copies[count++] = {pixels + target.y() * stride + 4 * target.x(), led.constBits(),
+                         led.bytesPerLine()};
       held_[cell] = picture[cell];
+    }
+    // Every cell of a row has the same image rectangle size.
+    const size_t rowBytes = 4 * static_cast<size_t>(target.width());
+    for (int y = 0; y < (count > 0 ? target.height() : 0); ++y) {
+      for (int c = 0; c < count; ++c) {
+        std::memcpy(copies[c].to + y * stride, copies[c].from + y * copies[c].fromStride, rowBytes);
+      }
     }
   }
 }
