@@ -94,30 +94,45 @@ void BoardCanvas::Update(const BoardPicture& picture, const LedImages& images) {
   // a cell lie a whole canvas row apart, at 1024 pixels wide exactly 4 KiB, and
   // keep evicting one another from the processor's cache (measured: 1.5 times
   // slower at 1024 x 768).
+  const QRect bounds = image_.rect();
+  // The image of each picture value (kUnlitCell, then the colour indexes),
+  // looked up once.
+  struct Source {
+    const uchar* bits;
+    qsizetype stride;
+  };
+  Source sources[8];
+  for (int value = kUnlitCell; value < 7; ++value) {
+    const QImage& led = value == kUnlitCell ? images.Unlit() : *images.Lit(value);
+    sources[value - kUnlitCell] = {led.constBits(), led.bytesPerLine()};
+  }
   for (int r = 0; r < kRows; ++r) {
+    // Every cell of a row has an image rectangle of the same size.
+    const QRect first = CellImageRect(g_, 0, r);
+    if (first.isEmpty()) continue;
     struct Copy {
       uchar* to;
-      const uchar* from;
-      qsizetype fromStride;
+      Source from;
     };
     Copy copies[kColumns];
     int count = 0;
-    QRect target;
     for (int i = 0; i < kColumns; ++i) {
       const int cell = i * kRows + r;
       if (held_[cell] == picture[cell]) continue;
-      target = CellImageRect(g_, i, r);
-      if (target.isEmpty() || !image_.rect().contains(target)) continue;
-      const QImage& led = picture[cell] == kUnlitCell ? images.Unlit() : *images.Lit(picture[cell]);
-      copies[count++] = {pixels + target.y() * stride + 4 * target.x(), led.constBits(),
-                         led.bytesPerLine()};
+      const QRect target = first.translated(i * g_.pitchX, 0);
+      if (target.left() < 0 || target.top() < 0 || target.right() > bounds.right() ||
+          target.bottom() > bounds.bottom()) {
+        continue;  // not wholly on the canvas
+      }
+      copies[count++] = {pixels + target.y() * stride + 4 * target.x(),
+                         sources[picture[cell] - kUnlitCell]};
       held_[cell] = picture[cell];
     }
-    // Every cell of a row has the same image rectangle size.
-    const size_t rowBytes = 4 * static_cast<size_t>(target.width());
-    for (int y = 0; y < (count > 0 ? target.height() : 0); ++y) {
+    const size_t rowBytes = 4 * static_cast<size_t>(first.width());
+    for (int y = 0; y < first.height(); ++y) {
       for (int c = 0; c < count; ++c) {
-        std::memcpy(copies[c].to + y * stride, copies[c].from + y * copies[c].fromStride, rowBytes);
+        std::memcpy(copies[c].to + y * stride, copies[c].from.bits + y * copies[c].from.stride,
+                    rowBytes);
       }
     }
   }
