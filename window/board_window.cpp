@@ -72,23 +72,24 @@ void CBoardDlg::MeasureCells() {
 
 void CBoardDlg::RequestRepaint() {
   const BoardPicture now = ReadPicture(m_board.m_columns, m_board.m_scrollPos, m_board.m_colorIndex);
-  const QRect changed = m_canvas.Outdated(now);
+  const QRegion changed = m_canvas.Outdated(now);
   if (!changed.isEmpty()) update(changed);
 }
 
 void CBoardDlg::paintEvent(QPaintEvent* event) {
   // Painting only reads the board state.
   const BoardPicture now = ReadPicture(m_board.m_columns, m_board.m_scrollPos, m_board.m_colorIndex);
-  const QRect outdated = m_canvas.Outdated(now);
+  const QRegion outdated = m_canvas.Outdated(now);
   m_canvas.Update(now, m_images);
   QPainter painter(this);
-  const QRect area = event->rect();
-  painter.drawImage(area.topLeft(), m_canvas.Image(), area);
+  // Rectangle by rectangle: one copy of the bounding rectangle under a
+  // many-rectangle clip takes longer, spread over Qt's thread pool (measured).
+  for (const QRect& r : event->region()) painter.drawImage(r.topLeft(), m_canvas.Image(), r);
   // Beyond the canvas, should the window have grown since it was measured: black.
-  for (const QRect& r : QRegion(area) - m_canvas.Image().rect()) painter.fillRect(r, Qt::black);
+  for (const QRect& r : event->region() - m_canvas.Image().rect()) painter.fillRect(r, Qt::black);
   // Cells that changed since the last request and lie outside this paint follow.
-  const QRegion missed = QRegion(outdated) - event->region();
-  if (!missed.isEmpty()) update(missed.boundingRect());
+  const QRegion missed = outdated - event->region();
+  if (!missed.isEmpty()) update(missed);
 }
 
 void CBoardDlg::mousePressEvent(QMouseEvent* event) {
