@@ -1,5 +1,7 @@
 // Step pacing of the scroller: how much longer than its sleep (speed + 1 ms)
-// each step period is, wraps with a full layout of a 2,047-byte text included.
+// each step period is, wraps with a full layout of a 2,047-byte text included;
+// and how many steps a second it takes at speed 0, with the owner thread idle
+// between steps or busy with a paint after each.
 //
 // The scroller runs as in the program: its thread sleeps, and every step is
 // handed to this (the owner) thread's Qt event loop. Every 50 steps the view is
@@ -9,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -21,6 +24,7 @@
 #include "board/glyph_cache.h"
 #include "board/qt_event_loop_poster.h"
 #include "settings/memory_profile.h"
+#include "settings/profile_entries.h"
 
 namespace {
 
@@ -29,12 +33,12 @@ using Clock = std::chrono::steady_clock;
 // Really sleeps, and notes when each sleep began.
 class TimingSleeper : public StepSleeper {
  public:
-  bool Sleep(uint32_t ms) override {
+  bool Sleep(uint32_t ms, Clock::time_point from) override {
     {
       std::lock_guard lock(mutex_);
       starts_.push_back(Clock::now());
     }
-    return inner_.Sleep(ms);
+    return inner_.Sleep(ms, from);
   }
   void WakeForShutdown() override { inner_.WakeForShutdown(); }
   size_t count() {
@@ -112,6 +116,55 @@ void BM_StepPacing(benchmark::State& state) {
   state.counters["periods"] = static_cast<double>(excessMs.size());
 }
 BENCHMARK(BM_StepPacing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Each repaint request keeps the owner thread busy for a while after the step,
+// as the window's paint does.
+class PaintingOperator : public AbsentOperator {
+ public:
+  explicit PaintingOperator(std::chrono::microseconds paint) : paint_(paint) {}
+  void Repaint() override {
+    QTimer::singleShot(0, [paint = paint_] {
+      const auto end = Clock::now() + paint;
+      while (Clock::now() < end) {
+      }
+    });
+  }
+
+ private:
+  std::chrono::microseconds paint_;
+};
+
+// Steps taken at speed 0 (a 1 ms sleep each) in 2 s of the owner's event loop,
+// the first-start message scrolling; the argument is the paint's length in us.
+void BM_StepRateAtSpeedZero(benchmark::State& state) {
+  constexpr auto kSpan = std::chrono::seconds(2);
+  FreeTypeGlyphSource freetype;
+  CachingGlyphSource glyphs(freetype);
+  MemoryProfile profile;
+  PaintingOperator requests{std::chrono::microseconds(state.range(0))};
+  double steps = 0, seconds = 0;
+  for (auto _ : state) {
+    HandOff handOff(QtEventLoopPoster());
+    TimingSleeper sleeper;
+    auto board = std::make_unique<CBoard>(
+        CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+    board->m_comment = profile_entry::kDefaultComment;
+    board->m_speed = 0;
+    board->RefreshText();
+    board->StartScroller();
+    while (sleeper.count() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const size_t first = sleeper.count();
+    const auto start = Clock::now();
+    while (Clock::now() - start < kSpan) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    steps += static_cast<double>(sleeper.count() - first);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    board->StopWorkers();
+  }
+  state.counters["steps_per_second"] = steps / seconds;
+}
+BENCHMARK(BM_StepRateAtSpeedZero)->Arg(0)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Cost of painting the board window off screen, against the floor of copying
 // one prepared full-window image: a paint that copies all 1,536 LED images onto
 // a cleared canvas, a whole-window paint with nothing changed, and the repaint
-// after one scroll step, which covers the rectangle of the cells that changed.
+// after one scroll step, which covers the cells that changed: of a dense test
+// pattern, and of the first-start message in the default font.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,10 @@
 
 #include "board/absent_operator.h"
 #include "board/board.h"
+#include "board/freetype_glyph_source.h"
+#include "board/glyph_cache.h"
 #include "settings/memory_profile.h"
+#include "settings/profile_entries.h"
 #include "window/board_window.h"
 
 namespace {
@@ -50,7 +54,7 @@ void BM_PaintFreshBoard(benchmark::State& state) {
   Board b;
   CBoardDlg window(*b.board);
   window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  QImage target(window.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage target(window.size(), QImage::Format_RGB32);
   for (auto _ : state) {
     window.MeasureCells();  // clears the canvas: all 1,536 images are copied again
     window.render(&target);
@@ -65,7 +69,7 @@ void BM_PaintWholeBoard(benchmark::State& state) {
   CBoardDlg window(*b.board);
   window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   window.MeasureCells();
-  QImage target(window.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage target(window.size(), QImage::Format_RGB32);
   for (auto _ : state) {
     window.render(&target);
     benchmark::ClobberMemory();
@@ -78,9 +82,9 @@ void BM_CopyPreparedImage(benchmark::State& state) {
   CBoardDlg window(*b.board);
   window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   window.MeasureCells();
-  QImage prepared(window.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage prepared(window.size(), QImage::Format_RGB32);
   window.render(&prepared);
-  QImage target(window.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage target(window.size(), QImage::Format_RGB32);
   for (auto _ : state) {
     QPainter painter(&target);
     painter.drawImage(0, 0, prepared);
@@ -96,22 +100,67 @@ void BM_PaintOneStep(benchmark::State& state) {
   CBoardDlg window(*b.board);
   window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   window.MeasureCells();
-  QImage target(window.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage target(window.size(), QImage::Format_RGB32);
   window.render(&target);
   BoardPicture shown = ReadPicture(b.board->m_columns, b.board->m_scrollPos, 0);
-  int64_t cells = 0;
+  int64_t cells = 0, rects = 0;
   for (auto _ : state) {
     b.board->m_scrollPos = 96 + (b.board->m_scrollPos + 2 - 96) % 1000;
     const BoardPicture now = ReadPicture(b.board->m_columns, b.board->m_scrollPos, 0);
-    const QRect changed = ChangedCells(shown, now, window.Geometry());
+    const QRegion changed = ChangedCellRegion(shown, now, window.Geometry());
+    rects += changed.rectCount();
     window.render(&target, QPoint(), changed);
     for (size_t i = 0; i < now.size(); ++i) cells += now[i] != shown[i];
     shown = now;
   }
   state.counters["cells"] = benchmark::Counter(static_cast<double>(cells),
                                                benchmark::Counter::kAvgIterations);
+  state.counters["rects"] = benchmark::Counter(static_cast<double>(rects),
+                                               benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PaintOneStep)->Args({1920, 1080})->Args({1024, 768})->Unit(benchmark::kMicrosecond);
+
+// One scroll step of the first-start message, as the board shows it at the
+// default settings: the window repaints the cells that changed, step by step
+// through the whole pass. "area" is the share of the window repainted.
+void BM_PaintOneStepOfTheMessage(benchmark::State& state) {
+  MemoryProfile profile;
+  FreeTypeGlyphSource freetype;
+  CachingGlyphSource glyphs(freetype);
+  AbsentOperator requests;
+  HandOff handOff{[](std::function<void()>) {}};
+  InterruptibleSleeper sleeper;
+  CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+  board.m_comment = profile_entry::kDefaultComment;
+  board.RefreshText();
+  CBoardDlg window(board);
+  window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  window.MeasureCells();
+  QImage target(window.size(), QImage::Format_RGB32);
+  window.render(&target);
+  BoardPicture shown = ReadPicture(board.m_columns, board.m_scrollPos, 0);
+  const uint32_t pass = static_cast<uint32_t>(board.m_textWidth) + 96;
+  double area = 0;
+  int64_t rects = 0;
+  for (auto _ : state) {
+    board.m_scrollPos = (board.m_scrollPos + 2) % pass;
+    const BoardPicture now = ReadPicture(board.m_columns, board.m_scrollPos, 0);
+    const QRegion changed = ChangedCellRegion(shown, now, window.Geometry());
+    window.render(&target, QPoint(), changed);
+    for (const QRect& r : changed) area += static_cast<double>(r.width()) * r.height();
+    rects += changed.rectCount();
+    shown = now;
+  }
+  state.counters["rects"] = benchmark::Counter(static_cast<double>(rects),
+                                               benchmark::Counter::kAvgIterations);
+  state.counters["area"] = benchmark::Counter(
+      area / (static_cast<double>(window.width()) * window.height()),
+      benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PaintOneStepOfTheMessage)
+    ->Args({1920, 1080})
+    ->Args({1024, 768})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

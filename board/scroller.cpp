@@ -41,6 +41,9 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
   for (;;) {
     bool left = false;
     uint16_t speed = 0;
+    // The pause counts from here, so the owner thread's time to get to the step
+    // (behind a paint, say) and run it lies inside the pause, not on top of it.
+    const auto handedOver = StepSleeper::Clock::now();
     const bool ran = m_env.handOff.Run([&] {
       if (m_paused != 0 || m_closing != 0) {
         // Leaving the loop: the record is cleared first, so a new scroller may
@@ -66,6 +69,6 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
       speed = m_speed;
     });
     if (!ran || left) return;  // not ran: the board is going away
-    if (!m_env.sleeper.Sleep(uint32_t{speed} + 1)) return;
+    if (!m_env.sleeper.Sleep(uint32_t{speed} + 1, handedOver)) return;
   }
 }

@@ -1,10 +1,22 @@
 #include "board/step_sleeper.h"
 
-#include <chrono>
+#include <sys/prctl.h>
 
-bool InterruptibleSleeper::Sleep(uint32_t ms) {
+namespace {
+
+// The kernel lets a timed wait end up to the thread's timer slack late, 50 us by
+// default: 5 % of a 1 ms step. The sleeping thread asks for the least.
+void TightenTimerSlack() {
+  thread_local const bool tightened = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+  static_cast<void>(tightened);
+}
+
+}  // namespace
+
+bool InterruptibleSleeper::Sleep(uint32_t ms, Clock::time_point from) {
+  TightenTimerSlack();
   std::unique_lock lock(mutex_);
-  return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return shutdown_; });
+  return !wake_.wait_until(lock, from + std::chrono::milliseconds(ms), [this] { return shutdown_; });
 }
 
 void InterruptibleSleeper::WakeForShutdown() {

@@ -2,24 +2,31 @@
 // The scroller's pause between steps. Tests put in a sleeper that does not wait
 // on the wall clock.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
 class StepSleeper {
  public:
+  using Clock = std::chrono::steady_clock;
+
   virtual ~StepSleeper() = default;
-  // Waits ms milliseconds. Returns false when woken early because the board is
-  // going away.
-  virtual bool Sleep(uint32_t ms) = 0;
+  // Waits until ms milliseconds have passed since from (at once if they have).
+  // The scroller passes the moment it handed its step over, so the time the
+  // owner thread takes to get to the step and run it falls inside the pause
+  // instead of being added to it. Returns false when woken early because the
+  // board is going away.
+  virtual bool Sleep(uint32_t ms, Clock::time_point from) = 0;
   // Ends every wait under way and every later one at once (returning false).
   virtual void WakeForShutdown() = 0;
 };
 
-// Sleeps on the steady clock; a shutdown ends the wait at once.
+// Sleeps on the steady clock, as close to the deadline as the kernel allows; a
+// shutdown ends the wait at once.
 class InterruptibleSleeper : public StepSleeper {
  public:
-  bool Sleep(uint32_t ms) override;
+  bool Sleep(uint32_t ms, Clock::time_point from) override;
   void WakeForShutdown() override;
 
  private:

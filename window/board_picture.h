@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 #include "board/column_frame.h"
 #include "window/cell_geometry.h"
@@ -25,10 +26,18 @@ BoardPicture ReadPicture(const ColumnFrame& frame, uint32_t scrollPos, int32_t c
 QRect CellImageRect(const CellGeometry& g, int column, int row);
 
 // The smallest rectangle that holds every cell whose image differs between two
-// pictures; empty when none does. One rectangle keeps the repaint's clip simple:
-// Qt's raster engine copies into a many-rectangle clip many times more slowly,
-// spread over its thread pool (measured).
+// pictures; empty when none does.
 QRect ChangedCells(const BoardPicture& before, const BoardPicture& after, const CellGeometry& g);
+
+// The cells whose image differs between two pictures, as a region of their
+// image rectangles (neighbouring cells of a row joined); empty when none does.
+// A scroll step changes a few cells only, and both the copy onto the window and
+// the X server's copy cost by area. Where more than kMaxChangedRects rectangles
+// would make it up, it is ChangedCells' one rectangle instead: each rectangle
+// has a fixed cost in Qt and in the X server.
+constexpr int kMaxChangedRects = 256;
+QRegion ChangedCellRegion(const BoardPicture& before, const BoardPicture& after,
+                          const CellGeometry& g);
 
 // The board as pixels: a window-sized image, black, holding the LED image of
 // every cell unscaled and cut to its cell. Bringing it up to date copies only
@@ -39,12 +48,13 @@ class BoardCanvas {
   // A black canvas of size pixels, with no cell drawn yet.
   void Reset(QSize size, const CellGeometry& g);
 
-  // Copies the image of every cell that differs from what the canvas holds,
-  // column by column from the left, each column from the top.
+  // Copies the image of every cell that differs from what the canvas holds.
   void Update(const BoardPicture& picture, const LedImages& images);
 
   // Where the cells lie whose image the canvas does not yet hold.
-  QRect Outdated(const BoardPicture& picture) const { return ChangedCells(held_, picture, g_); }
+  QRegion Outdated(const BoardPicture& picture) const {
+    return ChangedCellRegion(held_, picture, g_);
+  }
 
   const QImage& Image() const { return image_; }
 

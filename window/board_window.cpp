@@ -104,6 +104,20 @@ QRect CBoardDlg::ToLogical(const QRect& device) const {
                 device.height() / dpr).toAlignedRect();
 }
 
+QRegion CBoardDlg::ToDevice(const QRegion& logical) const {
+  if (devicePixelRatioF() == 1) return logical;
+  QRegion device;
+  for (const QRect& r : logical) device += ToDevice(r);
+  return device;
+}
+
+QRegion CBoardDlg::ToLogical(const QRegion& device) const {
+  if (devicePixelRatioF() == 1) return device;
+  QRegion logical;
+  for (const QRect& r : device) logical += ToLogical(r);
+  return logical;
+}
+
 void CBoardDlg::MeasureCells() {
   // The screen's own pixels, not Qt's logical ones: at a scale factor other
   // than 1 the grid still fills the screen and each image keeps its 20 pixels.
@@ -114,28 +128,28 @@ void CBoardDlg::MeasureCells() {
 
 void CBoardDlg::RequestRepaint() {
   const BoardPicture now = ReadPicture(m_board.m_columns, m_board.m_scrollPos, m_board.m_colorIndex);
-  const QRect changed = m_canvas.Outdated(now);
+  const QRegion changed = m_canvas.Outdated(now);
   if (!changed.isEmpty()) update(ToLogical(changed));
 }
 
 void CBoardDlg::paintEvent(QPaintEvent* event) {
   // Painting only reads the board state.
   const BoardPicture now = ReadPicture(m_board.m_columns, m_board.m_scrollPos, m_board.m_colorIndex);
-  const QRect outdated = m_canvas.Outdated(now);
+  const QRegion outdated = m_canvas.Outdated(now);
   m_canvas.Update(now, m_images);
   QPainter painter(this);
   // The canvas is in device pixels: it is copied pixel for pixel, unscaled.
   const qreal dpr = devicePixelRatioF();
   painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-  const QRect area = ToDevice(event->rect());
-  painter.drawImage(area.topLeft(), m_canvas.Image(), area);
+  const QRegion area = ToDevice(event->region());
+  // Rectangle by rectangle: one copy of the bounding rectangle under a
+  // many-rectangle clip takes longer, spread over Qt's thread pool (measured).
+  for (const QRect& r : area) painter.drawImage(r.topLeft(), m_canvas.Image(), r);
   // Beyond the canvas, should the window have grown since it was measured: black.
-  for (const QRect& r : QRegion(area) - m_canvas.Image().rect()) painter.fillRect(r, Qt::black);
+  for (const QRect& r : area - m_canvas.Image().rect()) painter.fillRect(r, Qt::black);
   // Cells that changed since the last request and lie outside this paint follow.
-  QRegion painted;
-  for (const QRect& r : event->region()) painted += ToDevice(r);
-  const QRegion missed = QRegion(outdated) - painted;
-  if (!missed.isEmpty()) update(ToLogical(missed.boundingRect()));
+  const QRegion missed = outdated - area;
+  if (!missed.isEmpty()) update(ToLogical(missed));
 }
 
 void CBoardDlg::mousePressEvent(QMouseEvent* event) {

@@ -98,6 +98,8 @@ class CBoardDlg : public QDialog {
   // it; and back.
   QRect ToDevice(const QRect& logical) const;
   QRect ToLogical(const QRect& device) const;
+  QRegion ToDevice(const QRegion& logical) const;
+  QRegion ToLogical(const QRegion& device) const;
   // Records the confirmed quit, for the board state too, and closes what is open.
   void ConfirmQuit();
 

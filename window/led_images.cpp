@@ -20,8 +20,10 @@ QPixmap LedImage(int number) {
 
 namespace {
 
+// Opaque 32-bit pixels, as the canvas holds them: a copy into the canvas is a
+// plain copy of bytes, and the canvas onto the window one too.
 QImage LoadRgb(int number) {
-  return QImage(QStringLiteral(":/led%1.png").arg(number)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return QImage(QStringLiteral(":/led%1.png").arg(number)).convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace

@@ -57,6 +57,16 @@ TEST_F(Scroller, StepsOneColumnSleepsSpeedPlusOneAndWrapsWithANewLayout) {
   EXPECT_EQ(f.requests.repaints, stepsToWrap + 1);
 }
 
+TEST_F(Scroller, ThePauseCountsFromTheHandOverSoALateOwnerDoesNotLengthenIt) {
+  board.m_speed = 0;
+  board.StartScroller();
+  // The owner thread gets to the first step late, as when it is painting.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 1; }));
+  EXPECT_EQ(f.sleeper.durations().front(), 1u);
+  EXPECT_GE(f.sleeper.alreadyPassed().front(), std::chrono::milliseconds(50));
+}
+
 TEST_F(Scroller, AnEmptyMessageWrapsEvery48Steps) {
   f.SetMessage("");
   board.StartScroller();

@@ -5,9 +5,11 @@
 
 #include "board/qt_event_loop_poster.h"
 
-bool ScriptedSleeper::Sleep(uint32_t ms) {
+bool ScriptedSleeper::Sleep(uint32_t ms, Clock::time_point from) {
+  const Clock::duration passed = Clock::now() - from;
   std::unique_lock lock(mutex_);
   durations_.push_back(ms);
+  alreadyPassed_.push_back(passed);
   changed_.notify_all();
   changed_.wait(lock, [this] { return shutdown_ || released_ > 0; });
   if (shutdown_) return false;
@@ -30,6 +32,11 @@ void ScriptedSleeper::Release(int n) {
 std::vector<uint32_t> ScriptedSleeper::durations() const {
   std::lock_guard lock(mutex_);
   return durations_;
+}
+
+std::vector<StepSleeper::Clock::duration> ScriptedSleeper::alreadyPassed() const {
+  std::lock_guard lock(mutex_);
+  return alreadyPassed_;
 }
 
 size_t ScriptedSleeper::sleepsStarted() const {

@@ -15,20 +15,23 @@
 #include "tests/support/fake_glyph_source.h"
 #include "tests/support/recording_requests.h"
 
-// Each Sleep records its duration and waits until the test releases it.
+// Each Sleep records its duration, and how long before the call its pause
+// began, and waits until the test releases it.
 class ScriptedSleeper : public StepSleeper {
  public:
-  bool Sleep(uint32_t ms) override;
+  bool Sleep(uint32_t ms, Clock::time_point from) override;
   void WakeForShutdown() override;
   // Lets n more sleeps end.
   void Release(int n);
   std::vector<uint32_t> durations() const;
+  std::vector<Clock::duration> alreadyPassed() const;
   size_t sleepsStarted() const;
 
  private:
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<uint32_t> durations_;  // guarded by mutex_
+  std::vector<Clock::duration> alreadyPassed_;  // guarded by mutex_
   int released_ = 0;                 // guarded by mutex_
   bool shutdown_ = false;            // guarded by mutex_
 };

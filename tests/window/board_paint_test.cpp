@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
+#include <QTest>
 
 #include "board/board.h"
 #include "tests/support/board_fixture.h"
@@ -149,6 +151,89 @@ TEST_F(BoardPaint, TheGridFollowsTheWindowsNewSize) {
                            std::min(g.pitchX, 20), std::min(g.pitchY, 20)),
               unlit.copy(0, 0, std::min(g.pitchX, 20), std::min(g.pitchY, 20)))
         << size.width();
+  }
+}
+
+// The window as it stands in its backing store, after every paint that Qt has
+// done for the repaints asked so far: the cells repainted, the rest kept.
+class BoardRepaint : public BoardPaint {
+ protected:
+  // Whether visible column i, row r is lit by the pattern at the board's position.
+  bool LitNow(int i, int r) const {
+    const int frameColumn = static_cast<int>(board.m_scrollPos / 2) + i;
+    return frameColumn >= 48 && frameColumn < 80 && Pattern(frameColumn - 48, r);
+  }
+
+  // Every pixel as the board state asks for it, worked out cell by cell.
+  QImage Expected(QSize size) const {
+    const CellGeometry g = ComputeCellGeometry(size.width(), size.height());
+    const QImage unlit = LedImage(kUnlitImageNumber).toImage();
+    const int number = LitImageNumber(board.m_colorIndex);
+    const QImage lit = number != 0 ? LedImage(number).toImage() : unlit;
+    QImage expected(size, QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    for (int i = 0; i < 48; ++i) {
+      for (int r = 0; r < 32; ++r) {
+        const QImage& led = LitNow(i, r) ? lit : unlit;
+        for (int dy = 0; dy < std::min(g.pitchY, 20); ++dy) {
+          for (int dx = 0; dx < std::min(g.pitchX, 20); ++dx) {
+            expected.setPixel(g.originX + i * g.pitchX + dx, g.originY + r * g.pitchY + dy,
+                              led.pixel(dx, dy));
+          }
+        }
+      }
+    }
+    return expected;
+  }
+
+  static QImage Shown(CBoardDlg& window) {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+
+  static int WrongPixels(const QImage& shown, const QImage& expected) {
+    if (shown.size() != expected.size()) return -1;
+    int wrong = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+      for (int x = 0; x < expected.width(); ++x) wrong += shown.pixel(x, y) != expected.pixel(x, y);
+    }
+    return wrong;
+  }
+};
+
+TEST_F(BoardRepaint, RepaintsOfTheChangedCellsShowEveryPixelAsTheBoardStateAsks) {
+  for (const QSize size : {QSize(1024, 768), QSize(800, 600), QSize(1920, 1080)}) {
+    board.m_colorIndex = 0;
+    board.m_scrollPos = 2 * 38;
+    CBoardDlg window(board);
+    window.resize(size);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.MeasureCells();
+    window.update();  // the first paint, whole
+    EXPECT_EQ(WrongPixels(Shown(window), Expected(size)), 0) << "first paint";
+
+    // What the board goes through: scroll steps, a new colour, a colour without
+    // an image and back, the message moving in and out of view, a wrap.
+    struct Change {
+      const char* what;
+      uint32_t scrollPos;
+      int32_t colorIndex;
+    };
+    const Change changes[] = {
+        {"one step", 2 * 39, 0},      {"another step", 2 * 40, 0}, {"new colour", 2 * 40, 5},
+        {"step in colour", 2 * 41, 5}, {"no image", 2 * 41, 9},     {"back to red", 2 * 41, 0},
+        {"half out", 2 * 64, 0},       {"wrap", 0, 0},              {"coming in", 2 * 10, 6},
+    };
+    for (const Change& c : changes) {
+      board.m_scrollPos = c.scrollPos;
+      board.m_colorIndex = c.colorIndex;
+      window.RequestRepaint();
+      EXPECT_EQ(WrongPixels(Shown(window), Expected(size)), 0)
+          << size.width() << "x" << size.height() << ": " << c.what;
+    }
   }
 }
 
