@@ -64,6 +64,7 @@ class CBoard {
   int32_t m_textWidth = 0;      // width of the last layout, in frame words
   std::atomic<int32_t> m_closing{0};  // the quit question is open, or quitting was confirmed
   std::atomic<int32_t> m_paused{0};   // a left click paused the board
+  bool m_settingsOpen = false;        // the settings dialog is open (owner thread)
   WorkerThread* m_pScrollThread = nullptr;   // the recorded scroller; guarded by m_scrollerMutex
   WorkerThread* m_pReceiveThread = nullptr;  // the receiver, once started
   ColumnFrame m_columns;

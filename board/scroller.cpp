@@ -49,7 +49,9 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
           std::lock_guard lock(m_scrollerMutex);
           if (m_pScrollThread == self) m_pScrollThread = nullptr;
         }
-        if (m_closing == 0) {
+        // One settings dialog at a time: a scroller that a remote message started
+        // while it is open just ends, and the open one stays the only one.
+        if (m_closing == 0 && !m_settingsOpen) {
           OpenSettings();
           RefreshText();
         }

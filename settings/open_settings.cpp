@@ -39,6 +39,11 @@ void CBoard::OpenSettings() {
   bool confirmed;
   {
     // While the dialog is open, remote commands go on being applied.
+    m_settingsOpen = true;
+    struct Closed {
+      bool& open;
+      ~Closed() { open = false; }
+    } closed{m_settingsOpen};
     HandOff::OpenScope open(m_env.handOff);
     confirmed = m_env.requests.RunSettingsDialog(dlg);
   }
