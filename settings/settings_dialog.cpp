@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <optional>
 
 #include "settings/dialog_rules.h"
 #include "window/cp932_text.h"
@@ -171,6 +172,7 @@ int CSettingsDlg::DoModal() {
 
 bool CSettingsDlg::DoDataExchange(bool saveAndValidate) {
   if (!saveAndValidate) {
+    m_filled = m_data;
     m_speed->setText(QString::number(m_data.m_nSpeed));
     // No button stays checked for a colour index outside 0 to 6.
     m_colours->setExclusive(false);
@@ -179,20 +181,40 @@ bool CSettingsDlg::DoDataExchange(bool saveAndValidate) {
     m_colours->setExclusive(true);
     m_message->setPlainText(MessageToEditText(m_data.m_strComment));
     m_port->setText(QString::number(m_data.m_nPort));
+    m_filledSpeed = m_speed->text();
+    m_filledColour = m_colours->checkedId();
+    m_filledMessage = m_message->toPlainText();
+    m_filledPort = m_port->text();
     return true;
   }
 
-  if (!ReadInteger(m_speed, m_data.m_nSpeed)) return false;
-  if (m_data.m_nSpeed < dialog_rules::kSpeedMin || m_data.m_nSpeed > dialog_rules::kSpeedMax) {
-    return Fail(m_speed, dialog_rules::IntegerRangePrompt(dialog_rules::kSpeedMin,
-                                                          dialog_rules::kSpeedMax));
+  // A control left as it was filled keeps its value: nothing of it is read back,
+  // so a value that the board changed meanwhile is not overwritten, and a message
+  // keeps its bytes, cut or not.
+  m_data.m_nSpeed = m_filled.m_nSpeed;
+  if (m_speed->text() != m_filledSpeed) {
+    if (!ReadInteger(m_speed, m_data.m_nSpeed)) return false;
+    if (m_data.m_nSpeed < dialog_rules::kSpeedMin || m_data.m_nSpeed > dialog_rules::kSpeedMax) {
+      return Fail(m_speed, dialog_rules::IntegerRangePrompt(dialog_rules::kSpeedMin,
+                                                            dialog_rules::kSpeedMax));
+    }
   }
-  m_data.m_nColor = m_colours->checkedId();
-  m_data.m_strComment = EditTextToMessage(m_message->toPlainText());
+  m_data.m_nColor =
+      m_colours->checkedId() != m_filledColour ? m_colours->checkedId() : m_filled.m_nColor;
+  m_data.m_strComment = m_filled.m_strComment;
+  if (m_message->toPlainText() != m_filledMessage && !ReadMessage()) return false;
+  m_data.m_nPort = m_filled.m_nPort;
+  if (m_port->text() != m_filledPort) return ReadInteger(m_port, m_data.m_nPort);
+  return true;
+}
+
+bool CSettingsDlg::ReadMessage() {
+  const QString text = m_message->toPlainText();
+  m_data.m_strComment = EditTextToMessage(text);
   if (dialog_rules::EditTextByteCount(m_data.m_strComment) > dialog_rules::kMaxCommentBytes) {
     return Fail(m_message, dialog_rules::MaxBytesPrompt(dialog_rules::kMaxCommentBytes));
   }
-  return ReadInteger(m_port, m_data.m_nPort);
+  return true;
 }
 
 bool CSettingsDlg::ReadInteger(QLineEdit* edit, int& value) {

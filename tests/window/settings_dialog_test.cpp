@@ -177,16 +177,47 @@ TEST(SettingsDialog, ShowsTheValuesItIsGiven) {
 }
 
 TEST(SettingsDialog, MessagesComeBackByteForByteWhenLeftAlone) {
-  // One-line texts, a CR without LF, bytes without a Unicode character.
+  // One-line texts, a CR without LF, bytes without a Unicode character, NEC
+  // codes that Unicode folds into IBM ones, a lead byte cut off its pair.
   for (const std::string& comment : {std::string("Thank you"), std::string("a\rb"),
                                     std::string("\x80\xa0\xfd \x81\x20 \x83\x53"),
-                                    std::string("line\r\nbreak\r\n")}) {
+                                    std::string("line\r\nbreak\r\n"),
+                                    std::string("\x87\x90\xed\x40"), std::string("ab\x82")}) {
     SettingsValues values = Initial();
     values.m_strComment = comment;
     ShownDialog shown(values);
     EXPECT_FALSE(shown.PressOk().has_value());
     EXPECT_EQ(values.m_strComment, comment);
   }
+}
+
+TEST(SettingsDialog, FieldsLeftAloneAreNeitherCheckedNorReadBack) {
+  SettingsValues values = Initial();
+  values.m_nSpeed = 65535;  // set by a datagram
+  values.m_nColor = 9;      // no button stands for it
+  values.m_nPort = 74036;   // a stored port: its low 16 bits count
+  for (int i = 0; i < 20; ++i) values.m_strComment += std::string(49, 'y') + "\r\n";
+  values.m_strComment += std::string(10, 'y');  // 1010 bytes with CR LF
+  const SettingsValues filled = values;
+  {
+    ShownDialog shown(values);
+    EXPECT_FALSE(shown.PressOk().has_value());
+    EXPECT_EQ(values.m_nSpeed, 65535);
+    EXPECT_EQ(values.m_nColor, 9);
+    EXPECT_EQ(values.m_nPort, 74036);
+    EXPECT_EQ(values.m_strComment, filled.m_strComment);
+  }
+  // Changed and put back: the value it was filled with, not a failed try's.
+  values = Initial();
+  ShownDialog shown(values);
+  shown.dialog.SpeedEdit()->setText(QStringLiteral("7"));
+  shown.dialog.MessageEdit()->setPlainText(QString(1001, QLatin1Char('x')));
+  EXPECT_TRUE(shown.PressOk().has_value());  // the message is refused
+  shown.dialog.SpeedEdit()->setText(QStringLiteral("50"));
+  shown.dialog.MessageEdit()->setPlainText(QStringLiteral("A\nB"));
+  EXPECT_FALSE(shown.PressOk().has_value());
+  EXPECT_EQ(values.m_nSpeed, 50);
+  EXPECT_EQ(values.m_strComment, "A\r\nB");
 }
 
 TEST(SettingsDialog, CaptionControlsAndLayout) {
@@ -286,22 +317,24 @@ TEST(SettingsDialog, TheFontButtonEditsTheDialogsCopyOnly) {
   }
 }
 
-// The dialog's answers as the board applies them: what OK writes to the profile.
-TEST(SettingsDialog, OkWithNothingChangedWritesTheFontAndOnlyAChangedMessage) {
+// The dialog's answers as the board applies them: an OK on fields left alone
+// writes nothing and changes nothing, whatever the message holds and whatever a
+// datagram changed while the dialog was open.
+TEST(SettingsDialog, OkWithNothingChangedWritesAndRevertsNothing) {
   struct Case {
     std::string comment;
-    bool commentWritten;
-    std::string commentAfter;
+    bool remoteChanges;  // a datagram's speed, colour and message while it is open
   };
-  std::string long1500(1500, 'z');
-  std::string cutInPair = std::string(999, 'z') + "\x82\xa0";
   const Case cases[] = {
-      {"Thank you for downloading.", false, "Thank you for downloading."},
-      {"two\nlines", true, "two\nlines"},
-      {"carriage\rreturn", false, "carriage\rreturn"},
-      {"crlf\r\npairs", true, "crlf\npairs"},
-      {long1500, true, std::string(1000, 'z')},
-      {cutInPair, true, std::string(999, 'z')},  // the lead byte at the cut is dropped
+      {"Thank you for downloading.", false},
+      {"two\nlines", false},
+      {"carriage\rreturn", false},
+      {"crlf\r\npairs", false},
+      {std::string(1500, 'z'), false},
+      {std::string(999, 'z') + "\x82\xa0", false},  // the cut falls inside the pair
+      {"nec \x87\x90 \xed\x40 ibm \xfa\x5c", false},  // NEC codes and their IBM twins
+      {"lone lead \x82", false},
+      {"before", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment.substr(0, 20));
@@ -312,19 +345,20 @@ TEST(SettingsDialog, OkWithNothingChangedWritesTheFontAndOnlyAChangedMessage) {
     ScriptedSleeper sleeper;
     profile.Set(profile_entry::kDataSection, profile_entry::kComment, c.comment);
     CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
-    ModalAnswerer<CSettingsDlg> ok([](CSettingsDlg* d) { d->OkButton()->click(); });
+    ModalAnswerer<CSettingsDlg> ok([&](CSettingsDlg* d) {
+      if (c.remoteChanges) {
+        board.m_speed = 7;
+        board.m_colorIndex = 3;
+        board.m_comment = "remote";
+      }
+      d->OkButton()->click();
+    });
     board.OpenSettings();
     ASSERT_EQ(ok.answered(), 1);
-    int fontWrites = 0;
-    std::vector<std::string> dataWrites;
-    for (const auto& w : profile.writes()) {
-      if (w.section == profile_entry::kFontSection) ++fontWrites;
-      if (w.section == profile_entry::kDataSection) dataWrites.push_back(w.entry);
-    }
-    EXPECT_EQ(fontWrites, 14);
-    EXPECT_EQ(dataWrites, c.commentWritten ? std::vector<std::string>{"comment"}
-                                           : std::vector<std::string>{});
-    EXPECT_EQ(board.m_comment, c.commentAfter);
+    EXPECT_TRUE(profile.writes().empty());
+    EXPECT_EQ(board.m_comment, c.remoteChanges ? "remote" : c.comment);
+    EXPECT_EQ(board.m_speed, c.remoteChanges ? 7 : 50);
+    EXPECT_EQ(board.m_colorIndex, c.remoteChanges ? 3 : 0);
   }
 }
 
