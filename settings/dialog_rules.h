@@ -31,5 +31,7 @@ size_t EditTextByteCount(std::string_view sjisText);
 QString IntegerPrompt();                          // not an integer
 QString IntegerRangePrompt(int minimum, int maximum);  // outside minimum..maximum
 QString MaxBytesPrompt(size_t maximum);           // a text over maximum bytes
+// A character of the message (one, as UTF-16) that code page 932 has no code for.
+QString UnencodablePrompt(const QString& character);
 
 }  // namespace dialog_rules

@@ -29,7 +29,8 @@ class CSettingsDlg : public QDialog {
   // the checks (true): speed, colour, message, port, in that order. Only a
   // control whose content the operator changed is read back and checked; any
   // other keeps the value it was filled with, byte for byte. The first failed
-  // check is reported, gets the focus with its text selected, and ends the transfer with
+  // check is reported, gets the focus with its text selected (for a character
+  // that the message cannot hold, that character), and ends the transfer with
   // false.
   bool DoDataExchange(bool saveAndValidate);
 
@@ -55,6 +56,8 @@ class CSettingsDlg : public QDialog {
   bool ReadInteger(QLineEdit* edit, int& value);
   bool ReadMessage();
   bool Fail(QWidget* control, const QString& prompt);
+  // Keeps the message edit within its byte limit as the operator types or pastes.
+  void LimitMessage(int position, int added);
 
   SettingsValues& m_result;
   SettingsValues m_data;  // m_chosenFont, m_nSpeed, m_nColor, m_strComment, m_nPort
@@ -64,6 +67,8 @@ class CSettingsDlg : public QDialog {
   SettingsValues m_filled;
   QString m_filledSpeed, m_filledPort, m_filledMessage;
   int m_filledColour = -1;
+  size_t m_messageBytes = 0;  // the message edit's byte count after its last change
+  bool m_limiting = false;    // the edit's text is being set or cut, not typed
 
   QPlainTextEdit* m_message = nullptr;
   QLineEdit* m_speed = nullptr;

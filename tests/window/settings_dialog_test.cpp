@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +15,7 @@
 #include <optional>
 
 #include "board/board.h"
+#include "board/codepage.h"
 #include "board/qt_event_loop_poster.h"
 #include "settings/profile_entries.h"
 #include "settings/settings_dialog.h"
@@ -218,6 +222,103 @@ TEST(SettingsDialog, FieldsLeftAloneAreNeitherCheckedNorReadBack) {
   EXPECT_FALSE(shown.PressOk().has_value());
   EXPECT_EQ(values.m_nSpeed, 50);
   EXPECT_EQ(values.m_strComment, "A\r\nB");
+}
+
+// Types text into a widget as key presses that carry the characters, as a
+// keyboard or an input method delivers them.
+void Type(QWidget* widget, const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype length = text[i].isHighSurrogate() ? 2 : 1;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, length));
+    QApplication::sendEvent(widget, &press);
+    i += length - 1;
+  }
+}
+
+TEST(SettingsDialog, TypingAndPastingStopAt1000BytesOfTheMessage) {
+  const QString x998(998, QLatin1Char('x')), x999(999, QLatin1Char('x'));
+  const QString long1200(1200, QLatin1Char('z'));
+  struct Case {
+    const char* name;
+    QString filled;  // what the message edit is filled with
+    QString typed;   // typed at the end
+    QString pasted;  // then pasted at the end
+    bool enter;      // then Enter pressed at the end
+    QString after;
+  };
+  const Case cases[] = {
+      {"typing past the limit", {}, QString(1001, QLatin1Char('x')), {}, false,
+       QString(1000, QLatin1Char('x'))},
+      {"a double-byte character that fits", x998, QStringLiteral("あa"), {}, false,
+       x998 + QStringLiteral("あ")},
+      {"a double-byte character that does not fit", x999, QStringLiteral("あ"), {}, false, x999},
+      {"a paste cut at a whole character", x998, {}, QStringLiteral("aあb"), false,
+       x998 + QStringLiteral("a")},
+      {"a line break counts 2", x999, {}, {}, true, x999},
+      {"a line break that fits", x998, {}, {}, true, x998 + QStringLiteral("\n")},
+      {"a longer text is shown whole and does not grow", long1200, QStringLiteral("a"),
+       QStringLiteral("b"), true, long1200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsValues values = Initial();
+    values.m_strComment = c.filled.toStdString();
+    ShownDialog shown(values);
+    QPlainTextEdit* edit = shown.dialog.MessageEdit();
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    if (!c.typed.isEmpty()) Type(edit, c.typed);
+    if (!c.pasted.isEmpty()) {
+      QGuiApplication::clipboard()->setText(c.pasted);
+      QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    }
+    if (c.enter) QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->toPlainText(), c.after);
+  }
+  // Deleting from a longer text works, and the text may then grow to the limit.
+  SettingsValues values = Initial();
+  values.m_strComment = long1200.toStdString();
+  ShownDialog shown(values);
+  QPlainTextEdit* edit = shown.dialog.MessageEdit();
+  edit->setFocus();
+  edit->moveCursor(QTextCursor::End);
+  for (int i = 0; i < 201; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
+  Type(edit, QStringLiteral("ab"));
+  EXPECT_EQ(edit->toPlainText(), QString(999, QLatin1Char('z')) + QStringLiteral("a"));
+}
+
+TEST(SettingsDialog, OkRefusesACharacterThatShiftJisLacksAndSelectsIt) {
+  struct Case {
+    QString message;
+    std::optional<QString> refused;  // the character the prompt names, if refused
+    QString code;
+  };
+  const Case cases[] = {
+      {QStringLiteral("café ☃"), QStringLiteral("é"), QStringLiteral("00E9")},
+      {QStringLiteral("ok ☃"), QStringLiteral("☃"), QStringLiteral("2603")},
+      {QStringLiteral("smile 😀!"), QStringLiteral("😀"), QStringLiteral("1F600")},
+      {QStringLiteral("電光掲示板 ｶﾀｶﾅ ～ ①"), std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    SettingsValues values = Initial();
+    ShownDialog shown(values);
+    CSettingsDlg& d = shown.dialog;
+    d.MessageEdit()->setPlainText(c.message);
+    const std::optional<ShownBox> box = shown.PressOk();
+    if (!c.refused) {
+      EXPECT_FALSE(box.has_value());
+      EXPECT_EQ(QString::fromUtf8(Cp932ToUtf8(values.m_strComment).value_or("")), c.message);
+      continue;
+    }
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, QStringLiteral("「%1」(U+%2) はシフト JIS にない文字なので使えません。")
+                             .arg(*c.refused, c.code));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(values.m_strComment, Initial().m_strComment);  // nothing confirmed
+    EXPECT_EQ(d.focusWidget(), d.MessageEdit());
+    EXPECT_EQ(d.MessageEdit()->textCursor().selectedText(), *c.refused);
+  }
 }
 
 TEST(SettingsDialog, CaptionControlsAndLayout) {
