@@ -14,6 +14,8 @@ namespace dialog_rules {
 inline constexpr int kSpeedMin = 0;
 inline constexpr int kSpeedMax = 100;
 inline constexpr size_t kMaxCommentBytes = 1000;
+inline constexpr int kPortMin = 1;
+inline constexpr int kPortMax = 65535;
 
 // The integer of an edit's text (UTF-8), or nullopt when it holds none. Only the
 // first 31 characters count. Blanks and tabs may lead; then a decimal number

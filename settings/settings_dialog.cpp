@@ -275,7 +275,15 @@ bool CSettingsDlg::DoDataExchange(bool saveAndValidate) {
   m_data.m_strComment = m_filled.m_strComment;
   if (m_message->toPlainText() != m_filledMessage && !ReadMessage()) return false;
   m_data.m_nPort = m_filled.m_nPort;
-  if (m_port->text() != m_filledPort) return ReadInteger(m_port, m_data.m_nPort);
+  if (m_port->text() != m_filledPort) {
+    if (!ReadInteger(m_port, m_data.m_nPort)) return false;
+    // Port 0 would bind a port that the system picks, and a number beyond 16
+    // bits one the operator did not mean: either way remote control is lost.
+    if (m_data.m_nPort < dialog_rules::kPortMin || m_data.m_nPort > dialog_rules::kPortMax) {
+      return Fail(m_port, dialog_rules::IntegerRangePrompt(dialog_rules::kPortMin,
+                                                           dialog_rules::kPortMax));
+    }
+  }
   return true;
 }
 

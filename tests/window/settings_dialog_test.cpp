@@ -65,6 +65,7 @@ struct ShownDialog {
 const QString kIntegerPrompt = QStringLiteral("整数を入力してください。");
 const QString kSpeedRangePrompt = QStringLiteral("0 から 100 までの整数を入力してください。");
 const QString kLengthPrompt = QStringLiteral("1000 文字以内で入力してください。");
+const QString kPortRangePrompt = QStringLiteral("1 から 65535 までの整数を入力してください。");
 
 enum class Field { None, Speed, Message, Port };
 
@@ -93,8 +94,10 @@ TEST(SettingsDialog, ChecksOnOkInOrderAndKeepsTheDialogOpenOnTheFirstFailure) {
       {"unchanged", {}, {}, {}, -1, Field::None, {}, Confirmed{50, 0, 8500, "A\r\nB"}},
       {"speed with blanks", QStringLiteral(" 7\t "), {}, {}, -1, Field::None, {},
        Confirmed{7, 0, 8500, "A\r\nB"}},
-      {"limits and a colour", QStringLiteral("100"), QStringLiteral("0"), {}, 3, Field::None, {},
-       Confirmed{100, 3, 0, "A\r\nB"}},
+      {"limits and a colour", QStringLiteral("100"), QStringLiteral("1"), {}, 3, Field::None, {},
+       Confirmed{100, 3, 1, "A\r\nB"}},
+      {"lowest speed, highest port", QStringLiteral("0"), QStringLiteral("65535"), {}, -1,
+       Field::None, {}, Confirmed{0, 0, 65535, "A\r\nB"}},
       {"speed +0", QStringLiteral("+0"), {}, {}, -1, Field::Speed, kIntegerPrompt, {}},
       {"speed 7x", QStringLiteral("7x"), {}, {}, -1, Field::Speed, kIntegerPrompt, {}},
       {"speed first", QStringLiteral(""), QStringLiteral(""), {}, -1, Field::Speed, kIntegerPrompt, {}},
@@ -103,10 +106,11 @@ TEST(SettingsDialog, ChecksOnOkInOrderAndKeepsTheDialogOpenOnTheFirstFailure) {
       {"message before port", {}, QStringLiteral("x"), long1001, -1, Field::Message, kLengthPrompt, {}},
       {"line breaks count 2", {}, {}, lines990, -1, Field::Message, kLengthPrompt, {}},
       {"1000 bytes of kana", {}, {}, kana500, 6, Field::None, {}, Confirmed{50, 6, 8500, kana500Bytes}},
-      {"port 70000", {}, QStringLiteral("70000"), {}, -1, Field::None, {},
-       Confirmed{50, 0, 70000, "A\r\nB"}},
-      {"port beyond 32 bits", {}, QStringLiteral("99999999999"), {}, -1, Field::None, {},
-       Confirmed{50, 0, 2147483647, "A\r\nB"}},
+      {"port 0", {}, QStringLiteral("0"), {}, -1, Field::Port, kPortRangePrompt, {}},
+      {"port -1", {}, QStringLiteral("-1"), {}, -1, Field::Port, kPortRangePrompt, {}},
+      {"port 65536", {}, QStringLiteral("65536"), {}, -1, Field::Port, kPortRangePrompt, {}},
+      {"port beyond 32 bits", {}, QStringLiteral("99999999999"), {}, -1, Field::Port,
+       kPortRangePrompt, {}},
       {"port empty", {}, QStringLiteral(""), {}, -1, Field::Port, kIntegerPrompt, {}},
   };
 
