@@ -36,6 +36,7 @@ class TimingSleeper : public StepSleeper {
     }
     return inner_.Sleep(ms);
   }
+  void Wake() override { inner_.Wake(); }
   void WakeForShutdown() override { inner_.WakeForShutdown(); }
   size_t count() {
     std::lock_guard lock(mutex_);

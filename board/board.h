@@ -104,6 +104,9 @@ class CBoard {
   void StartScroller();
   // The scroller thread's body.
   void ScrollThreadProc(WorkerThread* self);
+  // Ends the scroller's step sleep at once, so that a pause, a close request, a
+  // new speed or a new message takes effect now rather than when a long step ends.
+  void WakeScroller();
 
   // ---- UDP receiver ----
   // Starts the receiver thread unless it runs.

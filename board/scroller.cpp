@@ -29,6 +29,8 @@ void CBoard::StartScroller() {
   m_scrollers.push_back(std::move(worker));
 }
 
+void CBoard::WakeScroller() { m_env.sleeper.Wake(); }
+
 void CBoard::ReapFinishedScrollers() {
   std::erase_if(m_scrollers, [](const std::unique_ptr<WorkerThread>& w) {
     if (!w->finished) return false;

@@ -9,21 +9,28 @@
 class StepSleeper {
  public:
   virtual ~StepSleeper() = default;
-  // Waits ms milliseconds. Returns false when woken early because the board is
-  // going away.
+  // Waits ms milliseconds, or less when woken. Returns false when woken early
+  // because the board is going away.
   virtual bool Sleep(uint32_t ms) = 0;
+  // Ends the sleep under way at once (it returns true), so that the scroller
+  // sees a change of the board at once instead of after a long step. A wake
+  // while no sleep is under way ends the next one at once: it cannot be missed
+  // between a step and its sleep.
+  virtual void Wake() = 0;
   // Ends every wait under way and every later one at once (returning false).
   virtual void WakeForShutdown() = 0;
 };
 
-// Sleeps on the steady clock; a shutdown ends the wait at once.
+// Sleeps on the steady clock; a wake or a shutdown ends the wait at once.
 class InterruptibleSleeper : public StepSleeper {
  public:
   bool Sleep(uint32_t ms) override;
+  void Wake() override;
   void WakeForShutdown() override;
 
  private:
   std::mutex mutex_;
   std::condition_variable wake_;
+  bool woken_ = false;     // guarded by mutex_
   bool shutdown_ = false;  // guarded by mutex_
 };

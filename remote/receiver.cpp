@@ -103,13 +103,23 @@ void CBoard::ApplyRemoteCommand(const RemoteCommand& command) {
   switch (command.kind) {
     case RemoteCommand::Kind::kColor: {
       int32_t stored = 0;
-      if (!m_env.handOff.Run([&] { stored = m_colorIndex = command.value; })) return;
+      if (!m_env.handOff.Run([&] {
+            stored = m_colorIndex = command.value;
+            m_env.requests.Repaint();  // shows now, not at the end of a long step
+          })) {
+        return;
+      }
       profile.WriteProfileInt(pe::kDataSection, pe::kColor, stored);
       return;
     }
     case RemoteCommand::Kind::kSpeed: {
       uint16_t stored = 0;
-      if (!m_env.handOff.Run([&] { stored = m_speed = SpeedFromValue(command.value); })) return;
+      if (!m_env.handOff.Run([&] {
+            stored = m_speed = SpeedFromValue(command.value);
+            WakeScroller();  // a step under way does not keep the old speed
+          })) {
+        return;
+      }
       profile.WriteProfileInt(pe::kDataSection, pe::kSpeed, int32_t{stored});
       return;
     }
@@ -121,6 +131,7 @@ void CBoard::ApplyRemoteCommand(const RemoteCommand& command) {
         CopyDisplayText(m_comment);
         LayoutText();
         StartScroller();
+        WakeScroller();  // the new message starts moving now
       });
       return;
     }

@@ -103,8 +103,9 @@ void CBoardDlg::mousePressEvent(QMouseEvent* event) {
 void CBoardDlg::OnLButtonDown() {
   if (m_quitConfirmed) return;
   if (m_board.m_paused == 0) {
-    // The scroller sees the flag at its next step and opens the settings dialog.
+    // The scroller, woken from its sleep, sees the flag and opens the settings dialog.
     m_board.m_paused = 1;
+    m_board.WakeScroller();
     m_board.env().requests.ShowCursor(true);
   } else {
     m_board.m_paused = 0;
@@ -138,8 +139,9 @@ void CBoardDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CBoardDlg::OnClose() {
-  // The scroller leaves its loop at its next step, without the settings dialog.
+  // The scroller, woken from its sleep, leaves its loop without the settings dialog.
   m_board.m_closing = 1;
+  m_board.WakeScroller();
   bool yes;
   {
     m_asking = true;

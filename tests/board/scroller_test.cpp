@@ -155,6 +155,32 @@ TEST_F(Scroller, MessagesWhileTheSettingsDialogIsOpenAreTakenAndOpenNoSecondOne)
   EXPECT_EQ(board.m_scrollPos, 4u);
 }
 
+TEST_F(Scroller, ARemoteSpeedOrMessageEndsALongStepAtOnceAndAColourRepaintsAtOnce) {
+  board.m_speed = 65535;
+  board.StartScroller();
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 1; }));
+  EXPECT_EQ(f.sleeper.durations().back(), 65536u);
+  // No sleep is released: each step would last 65.5 s.
+  board.ApplyRemoteCommand({RemoteCommand::Kind::kSpeed, 0, {}});
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 2; }));
+  EXPECT_EQ(f.sleeper.sleepsWoken(), 1u);
+  EXPECT_EQ(f.sleeper.durations().back(), 1u);  // the next step already at the new speed
+
+  board.m_speed = 65535;
+  f.sleeper.Release(1);
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 3; }));
+  board.ApplyRemoteCommand({RemoteCommand::Kind::kComment, 0, "B"});
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 4; }));
+  EXPECT_EQ(f.sleeper.sleepsWoken(), 2u);
+  EXPECT_EQ(board.m_scrollPos, 2u);  // the new message moves from its start
+
+  const int repaints = f.requests.repaints;
+  board.ApplyRemoteCommand({RemoteCommand::Kind::kColor, 4, {}});
+  EXPECT_EQ(f.requests.repaints, repaints + 1);
+  PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_EQ(f.sleeper.sleepsStarted(), 4u);  // a repaint, not a step
+}
+
 TEST_F(Scroller, TwoThreadsStartingAtOnceStartOneScroller) {
   for (int round = 0; round < 20; ++round) {
     BoardFixture g;

@@ -9,10 +9,26 @@ bool ScriptedSleeper::Sleep(uint32_t ms) {
   std::unique_lock lock(mutex_);
   durations_.push_back(ms);
   changed_.notify_all();
-  changed_.wait(lock, [this] { return shutdown_ || released_ > 0; });
+  changed_.wait(lock, [this] { return shutdown_ || woken_ || released_ > 0; });
   if (shutdown_) return false;
+  if (woken_) {
+    woken_ = false;
+    ++sleepsWoken_;
+    return true;
+  }
   --released_;
   return true;
+}
+
+void ScriptedSleeper::Wake() {
+  std::lock_guard lock(mutex_);
+  woken_ = true;
+  changed_.notify_all();
+}
+
+size_t ScriptedSleeper::sleepsWoken() const {
+  std::lock_guard lock(mutex_);
+  return sleepsWoken_;
 }
 
 void ScriptedSleeper::WakeForShutdown() {

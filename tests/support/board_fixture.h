@@ -15,21 +15,26 @@
 #include "tests/support/fake_glyph_source.h"
 #include "tests/support/recording_requests.h"
 
-// Each Sleep records its duration and waits until the test releases it.
+// Each Sleep records its duration and waits until the test releases it or the
+// board wakes it.
 class ScriptedSleeper : public StepSleeper {
  public:
   bool Sleep(uint32_t ms) override;
+  void Wake() override;
   void WakeForShutdown() override;
   // Lets n more sleeps end.
   void Release(int n);
   std::vector<uint32_t> durations() const;
   size_t sleepsStarted() const;
+  size_t sleepsWoken() const;  // sleeps that a wake ended
 
  private:
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<uint32_t> durations_;  // guarded by mutex_
   int released_ = 0;                 // guarded by mutex_
+  bool woken_ = false;               // guarded by mutex_
+  size_t sleepsWoken_ = 0;           // guarded by mutex_
   bool shutdown_ = false;            // guarded by mutex_
 };
 

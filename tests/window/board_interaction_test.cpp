@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
 #include "board/board.h"
 #include "settings/profile_entries.h"
@@ -89,7 +90,13 @@ TEST_F(BoardInteraction, StartsScrollingWithThePointerHidden) {
 TEST_F(BoardInteraction, EnterAndEscapeDoNothingWhileScrollingOrPaused) {
   QSignalSpy finished(window.get(), &QDialog::finished);
   for (const bool paused : {false, true}) {
-    if (paused) LeftClick();
+    std::optional<ModalAnswerer<CSettingsDlg>> cancel;
+    if (paused) {
+      // The pause wakes the scroller, which opens the settings dialog; it is cancelled.
+      cancel.emplace([](CSettingsDlg* dialog) { dialog->CancelButton()->click(); });
+      LeftClick();
+      ASSERT_TRUE(PumpUntil([&] { return cancel->answered() == 1 && NothingOverTheBoard(); }));
+    }
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) Key(key);
     QTest::qWait(150);  // longer than a confirmed quit's delay
     EXPECT_TRUE(window->isVisible());
@@ -109,9 +116,13 @@ TEST_F(BoardInteraction, TwoLeftClicksWithinOneStepAreNeverSeenByTheScroller) {
   EXPECT_EQ(board->m_paused, 0);
   EXPECT_EQ(requests.CursorCounter(), -1);
   EXPECT_TRUE(HiddenPointer());
-  sleeper.Release(1);
+  // The pause woke the scroller, which found it lifted again and stepped on.
   ASSERT_TRUE(SleepsStarted(2));
-  EXPECT_EQ(board->m_scrollPos, before + 2);  // stepped on, no settings dialog
+  EXPECT_EQ(sleeper.sleepsWoken(), 1u);
+  EXPECT_EQ(board->m_scrollPos, before + 2);
+  sleeper.Release(1);
+  ASSERT_TRUE(SleepsStarted(3));
+  EXPECT_EQ(board->m_scrollPos, before + 4);  // stepped on, no settings dialog
   EXPECT_TRUE(NothingOverTheBoard());
 }
 
@@ -145,6 +156,27 @@ TEST_F(BoardInteraction, PauseOpensTheSettingsWhichBlockClicksAndTheNextClickRes
   EXPECT_TRUE(SleepsStarted(sleeps + 1));
 }
 
+TEST_F(BoardInteraction, APauseOrACloseRequestEndsALongStepAtOnce) {
+  // No sleep is released here: every step would last as long as its speed says.
+  ASSERT_TRUE(SleepsStarted(1));
+  ModalAnswerer<CSettingsDlg> cancel([](CSettingsDlg* dialog) { dialog->CancelButton()->click(); });
+  LeftClick();
+  ASSERT_TRUE(PumpUntil([&] { return cancel.answered() == 1 && NothingOverTheBoard(); }));
+  EXPECT_EQ(sleeper.sleepsWoken(), 1u);
+
+  LeftClick();  // resumes
+  ASSERT_TRUE(SleepsStarted(2));
+  bool endedWhileAsked = false;
+  ModalAnswerer<QMessageBox> no([&](QMessageBox* box) {
+    endedWhileAsked = PumpUntil([&] { return !Recorded(); }, std::chrono::seconds(5));
+    box->button(QMessageBox::No)->click();
+  });
+  RightClick();
+  ASSERT_TRUE(PumpUntil([&] { return no.answered() == 1 && NothingOverTheBoard(); }));
+  EXPECT_TRUE(endedWhileAsked);
+  EXPECT_EQ(sleeper.sleepsWoken(), 2u);
+}
+
 TEST_F(BoardInteraction, QuitDeclinedWhileScrollingGoesOnScrollingWithThePointerHidden) {
   ASSERT_TRUE(SleepsStarted(1));
   auto no = AnswerQuit(QMessageBox::No);
@@ -157,9 +189,12 @@ TEST_F(BoardInteraction, QuitDeclinedWhileScrollingGoesOnScrollingWithThePointer
   EXPECT_EQ(board->m_paused, 0);  // the click during the question never arrived
   EXPECT_EQ(requests.CursorCounter(), -1);
   EXPECT_TRUE(HiddenPointer());
+  // The question woke the scroller; it or the one that No started steps on.
+  ASSERT_TRUE(SleepsStarted(2));
+  EXPECT_EQ(sleeper.sleepsWoken(), 1u);
   const uint32_t before = board->m_scrollPos;
   sleeper.Release(1);
-  ASSERT_TRUE(SleepsStarted(2));
+  ASSERT_TRUE(SleepsStarted(3));
   EXPECT_EQ(board->m_scrollPos, before + 2);
 }
 
