@@ -118,7 +118,8 @@ class CBoard {
   // its text repeats the one before, else parsed and applied. Receiver thread.
   void HandleDatagram(std::string_view bytes, std::optional<uint32_t> sender);
   // Applies one parsed command to the board and the profile. Called on the
-  // receiver thread; board changes are handed to the owner.
+  // receiver thread; each change and its profile write are handed to the owner
+  // together.
   void ApplyRemoteCommand(const RemoteCommand& command);
   // The port the receiver is bound to; 0 before it is started or bound.
   uint16_t ReceiverPort() const;

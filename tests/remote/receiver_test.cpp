@@ -6,11 +6,16 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <variant>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "remote/datagram.h"
 #include "tests/remote/receiving_board.h"
 
 namespace {
@@ -239,3 +244,84 @@ TEST(Receiver, AMessageWhileThePauseOpensTheSettingsDialog) {
 }
 
 }  // namespace
+
+// A profile in memory that calls a hook before each write is stored.
+class HookedProfile : public Profile {
+ public:
+  int32_t GetProfileInt(std::string_view s, std::string_view e, int32_t d) override {
+    return store.GetProfileInt(s, e, d);
+  }
+  std::string GetProfileString(std::string_view s, std::string_view e,
+                               const std::string& d) override {
+    return store.GetProfileString(s, e, d);
+  }
+  bool WriteProfileInt(std::string_view s, std::string_view e, int32_t v) override {
+    if (beforeWrite) beforeWrite(e);
+    return store.WriteProfileInt(s, e, v);
+  }
+  bool WriteProfileString(std::string_view s, std::string_view e, const std::string& v) override {
+    if (beforeWrite) beforeWrite(e);
+    return store.WriteProfileString(s, e, v);
+  }
+  MemoryProfile store;
+  std::function<void(std::string_view entry)> beforeWrite;
+};
+
+TEST(RemoteCommands, TheBoardAndTheProfileAgreeWhenAnOkComesJustBeforeTheWrite) {
+  struct Case {
+    const char* entry;
+    RemoteCommand command;
+    std::function<void(SettingsValues&)> edit;  // the operator's change of the same value
+    std::function<Value(const CBoard&)> boardValue;
+  };
+  const Case cases[] = {
+      {pe::kColor, {RemoteCommand::Kind::kColor, 5, {}}, [](SettingsValues& v) { v.m_nColor = 3; },
+       [](const CBoard& b) { return Value(b.m_colorIndex); }},
+      {pe::kSpeed, {RemoteCommand::Kind::kSpeed, 20, {}}, [](SettingsValues& v) { v.m_nSpeed = 7; },
+       [](const CBoard& b) { return Value(int32_t{b.m_speed}); }},
+      {pe::kComment, {RemoteCommand::Kind::kComment, 0, "remote"},
+       [](SettingsValues& v) { v.m_strComment = "operator"; },
+       [](const CBoard& b) { return Value(b.m_comment); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    HookedProfile profile;
+    FakeGlyphSource glyphs;
+    RecordingRequests requests;
+    HandOff handOff(QtEventLoopPoster());
+    ScriptedSleeper sleeper;
+    CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+    requests.settingsDialog = [&](SettingsValues& v) {
+      c.edit(v);
+      return true;
+    };
+    std::atomic<bool> okApplied{false};
+    std::thread ok;
+    // Holds the receiver where it is about to write the value it applied, and
+    // lets an operator's OK of the same value come in that moment, as long as
+    // the board lets it.
+    profile.beforeWrite = [&](std::string_view entry) {
+      if (entry != c.entry || ok.joinable()) return;
+      ok = std::thread([&] {
+        handOff.Run([&] { board.OpenSettings(); });
+        okApplied = true;
+      });
+      WaitWithoutPumping([&] { return okApplied.load(); }, std::chrono::milliseconds(500));
+    };
+    std::atomic<bool> applied{false};
+    std::thread receiver([&] {
+      board.ApplyRemoteCommand(c.command);
+      applied = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return applied && okApplied; }));
+    receiver.join();
+    ok.join();
+    const Value onBoard = c.boardValue(board);
+    const Value stored =
+        std::holds_alternative<int32_t>(onBoard)
+            ? Value(profile.store.GetProfileInt(pe::kDataSection, c.entry, -1))
+            : Value(profile.store.GetProfileString(pe::kDataSection, c.entry, "?"));
+    EXPECT_EQ(onBoard, stored);
+    board.StopWorkers();
+  }
+}
