@@ -137,6 +137,8 @@ class CBoard {
   int DrawGlyph(uint32_t code, int32_t pen);
   // Warns, lets the operator choose another font and clears the frame for a new start.
   void HandleGlyphFailure(int result);
+  // Lays out m_comment after a remote command replaced it (see layout.cpp).
+  void LayOutNewMessage();
   // Wakes the receiver's blocking read and joins it.
   void StopReceiver();
   void ReapFinishedScrollers();  // with m_scrollerMutex held
@@ -148,4 +150,8 @@ class CBoard {
   std::unique_ptr<CommandSocket> m_socket;
   std::unique_ptr<CommandGate> m_commandGate;  // receiver thread, once it runs
   std::atomic<bool> m_stopping{false};
+  // Owner thread only.
+  bool m_layingOut = false;     // a layout is under way (maybe waiting for the operator)
+  bool m_textReplaced = false;  // a newer message replaced its text meanwhile
+  bool m_layoutPosted = false;  // a layout of a new message is scheduled
 };

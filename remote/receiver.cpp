@@ -101,28 +101,28 @@ void CBoard::ApplyRemoteCommand(const RemoteCommand& command) {
   // same step: the settings dialog's OK writes the same entries there too, so the
   // value the board holds and the one in the profile are always the same. A
   // refused hand-off means the board is going away: nothing is applied or written.
+  // Commands are taken even while a layout waits for the operator (RunRemote).
   switch (command.kind) {
     case RemoteCommand::Kind::kColor:
-      m_env.handOff.Run([&] {
+      m_env.handOff.RunRemote([&] {
         m_colorIndex = command.value;
         profile.WriteProfileInt(pe::kDataSection, pe::kColor, m_colorIndex);
         m_env.requests.Repaint();  // shows now, not at the end of a long step
       });
       return;
     case RemoteCommand::Kind::kSpeed:
-      m_env.handOff.Run([&] {
+      m_env.handOff.RunRemote([&] {
         m_speed = SpeedFromValue(command.value);
         profile.WriteProfileInt(pe::kDataSection, pe::kSpeed, int32_t{m_speed});
         WakeScroller();  // a step under way does not keep the old speed
       });
       return;
     case RemoteCommand::Kind::kComment:
-      m_env.handOff.Run([&] {
+      m_env.handOff.RunRemote([&] {
         m_comment = command.text;
         profile.WriteProfileString(pe::kDataSection, pe::kComment, m_comment);
         m_scrollPos = 0;
-        CopyDisplayText(m_comment);
-        LayoutText();
+        LayOutNewMessage();
         StartScroller();
         WakeScroller();  // the new message starts moving now
       });

@@ -51,9 +51,11 @@ int CBoardDlg::DoModal() {
 bool CBoardDlg::OnInitDialog() {
   PlaceOnScreen();
   MeasureCells();
+  // The receiver first: a font warning of the first layout must not keep remote
+  // commands out, so that a board that nobody stands at can be put right.
+  m_board.StartReceiver();
   m_board.RefreshText();
   m_board.StartScroller();
-  m_board.StartReceiver();
   m_board.env().requests.ShowCursor(false);
   return true;
 }

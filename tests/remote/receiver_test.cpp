@@ -206,31 +206,64 @@ TEST(Receiver, StopsWhileACommandWaitsForTheOwner) {
   EXPECT_TRUE(WritesOf(r.fixture.profile, pe::kColor).empty());
 }
 
-TEST(Receiver, ACommandDuringAFontWarningWaitsUntilTheLayoutIsDone) {
-  ReceivingBoard r;
-  ASSERT_TRUE(r.WaitBound());
-  CBoard& board = *r.board;
-  // The display font lacks "Z"; the operator then picks a font that has it.
-  r.fixture.glyphs.state.missingByFace[board.m_logFont.lfFaceName] = {'Z'};
-  LOGFONT other = board.m_logFont;
-  SetFaceName(other, "other", 5);
-  r.fixture.requests.fontAnswers.push_back(other);
-
-  int colorDuringWarning = -1;
-  bool handedOver = false;
-  r.fixture.requests.duringWarning = [&] {
-    const int before = r.posts();
-    ASSERT_TRUE(r.Send("<color>5"));
-    // The warning's own event loop runs meanwhile, the command's hand-off with it.
-    handedOver = PumpUntil([&] { return r.posts() > before; }, std::chrono::seconds(5));
-    QCoreApplication::processEvents();
-    colorDuringWarning = board.m_colorIndex;
+TEST(Receiver, CommandsAreTakenWhileAFontWarningOrTheChooserIsOpen) {
+  struct Case {
+    const char* name;
+    bool failingFromRemote;  // the text that fails came in a datagram (else: the first layout)
+    bool duringChooser;      // the commands come while the chooser is open (else: the warning)
+    std::string newer;       // the newer message that comes meanwhile
+    size_t warnings, choosers;
   };
-  r.fixture.SetMessage("Z");
-  ASSERT_EQ(r.fixture.requests.warnings.size(), 1u);
-  EXPECT_TRUE(handedOver);
-  EXPECT_EQ(colorDuringWarning, 0);
-  EXPECT_TRUE(PumpUntil([&] { return board.m_colorIndex == 5; }));
+  const Case cases[] = {
+      {"first layout, a newer message that fits", false, false, "fits", 1, 0},
+      {"remote message, a newer one that fits", true, false, "fits", 1, 0},
+      {"remote message, a newer one while choosing", true, true, "fits", 1, 1},
+      {"remote message, a newer one that fails too", true, false, "W too", 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReceivingBoard r;
+    ASSERT_TRUE(r.WaitBound());
+    CBoard& board = *r.board;
+    RecordingRequests& requests = r.fixture.requests;
+    // The display font lacks "W"; a font the operator can pick has it.
+    r.fixture.glyphs.state.missingByFace[board.m_logFont.lfFaceName] = {'W'};
+    LOGFONT other = board.m_logFont;
+    SetFaceName(other, "other", 5);
+    requests.fontAnswers.push_back(other);
+
+    bool asked = false, takenWhileAsked = false, endedByTheMessage = false;
+    auto whileAsked = [&] {
+      if (asked) return;  // only the first question
+      asked = true;
+      // Colour and speed take effect at once and are saved, while it is open.
+      EXPECT_TRUE(r.Send("<color>5"));
+      EXPECT_TRUE(r.Send("<speed>9"));
+      takenWhileAsked = PumpUntil([&] {
+        return board.m_colorIndex == 5 && board.m_speed == 9 &&
+               r.fixture.profile.GetProfileInt(pe::kDataSection, pe::kSpeed, 0) == 9;
+      }, std::chrono::seconds(5));
+      // A newer message replaces the text and ends the question.
+      EXPECT_TRUE(r.Send("<comme>" + c.newer));
+      endedByTheMessage =
+          PumpUntil([&] { return requests.fontRequestsEnded == 1; }, std::chrono::seconds(5));
+    };
+    (c.duringChooser ? requests.duringChooser : requests.duringWarning) = whileAsked;
+
+    if (c.failingFromRemote) {
+      ASSERT_TRUE(r.Send("<comme>W"));
+    } else {
+      r.fixture.SetMessage("W");
+    }
+    ASSERT_TRUE(PumpUntil([&] { return asked && board.m_comment == c.newer; }));
+    ASSERT_TRUE(PumpUntil([&] { return board.m_textWidth > 0; }));
+    EXPECT_TRUE(takenWhileAsked);
+    EXPECT_TRUE(endedByTheMessage);
+    EXPECT_EQ(requests.warnings.size(), c.warnings);
+    EXPECT_EQ(requests.chooserOpenedOn.size(), c.choosers);
+    EXPECT_EQ(r.fixture.profile.GetProfileString(pe::kDataSection, pe::kComment, ""), c.newer);
+    EXPECT_EQ(r.fixture.profile.GetProfileInt(pe::kDataSection, pe::kColor, 0), 5);
+  }
 }
 
 TEST(Receiver, AMessageWhileThePauseOpensTheSettingsDialog) {

@@ -13,6 +13,7 @@
 #include "settings/profile_entries.h"
 #include "settings/settings_dialog.h"
 #include "board/qt_event_loop_poster.h"
+#include "tests/remote/receiving_board.h"
 #include "tests/support/board_fixture.h"
 #include "tests/window/modal_answerer.h"
 #include "window/board_window.h"
@@ -252,6 +253,42 @@ TEST_F(BoardInteraction, YesEndsTheRunWithThePointerShown) {
   sleeper.Release(1);
   EXPECT_TRUE(PumpUntil([&] { return !Recorded(); }));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A stored message that the stored font cannot draw: its warning at start does
+// not keep remote commands out, and a message that fits ends it.
+TEST(BoardStart, ARemoteMessageEndsTheFontWarningOfTheFirstLayout) {
+  MemoryProfile profile;
+  FakeGlyphSource glyphs;
+  QtOperatorRequests requests([](LOGFONT& lf, QWidget*) {
+    ADD_FAILURE() << "font chooser opened";
+    SetFaceName(lf, "other", 5);  // a font with every glyph, so that the start ends
+    return true;
+  });
+  HandOff handOff{QtEventLoopPoster()};
+  ScriptedSleeper sleeper;
+  profile.Set(profile_entry::kDataSection, profile_entry::kPort, int32_t{0});
+  profile.Set(profile_entry::kDataSection, profile_entry::kComment, std::string("W"));
+  CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+  glyphs.state.missingByFace[board.m_logFont.lfFaceName] = {'W'};
+  CBoardDlg window(board);
+  requests.SetBoardWindow(&window);
+  LoopbackSocket sender;
+  QString warning;
+  ModalAnswerer<QMessageBox> send([&](QMessageBox* box) {
+    warning = box->text();
+    EXPECT_TRUE(sender.Send(board.ReceiverPort(), "<comme>fits"));  // the box is left open
+    QTimer::singleShot(5000, box, [box] { box->done(QMessageBox::Ok); });  // it stayed open
+  });
+  window.OnInitDialog();
+  EXPECT_EQ(warning, QStringLiteral("他のフォントを選んでください。"));
+  EXPECT_EQ(board.m_comment, "fits");
+  EXPECT_GT(board.m_textWidth, 0);
+  EXPECT_EQ(profile.GetProfileString(profile_entry::kDataSection, profile_entry::kComment, ""),
+            "fits");
+  EXPECT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &window; }));
+  board.StopWorkers();
+  requests.SetBoardWindow(nullptr);
 }
 
 }  // namespace
