@@ -5,15 +5,14 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <optional>
@@ -247,9 +246,8 @@ bool CSettingsDlg::DoDataExchange(bool saveAndValidate) {
     for (QAbstractButton* b : m_colours->buttons()) b->setChecked(false);
     if (QAbstractButton* b = m_colours->button(m_data.m_nColor)) b->setChecked(true);
     m_colours->setExclusive(true);
-    m_limiting = true;  // a longer text is shown whole; the limit holds for typing
+    // A longer text is shown whole: the limit holds for the operator's input only.
     m_message->setPlainText(MessageToEditText(m_data.m_strComment));
-    m_limiting = false;
     m_port->setText(QString::number(m_data.m_nPort));
     m_filledSpeed = m_speed->text();
     m_filledColour = m_colours->checkedId();

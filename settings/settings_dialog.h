@@ -68,7 +68,7 @@ class CSettingsDlg : public QDialog {
   QString m_filledSpeed, m_filledPort, m_filledMessage;
   int m_filledColour = -1;
   size_t m_messageBytes = 0;  // the message edit's byte count after its last change
-  bool m_limiting = false;    // the edit's text is being set or cut, not typed
+  bool m_limiting = false;    // the limit is cutting the edit's text
 
   QPlainTextEdit* m_message = nullptr;
   QLineEdit* m_speed = nullptr;
