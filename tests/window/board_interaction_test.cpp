@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <functional>
 #include <optional>
 
 #include "board/board.h"
@@ -72,7 +74,11 @@ class BoardInteraction : public testing::Test {
   MemoryProfile profile;
   FakeGlyphSource glyphs;
   QtOperatorRequests requests;
-  HandOff handOff{QtEventLoopPoster()};
+  std::atomic<int> posts{0};  // hand-offs queued on this thread's event loop so far
+  HandOff handOff{[this, inner = QtEventLoopPoster()](std::function<void()> call) {
+    inner(std::move(call));
+    ++posts;
+  }};
   ScriptedSleeper sleeper;
   std::unique_ptr<CBoard> board;
   std::unique_ptr<CBoardDlg> window;
@@ -106,14 +112,19 @@ TEST_F(BoardInteraction, EnterAndEscapeDoNothingWhileScrollingOrPaused) {
   }
 }
 
-TEST_F(BoardInteraction, TwoLeftClicksWithinOneStepAreNeverSeenByTheScroller) {
+TEST_F(BoardInteraction, TwoLeftClicksBeforeTheScrollersCheckAreNeverSeenByIt) {
   ASSERT_TRUE(SleepsStarted(1));
   const uint32_t before = board->m_scrollPos;
-  LeftClick();
-  EXPECT_EQ(board->m_paused, 1);
-  EXPECT_EQ(requests.CursorCounter(), 0);
-  EXPECT_FALSE(HiddenPointer());
-  LeftClick();
+  {
+    // The pause wakes the scroller at once; the second click comes before its
+    // check runs on this thread.
+    HandOff::ExclusiveScope beforeTheCheck(handOff);
+    LeftClick();
+    EXPECT_EQ(board->m_paused, 1);
+    EXPECT_EQ(requests.CursorCounter(), 0);
+    EXPECT_FALSE(HiddenPointer());
+    LeftClick();
+  }
   EXPECT_EQ(board->m_paused, 0);
   EXPECT_EQ(requests.CursorCounter(), -1);
   EXPECT_TRUE(HiddenPointer());
@@ -129,7 +140,6 @@ TEST_F(BoardInteraction, TwoLeftClicksWithinOneStepAreNeverSeenByTheScroller) {
 
 TEST_F(BoardInteraction, PauseOpensTheSettingsWhichBlockClicksAndTheNextClickResumes) {
   ASSERT_TRUE(SleepsStarted(1));
-  LeftClick();
   bool pausedWhileOpen = false;
   int counterWhileOpen = -99;
   ModalAnswerer<CSettingsDlg> cancel([&](CSettingsDlg* dialog) {
@@ -141,7 +151,7 @@ TEST_F(BoardInteraction, PauseOpensTheSettingsWhichBlockClicksAndTheNextClickRes
     counterWhileOpen = requests.CursorCounter();
     dialog->CancelButton()->click();
   });
-  sleeper.Release(1);
+  LeftClick();  // wakes the scroller, which opens the dialog
   ASSERT_TRUE(PumpUntil([&] { return cancel.answered() == 1 && NothingOverTheBoard(); }));
   EXPECT_TRUE(pausedWhileOpen);
   EXPECT_EQ(counterWhileOpen, 0);
@@ -201,10 +211,18 @@ TEST_F(BoardInteraction, QuitDeclinedWhileScrollingGoesOnScrollingWithThePointer
 
 TEST_F(BoardInteraction, QuitDeclinedWhilePausedStaysPausedAndTheNextClickResumes) {
   ASSERT_TRUE(SleepsStarted(1));
-  LeftClick();
   auto no = AnswerQuit(QMessageBox::No);
-  RightClick();
-  ASSERT_TRUE(PumpUntil([&] { return no->answered() == 1; }));
+  {
+    // The right click comes before the woken scroller's check has run, so that
+    // the scroller meets the question and ends without the settings dialog.
+    HandOff::ExclusiveScope beforeTheCheck(handOff);
+    const int before = posts;
+    LeftClick();
+    ASSERT_TRUE(WaitWithoutPumping([&] { return posts > before; }));  // its check is queued
+    RightClick();
+    ASSERT_TRUE(PumpUntil([&] { return no->answered() == 1; }));
+  }
+  EXPECT_TRUE(PumpUntil([&] { return !Recorded(); }));
   ASSERT_TRUE(PumpUntil([&] { return NothingOverTheBoard(); }));
   EXPECT_EQ(counterWhileAsked, 1);
   EXPECT_EQ(board->m_paused, 1);
