@@ -40,6 +40,7 @@ class TimingSleeper : public StepSleeper {
     }
     return inner_.Sleep(ms, from);
   }
+  void Wake() override { inner_.Wake(); }
   void WakeForShutdown() override { inner_.WakeForShutdown(); }
   size_t count() {
     std::lock_guard lock(mutex_);

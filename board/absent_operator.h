@@ -9,6 +9,7 @@ class AbsentOperator : public OperatorRequests {
   void ShowCursor(bool) override {}
   void ShowWarning(std::string_view, std::string_view) override {}
   bool ChooseFont(LOGFONT&) override { return false; }
+  void EndFontRequest() override {}  // nothing is ever left open
   bool RunSettingsDialog(SettingsValues&) override { return false; }
   void Repaint() override {}
 };

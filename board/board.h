@@ -67,6 +67,7 @@ class CBoard {
   // Quitting was confirmed (or the board was told to end): a layout asks the
   // operator nothing more and ends, so that the run can end.
   std::atomic<bool> m_quitConfirmed{false};
+  bool m_settingsOpen = false;        // the settings dialog is open (owner thread)
   WorkerThread* m_pScrollThread = nullptr;   // the recorded scroller; guarded by m_scrollerMutex
   WorkerThread* m_pReceiveThread = nullptr;  // the receiver, once started
   ColumnFrame m_columns;
@@ -106,6 +107,9 @@ class CBoard {
   void StartScroller();
   // The scroller thread's body.
   void ScrollThreadProc(WorkerThread* self);
+  // Ends the scroller's step sleep at once, so that a pause, a close request, a
+  // new speed or a new message takes effect now rather than when a long step ends.
+  void WakeScroller();
 
   // ---- UDP receiver ----
   // Starts the receiver thread unless it runs.
@@ -117,7 +121,8 @@ class CBoard {
   // its text repeats the one before, else parsed and applied. Receiver thread.
   void HandleDatagram(std::string_view bytes, std::optional<uint32_t> sender);
   // Applies one parsed command to the board and the profile. Called on the
-  // receiver thread; board changes are handed to the owner.
+  // receiver thread; each change and its profile write are handed to the owner
+  // together.
   void ApplyRemoteCommand(const RemoteCommand& command);
   // The port the receiver is bound to; 0 before it is started or bound.
   uint16_t ReceiverPort() const;
@@ -135,6 +140,8 @@ class CBoard {
   int DrawGlyph(uint32_t code, int32_t pen);
   // Warns, lets the operator choose another font and clears the frame for a new start.
   void HandleGlyphFailure(int result);
+  // Lays out m_comment after a remote command replaced it (see layout.cpp).
+  void LayOutNewMessage();
   // Wakes the receiver's blocking read and joins it.
   void StopReceiver();
   void ReapFinishedScrollers();  // with m_scrollerMutex held
@@ -146,4 +153,8 @@ class CBoard {
   std::unique_ptr<CommandSocket> m_socket;
   std::unique_ptr<CommandGate> m_commandGate;  // receiver thread, once it runs
   std::atomic<bool> m_stopping{false};
+  // Owner thread only.
+  bool m_layingOut = false;     // a layout is under way (maybe waiting for the operator)
+  bool m_textReplaced = false;  // a newer message replaced its text meanwhile
+  bool m_layoutPosted = false;  // a layout of a new message is scheduled
 };

@@ -1,5 +1,6 @@
 #include "board/hand_off.h"
 
+#include <algorithm>
 #include <utility>
 
 HandOff::HandOff(Poster post)
@@ -13,7 +14,11 @@ HandOff::~HandOff() {
   *self_ = nullptr;
 }
 
-bool HandOff::Run(std::function<void()> task) {
+bool HandOff::Run(std::function<void()> task) { return Hand(std::move(task), false); }
+
+bool HandOff::RunRemote(std::function<void()> task) { return Hand(std::move(task), true); }
+
+bool HandOff::Hand(std::function<void()> task, bool remote) {
   if (IsOwnerThread()) {
     {
       std::lock_guard lock(queue_->mutex);
@@ -25,18 +30,30 @@ bool HandOff::Run(std::function<void()> task) {
   }
   auto pending = std::make_shared<Pending>();
   pending->task = std::move(task);
+  pending->remote = remote;
   std::future<bool> done = pending->done.get_future();
+  if (!Enqueue(std::move(pending))) return false;
+  return done.get();
+}
+
+void HandOff::Post(std::function<void()> task) {
+  auto pending = std::make_shared<Pending>();
+  pending->task = std::move(task);
+  Enqueue(std::move(pending));
+}
+
+bool HandOff::Enqueue(std::shared_ptr<Pending> pending) {
   {
     std::lock_guard lock(queue_->mutex);
     if (queue_->stopped) return false;
-    queue_->items.push_back(pending);
+    queue_->items.push_back(std::move(pending));
   }
   // The posted call reaches this object only while it exists and runs on the owner thread.
   std::weak_ptr<HandOff*> self = self_;
   post_([self] {
     if (auto alive = self.lock(); alive && *alive) (*alive)->Drain();
   });
-  return done.get();
+  return true;
 }
 
 void HandOff::Shutdown() {
@@ -50,17 +67,28 @@ void HandOff::Shutdown() {
 }
 
 void HandOff::Drain() {
-  while (depth_ == 0) {
+  for (;;) {
     std::shared_ptr<Pending> next;
     {
       std::lock_guard lock(queue_->mutex);
-      if (queue_->items.empty()) return;
-      next = std::move(queue_->items.front());
-      queue_->items.pop_front();
+      auto& items = queue_->items;
+      auto it = items.end();
+      if (depth_ == 0) {
+        it = items.begin();
+      } else if (remoteOpen_) {
+        it = std::find_if(items.begin(), items.end(),
+                          [](const std::shared_ptr<Pending>& p) { return p->remote; });
+      }
+      if (it == items.end()) return;
+      next = std::move(*it);
+      items.erase(it);
     }
+    // Nothing else runs inside this work, remote or not.
+    const bool savedRemoteOpen = std::exchange(remoteOpen_, false);
     ++depth_;
     next->task();
     --depth_;
+    remoteOpen_ = savedRemoteOpen;
     next->done.set_value(true);
   }
 }
@@ -70,6 +98,12 @@ HandOff::ExclusiveScope::ExclusiveScope(HandOff& h) : h_(h) { ++h_.depth_; }
 HandOff::ExclusiveScope::~ExclusiveScope() {
   if (--h_.depth_ == 0) h_.Drain();
 }
+
+HandOff::RemoteScope::RemoteScope(HandOff& h) : h_(h), saved_(std::exchange(h.remoteOpen_, true)) {
+  h_.Drain();
+}
+
+HandOff::RemoteScope::~RemoteScope() { h_.remoteOpen_ = saved_; }
 
 HandOff::OpenScope::OpenScope(HandOff& h) : h_(h), savedDepth_(h.depth_) {
   h_.depth_ = 0;

@@ -6,7 +6,8 @@
 // arrives while other board work is under way on the owner thread, including
 // inside a nested modal loop opened by that work (a font warning during a
 // layout), waits until that work is done. Modal waits that other work may pass
-// (the settings dialog, the quit question) open an OpenScope.
+// (the settings dialog, the quit question) open an OpenScope; those that only
+// remote commands may pass (a layout's font warning and chooser) a RemoteScope.
 
 #include <deque>
 #include <functional>
@@ -30,6 +31,15 @@ class HandOff {
   // the task, once Shutdown has been called.
   bool Run(std::function<void()> task);
 
+  // Run for a remote command: it may also run inside a RemoteScope, so that a
+  // board whose layout waits for the operator still takes commands. Such work
+  // must not lay the text out itself.
+  bool RunRemote(std::function<void()> task);
+
+  // Schedules task on the owner thread without waiting for it; it runs in turn
+  // as Run's work does, and not at all after Shutdown.
+  void Post(std::function<void()> task);
+
   // Wakes every waiting Run with false and makes later ones return false at
   // once, so that no worker stays blocked on an owner that no longer runs its loop.
   void Shutdown();
@@ -48,6 +58,20 @@ class HandOff {
     HandOff& h_;
   };
 
+  // Owner thread: around a modal wait inside board work during which remote
+  // commands may run, and no other handed-off work.
+  class RemoteScope {
+   public:
+    explicit RemoteScope(HandOff& h);
+    ~RemoteScope();
+    RemoteScope(const RemoteScope&) = delete;
+    RemoteScope& operator=(const RemoteScope&) = delete;
+
+   private:
+    HandOff& h_;
+    bool saved_;
+  };
+
   // Owner thread: around a modal wait during which handed-off work may run.
   class OpenScope {
    public:
@@ -64,6 +88,7 @@ class HandOff {
  private:
   struct Pending {
     std::function<void()> task;
+    bool remote = false;  // may run inside a RemoteScope
     std::promise<bool> done;
   };
   struct Queue {
@@ -72,12 +97,17 @@ class HandOff {
     bool stopped = false;                        // guarded by mutex
   };
 
-  // Owner thread: runs waiting work while nothing else is under way.
+  bool Hand(std::function<void()> task, bool remote);
+  // Queues pending and has the owner thread drain the queue.
+  bool Enqueue(std::shared_ptr<Pending> pending);
+  // Owner thread: runs waiting work while nothing else is under way, and
+  // remote work inside a RemoteScope.
   void Drain();
 
   const std::thread::id owner_;
   const Poster post_;
   const std::shared_ptr<Queue> queue_;
   int depth_ = 0;  // owner thread only: board work under way
+  bool remoteOpen_ = false;  // owner thread only: a RemoteScope is innermost
   std::shared_ptr<HandOff*> self_;  // lets posted drains find this object while it lives
 };

@@ -81,15 +81,50 @@ void CBoard::HandleGlyphFailure(int result) {
   // no half-laid text while the operator answers; the layout starts over anyway.
   m_columns.Clear();
   m_penX = 0;
+  m_textReplaced = false;
   m_env.requests.ShowCursor(true);
-  m_env.requests.ShowWarning(kWarningCaption,
-                             result == kTooLarge ? kGlyphTooLargeText : kGlyphUnavailableText);
-  ChooseFontAgain();
+  {
+    // A board nobody stands at still takes remote commands while it asks: colour
+    // and speed take effect, and a newer message replaces the text and ends the
+    // question (LayOutNewMessage).
+    HandOff::RemoteScope remote(m_env.handOff);
+    m_env.requests.ShowWarning(kWarningCaption,
+                               result == kTooLarge ? kGlyphTooLargeText : kGlyphUnavailableText);
+    if (!m_textReplaced) ChooseFontAgain();
+  }
+  // The newer text is tried with the font the board had; if that font cannot
+  // draw it either, the operator is asked again.
+  if (m_textReplaced && !m_font) CreateDisplayFont();
+}
+
+void CBoard::LayOutNewMessage() {
+  CopyDisplayText(m_comment);
+  if (m_layingOut) {
+    // The layout under way waits for the operator: it starts over with this text.
+    m_textReplaced = true;
+    m_env.requests.EndFontRequest();
+    return;
+  }
+  // The layout comes as work of its own, so that a font warning it may show does
+  // not hold the receiver, which goes on taking commands. The old text goes now.
+  m_columns.Clear();
+  m_textWidth = 0;
+  if (m_layoutPosted) return;  // the scheduled one lays out the newest message
+  m_layoutPosted = true;
+  m_env.handOff.Post([this] {
+    m_layoutPosted = false;
+    RefreshText();
+  });
 }
 
 void CBoard::LayoutText() {
   // Work handed over while a warning of this layout is open waits until it is done.
   HandOff::ExclusiveScope exclusive(m_env.handOff);
+  m_layingOut = true;
+  struct Done {
+    bool& layingOut;
+    ~Done() { layingOut = false; }
+  } done{m_layingOut};
   m_columns.Clear();
   m_penX = 0;
   int32_t i = 0;

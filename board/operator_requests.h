@@ -25,6 +25,11 @@ class OperatorRequests {
   // The modal font chooser on lf. True on OK, with lf rewritten; false on cancel.
   virtual bool ChooseFont(LOGFONT& lf) = 0;
 
+  // Closes the warning box or the font chooser of ShowWarning or ChooseFont that
+  // is open, as if the operator had pressed OK in the box or cancelled the
+  // chooser. Does nothing when neither is open.
+  virtual void EndFontRequest() = 0;
+
   // The modal settings dialog on values. True on OK, with values rewritten.
   virtual bool RunSettingsDialog(SettingsValues& values) = 0;
 

@@ -29,6 +29,8 @@ void CBoard::StartScroller() {
   m_scrollers.push_back(std::move(worker));
 }
 
+void CBoard::WakeScroller() { m_env.sleeper.Wake(); }
+
 void CBoard::ReapFinishedScrollers() {
   std::erase_if(m_scrollers, [](const std::unique_ptr<WorkerThread>& w) {
     if (!w->finished) return false;
@@ -52,7 +54,9 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
           std::lock_guard lock(m_scrollerMutex);
           if (m_pScrollThread == self) m_pScrollThread = nullptr;
         }
-        if (m_closing == 0) {
+        // One settings dialog at a time: a scroller that a remote message started
+        // while it is open just ends, and the open one stays the only one.
+        if (m_closing == 0 && !m_settingsOpen) {
           OpenSettings();
           RefreshText();
         }

@@ -16,7 +16,18 @@ void TightenTimerSlack() {
 bool InterruptibleSleeper::Sleep(uint32_t ms, Clock::time_point from) {
   TightenTimerSlack();
   std::unique_lock lock(mutex_);
-  return !wake_.wait_until(lock, from + std::chrono::milliseconds(ms), [this] { return shutdown_; });
+  wake_.wait_until(lock, from + std::chrono::milliseconds(ms),
+                   [this] { return shutdown_ || woken_; });
+  woken_ = false;
+  return !shutdown_;
+}
+
+void InterruptibleSleeper::Wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  wake_.notify_all();
 }
 
 void InterruptibleSleeper::WakeForShutdown() {

@@ -12,25 +12,32 @@ class StepSleeper {
   using Clock = std::chrono::steady_clock;
 
   virtual ~StepSleeper() = default;
-  // Waits until ms milliseconds have passed since from (at once if they have).
-  // The scroller passes the moment it handed its step over, so the time the
-  // owner thread takes to get to the step and run it falls inside the pause
-  // instead of being added to it. Returns false when woken early because the
-  // board is going away.
+  // Waits until ms milliseconds have passed since from (at once if they have),
+  // or less when woken. The scroller passes the moment it handed its step over,
+  // so the time the owner thread takes to get to the step and run it falls
+  // inside the pause instead of being added to it. Returns false when woken
+  // early because the board is going away.
   virtual bool Sleep(uint32_t ms, Clock::time_point from) = 0;
+  // Ends the sleep under way at once (it returns true), so that the scroller
+  // sees a change of the board at once instead of after a long step. A wake
+  // while no sleep is under way ends the next one at once: it cannot be missed
+  // between a step and its sleep.
+  virtual void Wake() = 0;
   // Ends every wait under way and every later one at once (returning false).
   virtual void WakeForShutdown() = 0;
 };
 
 // Sleeps on the steady clock, as close to the deadline as the kernel allows; a
-// shutdown ends the wait at once.
+// wake or a shutdown ends the wait at once.
 class InterruptibleSleeper : public StepSleeper {
  public:
   bool Sleep(uint32_t ms, Clock::time_point from) override;
+  void Wake() override;
   void WakeForShutdown() override;
 
  private:
   std::mutex mutex_;
   std::condition_variable wake_;
+  bool woken_ = false;     // guarded by mutex_
   bool shutdown_ = false;  // guarded by mutex_
 };

@@ -72,6 +72,7 @@ class DefaultFontChooser : public OperatorRequests {
     lf = DefaultFont();
     return true;
   }
+  void EndFontRequest() override {}  // its answers come at once: nothing stays open
   bool RunSettingsDialog(SettingsValues&) override { return false; }
   void Repaint() override {}
 

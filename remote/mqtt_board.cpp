@@ -6,7 +6,9 @@
 
 std::optional<BoardView> BoardViewOf(CBoard& board) {
   BoardView view;
-  const bool ran = board.env().handOff.Run([&] {
+  // Read as a remote command's work, so that the link, which reads the board
+  // before and after each command, goes on while a font warning is open.
+  const bool ran = board.env().handOff.RunRemote([&] {
     view.message = board.m_comment;
     view.color = board.m_colorIndex;
     view.speed = board.m_speed;

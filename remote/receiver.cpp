@@ -111,33 +111,36 @@ void CBoard::HandleDatagram(std::string_view bytes, std::optional<uint32_t> send
 
 void CBoard::ApplyRemoteCommand(const RemoteCommand& command) {
   Profile& profile = m_env.profile;
-  // Each board change runs on the owner thread; the profile is written here, on
-  // the receiver thread, after the change it records. A refused hand-off means
-  // the board is going away: nothing more is applied or written.
+  // Each change runs on the owner thread, and its profile write with it, in the
+  // same step: the settings dialog's OK writes the same entries there too, so the
+  // value the board holds and the one in the profile are always the same. A
+  // refused hand-off means the board is going away: nothing is applied or written.
+  // Commands are taken even while a layout waits for the operator (RunRemote).
   switch (command.kind) {
-    case RemoteCommand::Kind::kColor: {
-      int32_t stored = 0;
-      if (!m_env.handOff.Run([&] { stored = m_colorIndex = command.value; })) return;
-      profile.WriteProfileInt(pe::kDataSection, pe::kColor, stored);
-      return;
-    }
-    case RemoteCommand::Kind::kSpeed: {
-      uint16_t stored = 0;
-      if (!m_env.handOff.Run([&] { stored = m_speed = SpeedFromValue(command.value); })) return;
-      profile.WriteProfileInt(pe::kDataSection, pe::kSpeed, int32_t{stored});
-      return;
-    }
-    case RemoteCommand::Kind::kComment: {
-      if (!m_env.handOff.Run([&] { m_comment = command.text; })) return;
-      profile.WriteProfileString(pe::kDataSection, pe::kComment, command.text);
-      m_env.handOff.Run([&] {
-        m_scrollPos = 0;
-        CopyDisplayText(m_comment);
-        LayoutText();
-        StartScroller();
+    case RemoteCommand::Kind::kColor:
+      m_env.handOff.RunRemote([&] {
+        m_colorIndex = command.value;
+        profile.WriteProfileInt(pe::kDataSection, pe::kColor, m_colorIndex);
+        m_env.requests.Repaint();  // shows now, not at the end of a long step
       });
       return;
-    }
+    case RemoteCommand::Kind::kSpeed:
+      m_env.handOff.RunRemote([&] {
+        m_speed = SpeedFromValue(command.value);
+        profile.WriteProfileInt(pe::kDataSection, pe::kSpeed, int32_t{m_speed});
+        WakeScroller();  // a step under way does not keep the old speed
+      });
+      return;
+    case RemoteCommand::Kind::kComment:
+      m_env.handOff.RunRemote([&] {
+        m_comment = command.text;
+        profile.WriteProfileString(pe::kDataSection, pe::kComment, m_comment);
+        m_scrollPos = 0;
+        LayOutNewMessage();
+        StartScroller();
+        WakeScroller();  // the new message starts moving now
+      });
+      return;
     case RemoteCommand::Kind::kNone:
       return;
   }

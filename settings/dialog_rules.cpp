@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <QList>
+
 namespace dialog_rules {
 
 namespace {
@@ -61,6 +63,13 @@ QString IntegerRangePrompt(int minimum, int maximum) {
 
 QString MaxBytesPrompt(size_t maximum) {
   return QStringLiteral("%1 文字以内で入力してください。").arg(maximum);
+}
+
+QString UnencodablePrompt(const QString& character) {
+  const char32_t code = character.toUcs4().value(0);
+  const QString hex = QString::number(static_cast<uint>(code), 16).toUpper();
+  return QStringLiteral("「%1」(U+%2) はシフト JIS にない文字なので使えません。")
+      .arg(character, hex.rightJustified(4, QLatin1Char('0')));
 }
 
 }  // namespace dialog_rules

@@ -14,6 +14,8 @@ namespace dialog_rules {
 inline constexpr int kSpeedMin = 0;
 inline constexpr int kSpeedMax = 100;
 inline constexpr size_t kMaxCommentBytes = 1000;
+inline constexpr int kPortMin = 1;
+inline constexpr int kPortMax = 65535;
 
 // The integer of an edit's text (UTF-8), or nullopt when it holds none. Only the
 // first 31 characters count. Blanks and tabs may lead; then a decimal number
@@ -31,5 +33,7 @@ size_t EditTextByteCount(std::string_view sjisText);
 QString IntegerPrompt();                          // not an integer
 QString IntegerRangePrompt(int minimum, int maximum);  // outside minimum..maximum
 QString MaxBytesPrompt(size_t maximum);           // a text over maximum bytes
+// A character of the message (one, as UTF-16) that code page 932 has no code for.
+QString UnencodablePrompt(const QString& character);
 
 }  // namespace dialog_rules

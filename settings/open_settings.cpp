@@ -35,36 +35,45 @@ void CBoard::OpenSettings() {
   dlg.m_nColor = m_colorIndex;
   dlg.m_nPort = m_port;
   dlg.m_chosenFont = m_logFont;
+  const SettingsValues shown = dlg;
 
   bool confirmed;
   {
     // While the dialog is open, remote commands go on being applied.
+    m_settingsOpen = true;
+    struct Closed {
+      bool& open;
+      ~Closed() { open = false; }
+    } closed{m_settingsOpen};
     HandOff::OpenScope open(m_env.handOff);
     confirmed = m_env.requests.RunSettingsDialog(dlg);
   }
   if (!confirmed) return;
 
+  // Only what the operator changed is applied and written: a value that a
+  // remote command set while the dialog was open stays, and a message that was
+  // left alone keeps its bytes (a cut, CRs, codes that Unicode would fold).
   Profile& profile = m_env.profile;
-  m_logFont = dlg.m_chosenFont;
-  CreateDisplayFont();
-  SaveFontSettings();
-  if (int{m_speed} != dlg.m_nSpeed) {
+  if (dlg.m_chosenFont != shown.m_chosenFont) {
+    m_logFont = dlg.m_chosenFont;
+    CreateDisplayFont();
+    SaveFontSettings();
+  }
+  if (dlg.m_nSpeed != shown.m_nSpeed) {
     profile.WriteProfileInt(pe::kDataSection, pe::kSpeed, dlg.m_nSpeed);
     m_speed = static_cast<uint16_t>(dlg.m_nSpeed);
   }
-  // The edit text holds CR LF while m_comment holds bare LF, so a message with
-  // line breaks always counts as changed and is saved and laid out again.
-  if (m_comment != dlg.m_strComment) {
+  if (dlg.m_strComment != shown.m_strComment) {
     m_comment = FromEditText(dlg.m_strComment);
     profile.WriteProfileString(pe::kDataSection, pe::kComment, m_comment);
     CopyDisplayText(m_comment);
     LayoutText();
   }
-  if (m_colorIndex != dlg.m_nColor) {
+  if (dlg.m_nColor != shown.m_nColor) {
     profile.WriteProfileInt(pe::kDataSection, pe::kColor, dlg.m_nColor);
     m_colorIndex = dlg.m_nColor;
   }
-  if (m_port != dlg.m_nPort) {
+  if (dlg.m_nPort != shown.m_nPort) {
     profile.WriteProfileInt(pe::kDataSection, pe::kPort, dlg.m_nPort);
     m_port = dlg.m_nPort;
   }

@@ -1,15 +1,23 @@
 #include "settings/settings_dialog.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <optional>
 
+#include "board/codepage.h"
 #include "settings/dialog_rules.h"
 #include "window/cp932_text.h"
 #include "window/led_images.h"
@@ -87,6 +95,64 @@ std::string EditTextToMessage(QString text) {
   return QStringToCp932(text);
 }
 
+// The message's bytes that an edit text makes, a line break counting 2 (CR LF).
+size_t MessageBytes(const QString& text) {
+  return dialog_rules::EditTextByteCount(EditTextToMessage(text));
+}
+
+// Whether the edit can turn this character into a byte of the message: ASCII,
+// the carriage return symbol, and the characters that stand for single bytes.
+bool IsByteCharacter(char16_t c) {
+  return c < 0x80 || c == kCarriageReturnSymbol.unicode() || (c >= 0xF780 && c <= 0xF7FF);
+}
+
+// The character (one or two UTF-16 units) that starts at index i of text.
+QString CharacterAt(const QString& text, qsizetype i) {
+  const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+  return text.mid(i, length);
+}
+
+// Where the first character of text lies that code page 932 has no code for.
+std::optional<qsizetype> FirstUnencodable(const QString& text) {
+  for (qsizetype i = 0; i < text.size();) {
+    const QString c = CharacterAt(text, i);
+    if (!IsByteCharacter(c[0].unicode()) && !Utf8ToCp932(c.toStdString())) return i;
+    i += c.size();
+  }
+  return std::nullopt;
+}
+
+// The message edit. It tells when a change of its text comes from the operator
+// (typing, pasting, dropping, an input method), which its limit holds for; a text
+// set by the program is taken whole.
+class OperatorTextEdit : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+  bool OperatorInput() const { return m_operatorInput > 0; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    Input input(*this);
+    QPlainTextEdit::keyPressEvent(event);
+  }
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    Input input(*this);
+    QPlainTextEdit::inputMethodEvent(event);
+  }
+  void insertFromMimeData(const QMimeData* source) override {
+    Input input(*this);
+    QPlainTextEdit::insertFromMimeData(source);
+  }
+
+ private:
+  struct Input {
+    explicit Input(OperatorTextEdit& e) : edit(e) { ++edit.m_operatorInput; }
+    ~Input() { --edit.m_operatorInput; }
+    OperatorTextEdit& edit;
+  };
+  int m_operatorInput = 0;
+};
+
 void SelectAll(QWidget* control) {
   if (auto* line = qobject_cast<QLineEdit*>(control)) line->selectAll();
   if (auto* text = qobject_cast<QPlainTextEdit*>(control)) text->selectAll();
@@ -110,12 +176,14 @@ void CSettingsDlg::BuildControls() {
   setFixedSize(ToPixels(u, {0, 0, kDialogWidth, kDialogHeight}).size());
 
   // Created in tab order: the focus chain follows creation.
-  m_message = new QPlainTextEdit(this);
+  m_message = new OperatorTextEdit(this);
   m_message->setGeometry(ToPixels(u, kMessagePlace));
   m_message->setLineWrapMode(QPlainTextEdit::NoWrap);
   m_message->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_message->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_message->setTabChangesFocus(true);
+  connect(m_message->document(), &QTextDocument::contentsChange, this,
+          [this](int position, int, int added) { LimitMessage(position, added); });
 
   m_speed = new QLineEdit(this);
   m_speed->setGeometry(ToPixels(u, kSpeedPlace));
@@ -171,28 +239,108 @@ int CSettingsDlg::DoModal() {
 
 bool CSettingsDlg::DoDataExchange(bool saveAndValidate) {
   if (!saveAndValidate) {
+    m_filled = m_data;
     m_speed->setText(QString::number(m_data.m_nSpeed));
     // No button stays checked for a colour index outside 0 to 6.
     m_colours->setExclusive(false);
     for (QAbstractButton* b : m_colours->buttons()) b->setChecked(false);
     if (QAbstractButton* b = m_colours->button(m_data.m_nColor)) b->setChecked(true);
     m_colours->setExclusive(true);
+    // A longer text is shown whole: the limit holds for the operator's input only.
     m_message->setPlainText(MessageToEditText(m_data.m_strComment));
     m_port->setText(QString::number(m_data.m_nPort));
+    m_filledSpeed = m_speed->text();
+    m_filledColour = m_colours->checkedId();
+    m_filledMessage = m_message->toPlainText();
+    m_messageBytes = MessageBytes(m_filledMessage);
+    m_filledPort = m_port->text();
     return true;
   }
 
-  if (!ReadInteger(m_speed, m_data.m_nSpeed)) return false;
-  if (m_data.m_nSpeed < dialog_rules::kSpeedMin || m_data.m_nSpeed > dialog_rules::kSpeedMax) {
-    return Fail(m_speed, dialog_rules::IntegerRangePrompt(dialog_rules::kSpeedMin,
-                                                          dialog_rules::kSpeedMax));
+  // A control left as it was filled keeps its value: nothing of it is read back,
+  // so a value that the board changed meanwhile is not overwritten, and a message
+  // keeps its bytes, cut or not.
+  m_data.m_nSpeed = m_filled.m_nSpeed;
+  if (m_speed->text() != m_filledSpeed) {
+    if (!ReadInteger(m_speed, m_data.m_nSpeed)) return false;
+    if (m_data.m_nSpeed < dialog_rules::kSpeedMin || m_data.m_nSpeed > dialog_rules::kSpeedMax) {
+      return Fail(m_speed, dialog_rules::IntegerRangePrompt(dialog_rules::kSpeedMin,
+                                                            dialog_rules::kSpeedMax));
+    }
   }
-  m_data.m_nColor = m_colours->checkedId();
-  m_data.m_strComment = EditTextToMessage(m_message->toPlainText());
+  m_data.m_nColor =
+      m_colours->checkedId() != m_filledColour ? m_colours->checkedId() : m_filled.m_nColor;
+  m_data.m_strComment = m_filled.m_strComment;
+  if (m_message->toPlainText() != m_filledMessage && !ReadMessage()) return false;
+  m_data.m_nPort = m_filled.m_nPort;
+  if (m_port->text() != m_filledPort) {
+    if (!ReadInteger(m_port, m_data.m_nPort)) return false;
+    // Port 0 would bind a port that the system picks, and a number beyond 16
+    // bits one the operator did not mean: either way remote control is lost.
+    if (m_data.m_nPort < dialog_rules::kPortMin || m_data.m_nPort > dialog_rules::kPortMax) {
+      return Fail(m_port, dialog_rules::IntegerRangePrompt(dialog_rules::kPortMin,
+                                                           dialog_rules::kPortMax));
+    }
+  }
+  return true;
+}
+
+bool CSettingsDlg::ReadMessage() {
+  const QString text = m_message->toPlainText();
+  if (const std::optional<qsizetype> at = FirstUnencodable(text)) {
+    Fail(m_message, dialog_rules::UnencodablePrompt(CharacterAt(text, *at)));
+    QTextCursor cursor = m_message->textCursor();
+    cursor.setPosition(static_cast<int>(*at));
+    cursor.setPosition(static_cast<int>(*at + CharacterAt(text, *at).size()),
+                       QTextCursor::KeepAnchor);
+    m_message->setTextCursor(cursor);
+    return false;
+  }
+  m_data.m_strComment = EditTextToMessage(text);
   if (dialog_rules::EditTextByteCount(m_data.m_strComment) > dialog_rules::kMaxCommentBytes) {
     return Fail(m_message, dialog_rules::MaxBytesPrompt(dialog_rules::kMaxCommentBytes));
   }
-  return ReadInteger(m_port, m_data.m_nPort);
+  return true;
+}
+
+void CSettingsDlg::LimitMessage(int position, int added) {
+  if (m_limiting) return;
+  const size_t bytes = MessageBytes(m_message->toPlainText());
+  if (!static_cast<OperatorTextEdit*>(m_message)->OperatorInput()) {
+    m_messageBytes = bytes;  // set by the program: taken whole
+    return;
+  }
+  // As an edit's text limit: typing and pasting stop at the limit, and a text
+  // that was filled in longer may shrink but not grow.
+  const size_t allowed = std::max(dialog_rules::kMaxCommentBytes, m_messageBytes);
+  if (bytes <= allowed || added <= 0) {
+    m_messageBytes = bytes;
+    return;
+  }
+  // Keep as much of what came in as fits, cut at a whole character. The change
+  // may be reported up to the document's final block end, which holds no text.
+  QTextCursor cursor(m_message->document());
+  added = std::min(added, m_message->document()->characterCount() - 1 - position);
+  cursor.setPosition(position);
+  cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+  const QString inserted = cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+  size_t over = bytes - allowed;
+  qsizetype keep = inserted.size();
+  while (keep > 0 && over > 0) {
+    const qsizetype start =
+        keep >= 2 && inserted[keep - 1].isLowSurrogate() && inserted[keep - 2].isHighSurrogate()
+            ? keep - 2
+            : keep - 1;
+    const size_t cut = MessageBytes(inserted.mid(start, keep - start));
+    over = cut >= over ? 0 : over - cut;
+    keep = start;
+  }
+  m_limiting = true;
+  cursor.setPosition(position + static_cast<int>(keep));
+  cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
+  m_limiting = false;
+  m_messageBytes = MessageBytes(m_message->toPlainText());
 }
 
 bool CSettingsDlg::ReadInteger(QLineEdit* edit, int& value) {

@@ -26,9 +26,12 @@ class CSettingsDlg : public QDialog {
   int DoModal();
 
   // Transfers the values into the controls (saveAndValidate false), or back with
-  // the checks (true): speed, colour, message, port, in that order. The first
-  // failed check is reported, gets the focus with its text selected, and ends the
-  // transfer with false.
+  // the checks (true): speed, colour, message, port, in that order. Only a
+  // control whose content the operator changed is read back and checked; any
+  // other keeps the value it was filled with, byte for byte. The first failed
+  // check is reported, gets the focus with its text selected (for a character
+  // that the message cannot hold, that character), and ends the transfer with
+  // false.
   bool DoDataExchange(bool saveAndValidate);
 
   // The "フォント" button: the font chooser on the dialog's copy of the font.
@@ -51,11 +54,21 @@ class CSettingsDlg : public QDialog {
  private:
   void BuildControls();
   bool ReadInteger(QLineEdit* edit, int& value);
+  bool ReadMessage();
   bool Fail(QWidget* control, const QString& prompt);
+  // Keeps the message edit within its byte limit as the operator types or pastes.
+  void LimitMessage(int position, int added);
 
   SettingsValues& m_result;
   SettingsValues m_data;  // m_chosenFont, m_nSpeed, m_nColor, m_strComment, m_nPort
   FontChooser m_chooseFont;
+
+  // What the controls were filled with, to tell which ones the operator changed.
+  SettingsValues m_filled;
+  QString m_filledSpeed, m_filledPort, m_filledMessage;
+  int m_filledColour = -1;
+  size_t m_messageBytes = 0;  // the message edit's byte count after its last change
+  bool m_limiting = false;    // the limit is cutting the edit's text
 
   QPlainTextEdit* m_message = nullptr;
   QLineEdit* m_speed = nullptr;

@@ -60,11 +60,13 @@ int CBoardDlg::DoModal() {
 bool CBoardDlg::OnInitDialog() {
   PlaceOnScreen();
   MeasureCells();
+  // The receiver first: a font warning of the first layout must not keep remote
+  // commands out, so that a board that nobody stands at can be put right.
+  m_board.StartReceiver();
   m_board.RefreshText();
   // The operator quit from the first layout's font warning: nothing more starts.
   if (m_quitConfirmed) return true;
   m_board.StartScroller();
-  m_board.StartReceiver();
   m_board.env().requests.ShowCursor(false);
   return true;
 }
@@ -170,8 +172,9 @@ void CBoardDlg::mousePressEvent(QMouseEvent* event) {
 void CBoardDlg::OnLButtonDown() {
   if (m_quitConfirmed) return;
   if (m_board.m_paused == 0) {
-    // The scroller sees the flag at its next step and opens the settings dialog.
+    // The scroller, woken from its sleep, sees the flag and opens the settings dialog.
     m_board.m_paused = 1;
+    m_board.WakeScroller();
     m_board.env().requests.ShowCursor(true);
   } else {
     m_board.m_paused = 0;
@@ -205,8 +208,9 @@ void CBoardDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CBoardDlg::OnClose() {
-  // The scroller leaves its loop at its next step, without the settings dialog.
+  // The scroller, woken from its sleep, leaves its loop without the settings dialog.
   m_board.m_closing = 1;
+  m_board.WakeScroller();
   bool yes;
   {
     m_asking = true;

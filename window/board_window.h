@@ -34,8 +34,8 @@ class CBoardDlg : public QDialog {
   // Initialises the window and runs it modally until quitting is confirmed.
   int DoModal();
 
-  // Shows the window over the whole screen, measures the cells, lays the
-  // message out, starts the scroller and the receiver, hides the pointer.
+  // Shows the window over the whole screen, measures the cells, starts the
+  // receiver, lays the message out, starts the scroller, hides the pointer.
   bool OnInitDialog();
 
   // Takes the cell geometry from the current client area, in device pixels.

@@ -1,5 +1,6 @@
 #include "window/qt_operator_requests.h"
 
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QString>
 
@@ -42,12 +43,24 @@ void QtOperatorRequests::ShowWarning(std::string_view caption, std::string_view 
   BesideBoardScope beside(m_window);
   QMessageBox box(QMessageBox::Warning, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok,
                   m_window);
+  m_openWarning = &box;
   RunOperatorDialog(box);
+  m_openWarning = nullptr;
 }
 
 bool QtOperatorRequests::ChooseFont(LOGFONT& lf) {
   BesideBoardScope beside(m_window);
   return m_chooseFont(lf, m_window);
+}
+
+void QtOperatorRequests::EndFontRequest() {
+  if (m_openWarning) m_openWarning->done(QMessageBox::Ok);
+  if (!m_window) return;
+  // The chooser of a glyph failure is the board window's own; one that the
+  // settings dialog opened belongs to that dialog and stays.
+  for (QFontDialog* chooser : m_window->findChildren<QFontDialog*>(Qt::FindDirectChildrenOnly)) {
+    if (chooser->isVisible()) chooser->reject();
+  }
 }
 
 bool QtOperatorRequests::RunSettingsDialog(SettingsValues& values) {

@@ -2,6 +2,9 @@
 // The board engine's requests to the operator, answered with Qt widgets owned by
 // the board window. Every call runs on the GUI thread.
 
+#include <QMessageBox>
+#include <QPointer>
+
 #include "board/operator_requests.h"
 #include "window/font_chooser.h"
 
@@ -22,6 +25,7 @@ class QtOperatorRequests : public OperatorRequests {
 
   void ShowWarning(std::string_view caption, std::string_view text) override;
   bool ChooseFont(LOGFONT& lf) override;
+  void EndFontRequest() override;
   bool RunSettingsDialog(SettingsValues& values) override;
   void Repaint() override;
 
@@ -30,5 +34,6 @@ class QtOperatorRequests : public OperatorRequests {
 
   FontChooser m_chooseFont;
   CBoardDlg* m_window = nullptr;
+  QPointer<QMessageBox> m_openWarning;  // the font warning while it is open
   int m_cursorCounter = 0;
 };

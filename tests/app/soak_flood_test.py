@@ -2,7 +2,8 @@
 """The real program at speed 0 on a virtual display, flooded on 127.0.0.1 with
 more than 50,000 datagrams (commands, near misses, random bytes of 0 to 65,507
 bytes, repeats) while left clicks pause and resume it and its settings dialog
-opens (twice over, when a message arrives while it is open) and closes. After
+opens (with a message arriving while it is open, which opens no second
+dialog) and closes. After
 the flood it still answers a command within a second, its resident memory has
 grown by less than 5 MB since the warm-up, it holds no more file descriptors,
 its profile holds the last values it took, and it quits on Yes.
@@ -30,9 +31,10 @@ from board_process import (free_udp_port, private_profile, quit_with_yes,  # noq
 
 SKIPPED = 77
 CYCLES = 8  # each: a flood while scrolling, a pause with the dialog open and a flood, a resume
-WARM_UP_CYCLES = 2  # the first plain and the first double dialog
+WARM_UP_CYCLES = 2  # the first plain dialog and the first with a message while it is open
 SCROLLING_DATAGRAMS = 4500
 PAUSED_DATAGRAMS = 2000
+MESSAGES_WHILE_OPEN = 20
 LARGEST = 65507  # the largest UDP payload over IPv4
 QUEUE_LIMIT = 64 * 1024  # bytes waiting in the board's socket before the sender waits
 MEMORY_GROWTH_LIMIT_KB = 5 * 1024
@@ -146,6 +148,12 @@ def main():
                         pass
                 return count
 
+            def board_threads():
+                """The board's threads, Qt's pooled ones left out."""
+                before = pooled_threads()
+                count = len(os.listdir(f"/proc/{board.pid}/task"))
+                return count - max(before, pooled_threads())
+
             def descriptors():
                 """The board's own descriptors, the fewest over 0.2 s: a profile
                 write under way holds two for a moment (its lock and its copy), a
@@ -202,9 +210,15 @@ def main():
                 wait_for(settings_dialogs, 10, "the settings dialog")
                 flood.burst(PAUSED_DATAGRAMS, messages=False)
                 if cycle % 2 == 1:
-                    # A message while it is open opens a second dialog over it.
-                    flood.send(b"<comme>" + f"{LIT_MESSAGE}{cycle}+".encode("cp932"))
-                    wait_for(lambda: len(settings_dialogs()) == 2, 10, "the second settings dialog")
+                    # A message while it is open is taken and opens no second dialog.
+                    threads_before = board_threads()
+                    for n in range(MESSAGES_WHILE_OPEN):
+                        message = f"{LIT_MESSAGE}{cycle}+{n}"
+                        flood.send(b"<comme>" + message.encode("cp932"))
+                    applied(f"comment={message}")
+                    time.sleep(0.2)  # time for a second dialog to show, were one opened
+                    assert len(settings_dialogs()) == 1, "a second settings dialog opened"
+                    assert board_threads() <= threads_before, "the messages left threads behind"
                 close_settings_dialogs()
                 paused = still_screen()
                 xdotool(display, "click", "1")

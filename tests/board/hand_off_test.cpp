@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -66,6 +67,42 @@ TEST(HandOff, WorkWaitsForExclusiveWorkButPassesAnOpenWait) {
       EXPECT_STREQ(order[0], "modal closed");
     }
   }
+}
+
+// Inside a font warning (a RemoteScope within exclusive work) a remote command
+// runs and other work waits; posted work runs in turn, unwaited.
+TEST(HandOff, OnlyRemoteWorkPassesARemoteWaitAndPostedWorkRunsInTurn) {
+  std::atomic<int> posts{0};
+  HandOff handOff([&posts, inner = QtEventLoopPoster()](std::function<void()> call) {
+    inner(std::move(call));
+    ++posts;
+  });
+  std::vector<std::string> order;
+  std::atomic<int> workersDone{0};
+  std::thread step, command;
+  {
+    HandOff::ExclusiveScope layout(handOff);
+    step = std::thread([&] {
+      handOff.Run([&] { order.push_back("step"); });
+      ++workersDone;
+    });
+    while (posts == 0) std::this_thread::yield();  // the step waits first in the queue
+    command = std::thread([&] {
+      handOff.RunRemote([&] {
+        order.push_back("command");
+        handOff.Post([&] { order.push_back("posted"); });
+      });
+      ++workersDone;
+    });
+    HandOff::RemoteScope warning(handOff);
+    EXPECT_TRUE(PumpUntil([&] { return workersDone == 1; }));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(50));  // the step would come now
+    order.push_back("warning closed");
+  }
+  ASSERT_TRUE(PumpUntil([&] { return workersDone == 2 && order.size() == 4; }));
+  step.join();
+  command.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"command", "warning closed", "step", "posted"}));
 }
 
 TEST(HandOff, ShutdownWakesAWaitingWorkerAndRefusesLaterWork) {

@@ -5,8 +5,10 @@
 #include <QEventLoop>
 #include <atomic>
 #include <barrier>
+#include <string>
 #include <thread>
 
+#include "remote/datagram.h"
 #include "tests/support/board_fixture.h"
 
 namespace {
@@ -127,23 +129,66 @@ TEST_F(Scroller, APauseLiftedBeforeTheNextCheckIsNeverSeen) {
   EXPECT_TRUE(f.requests.settingsOpenedWith.empty());
 }
 
-TEST_F(Scroller, AStartWhileASettingsDialogIsOpenOpensASecondOne) {
+TEST_F(Scroller, MessagesWhileTheSettingsDialogIsOpenAreTakenAndOpenNoSecondOne) {
   board.m_paused = 1;
-  std::atomic<bool> secondStarted{false};
+  std::atomic<bool> received{false};
   f.requests.settingsDialog = [&](SettingsValues&) {
-    if (f.requests.settingsOpenedWith.size() == 1) {
-      // While the first dialog waits, a remote message starts a scroller from another thread.
-      std::thread receiver([&] {
-        f.handOff->Run([&] { board.StartScroller(); });
-        secondStarted = true;
-      });
-      EXPECT_TRUE(PumpUntil([&] { return f.requests.settingsOpenedWith.size() == 2; }));
-      receiver.join();
-    }
+    if (f.requests.settingsOpenedWith.size() > 1) return false;  // a second dialog: the fault
+    // While the dialog waits, remote messages arrive, each starting a scroller.
+    std::thread receiver([&] {
+      for (int i = 0; i < 20; ++i) {
+        board.ApplyRemoteCommand({RemoteCommand::Kind::kComment, 0, "m" + std::to_string(i)});
+      }
+      received = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return received && !f.ScrollerRecorded(); }));
+    receiver.join();
+    // Each of those scrollers ended at once, with no step and no dialog of its own.
+    PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_EQ(f.requests.settingsOpenedWith.size(), 1u);
+    EXPECT_EQ(f.sleeper.sleepsStarted(), 0u);
+    // The messages were applied to the board and the profile all the same.
+    EXPECT_EQ(board.m_comment, "m19");
+    EXPECT_EQ(f.profile.GetProfileString("Data", "comment", ""), "m19");
     return false;
   };
   board.StartScroller();
-  ASSERT_TRUE(PumpUntil([&] { return f.requests.settingsOpenedWith.size() == 2 && secondStarted; }));
+  ASSERT_TRUE(PumpUntil([&] { return received && !f.ScrollerRecorded(); }));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_EQ(f.requests.settingsOpenedWith.size(), 1u);
+  EXPECT_EQ(board.m_scrollPos, 0u);
+
+  // Once it is closed, the board stays paused until the resume starts a scroller.
+  board.m_paused = 0;
+  board.StartScroller();
+  Steps(1);
+  EXPECT_EQ(board.m_scrollPos, 4u);
+}
+
+TEST_F(Scroller, ARemoteSpeedOrMessageEndsALongStepAtOnceAndAColourRepaintsAtOnce) {
+  board.m_speed = 65535;
+  board.StartScroller();
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 1; }));
+  EXPECT_EQ(f.sleeper.durations().back(), 65536u);
+  // No sleep is released: each step would last 65.5 s.
+  board.ApplyRemoteCommand({RemoteCommand::Kind::kSpeed, 0, {}});
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 2; }));
+  EXPECT_EQ(f.sleeper.sleepsWoken(), 1u);
+  EXPECT_EQ(f.sleeper.durations().back(), 1u);  // the next step already at the new speed
+
+  board.m_speed = 65535;
+  f.sleeper.Release(1);
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 3; }));
+  board.ApplyRemoteCommand({RemoteCommand::Kind::kComment, 0, "B"});
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 4; }));
+  EXPECT_EQ(f.sleeper.sleepsWoken(), 2u);
+  EXPECT_EQ(board.m_scrollPos, 2u);  // the new message moves from its start
+
+  const int repaints = f.requests.repaints;
+  board.ApplyRemoteCommand({RemoteCommand::Kind::kColor, 4, {}});
+  EXPECT_EQ(f.requests.repaints, repaints + 1);
+  PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_EQ(f.sleeper.sleepsStarted(), 4u);  // a repaint, not a step
 }
 
 TEST_F(Scroller, TwoThreadsStartingAtOnceStartOneScroller) {

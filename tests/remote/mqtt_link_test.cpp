@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "remote/mqtt_board.h"
@@ -248,6 +249,31 @@ TEST_F(MqttBoard, EachCommandAppliesOnTheBaseAndTheGroupTopic) {
       })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
     }
   }
+}
+
+TEST_F(MqttBoard, CommandsAreTakenWhileAFontWarningIsOpen) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  // The display font lacks "W"; should the warning stay, a font that has it is picked.
+  receiving.fixture.glyphs.state.missingByFace[board().m_logFont.lfFaceName] = {'W'};
+  LOGFONT other = board().m_logFont;
+  SetFaceName(other, "other", 5);
+  receiving.fixture.requests.fontAnswers.push_back(other);
+  bool asked = false, colourTaken = false;
+  receiving.fixture.requests.duringWarning = [&] {
+    if (std::exchange(asked, true)) return;
+    EXPECT_TRUE(observer->Publish(Sub(kTopic, "color"), "5"));
+    colourTaken = PumpUntil([&] { return board().m_colorIndex == 5; }, 5s);
+    // A message that the font draws ends the warning.
+    EXPECT_TRUE(observer->Publish(Sub(kTopic, "message"), "fits"));
+    PumpUntil([&] { return receiving.fixture.requests.fontRequestsEnded == 1; }, 5s);
+  };
+  receiving.fixture.SetMessage("W");
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(colourTaken);
+  EXPECT_EQ(board().m_comment, "fits");
+  EXPECT_EQ(receiving.fixture.requests.warnings.size(), 1u);
 }
 
 TEST_F(MqttBoard, RetainedCommandsAreTakenAtStartAndEqualValuesWriteNothing) {

@@ -6,13 +6,17 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <variant>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "remote/datagram.h"
 #include "tests/remote/receiving_board.h"
 
 namespace {
@@ -213,31 +217,64 @@ TEST(Receiver, StopsWhileACommandWaitsForTheOwner) {
   EXPECT_TRUE(WritesOf(r.fixture.profile, pe::kColor).empty());
 }
 
-TEST(Receiver, ACommandDuringAFontWarningWaitsUntilTheLayoutIsDone) {
-  ReceivingBoard r;
-  ASSERT_TRUE(r.WaitBound());
-  CBoard& board = *r.board;
-  // The display font lacks "Z"; the operator then picks a font that has it.
-  r.fixture.glyphs.state.missingByFace[board.m_logFont.lfFaceName] = {'Z'};
-  LOGFONT other = board.m_logFont;
-  SetFaceName(other, "other", 5);
-  r.fixture.requests.fontAnswers.push_back(other);
-
-  int colorDuringWarning = -1;
-  bool handedOver = false;
-  r.fixture.requests.duringWarning = [&] {
-    const int before = r.posts();
-    ASSERT_TRUE(r.Send("<color>5"));
-    // The warning's own event loop runs meanwhile, the command's hand-off with it.
-    handedOver = PumpUntil([&] { return r.posts() > before; }, std::chrono::seconds(5));
-    QCoreApplication::processEvents();
-    colorDuringWarning = board.m_colorIndex;
+TEST(Receiver, CommandsAreTakenWhileAFontWarningOrTheChooserIsOpen) {
+  struct Case {
+    const char* name;
+    bool failingFromRemote;  // the text that fails came in a datagram (else: the first layout)
+    bool duringChooser;      // the commands come while the chooser is open (else: the warning)
+    std::string newer;       // the newer message that comes meanwhile
+    size_t warnings, choosers;
   };
-  r.fixture.SetMessage("Z");
-  ASSERT_EQ(r.fixture.requests.warnings.size(), 1u);
-  EXPECT_TRUE(handedOver);
-  EXPECT_EQ(colorDuringWarning, 0);
-  EXPECT_TRUE(PumpUntil([&] { return board.m_colorIndex == 5; }));
+  const Case cases[] = {
+      {"first layout, a newer message that fits", false, false, "fits", 1, 0},
+      {"remote message, a newer one that fits", true, false, "fits", 1, 0},
+      {"remote message, a newer one while choosing", true, true, "fits", 1, 1},
+      {"remote message, a newer one that fails too", true, false, "W too", 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReceivingBoard r;
+    ASSERT_TRUE(r.WaitBound());
+    CBoard& board = *r.board;
+    RecordingRequests& requests = r.fixture.requests;
+    // The display font lacks "W"; a font the operator can pick has it.
+    r.fixture.glyphs.state.missingByFace[board.m_logFont.lfFaceName] = {'W'};
+    LOGFONT other = board.m_logFont;
+    SetFaceName(other, "other", 5);
+    requests.fontAnswers.push_back(other);
+
+    bool asked = false, takenWhileAsked = false, endedByTheMessage = false;
+    auto whileAsked = [&] {
+      if (asked) return;  // only the first question
+      asked = true;
+      // Colour and speed take effect at once and are saved, while it is open.
+      EXPECT_TRUE(r.Send("<color>5"));
+      EXPECT_TRUE(r.Send("<speed>9"));
+      takenWhileAsked = PumpUntil([&] {
+        return board.m_colorIndex == 5 && board.m_speed == 9 &&
+               r.fixture.profile.GetProfileInt(pe::kDataSection, pe::kSpeed, 0) == 9;
+      }, std::chrono::seconds(5));
+      // A newer message replaces the text and ends the question.
+      EXPECT_TRUE(r.Send("<comme>" + c.newer));
+      endedByTheMessage =
+          PumpUntil([&] { return requests.fontRequestsEnded == 1; }, std::chrono::seconds(5));
+    };
+    (c.duringChooser ? requests.duringChooser : requests.duringWarning) = whileAsked;
+
+    if (c.failingFromRemote) {
+      ASSERT_TRUE(r.Send("<comme>W"));
+    } else {
+      r.fixture.SetMessage("W");
+    }
+    ASSERT_TRUE(PumpUntil([&] { return asked && board.m_comment == c.newer; }));
+    ASSERT_TRUE(PumpUntil([&] { return board.m_textWidth > 0; }));
+    EXPECT_TRUE(takenWhileAsked);
+    EXPECT_TRUE(endedByTheMessage);
+    EXPECT_EQ(requests.warnings.size(), c.warnings);
+    EXPECT_EQ(requests.chooserOpenedOn.size(), c.choosers);
+    EXPECT_EQ(r.fixture.profile.GetProfileString(pe::kDataSection, pe::kComment, ""), c.newer);
+    EXPECT_EQ(r.fixture.profile.GetProfileInt(pe::kDataSection, pe::kColor, 0), 5);
+  }
 }
 
 TEST(Receiver, AMessageWhileThePauseOpensTheSettingsDialog) {
@@ -251,3 +288,84 @@ TEST(Receiver, AMessageWhileThePauseOpensTheSettingsDialog) {
 }
 
 }  // namespace
+
+// A profile in memory that calls a hook before each write is stored.
+class HookedProfile : public Profile {
+ public:
+  int32_t GetProfileInt(std::string_view s, std::string_view e, int32_t d) override {
+    return store.GetProfileInt(s, e, d);
+  }
+  std::string GetProfileString(std::string_view s, std::string_view e,
+                               const std::string& d) override {
+    return store.GetProfileString(s, e, d);
+  }
+  bool WriteProfileInt(std::string_view s, std::string_view e, int32_t v) override {
+    if (beforeWrite) beforeWrite(e);
+    return store.WriteProfileInt(s, e, v);
+  }
+  bool WriteProfileString(std::string_view s, std::string_view e, const std::string& v) override {
+    if (beforeWrite) beforeWrite(e);
+    return store.WriteProfileString(s, e, v);
+  }
+  MemoryProfile store;
+  std::function<void(std::string_view entry)> beforeWrite;
+};
+
+TEST(RemoteCommands, TheBoardAndTheProfileAgreeWhenAnOkComesJustBeforeTheWrite) {
+  struct Case {
+    const char* entry;
+    RemoteCommand command;
+    std::function<void(SettingsValues&)> edit;  // the operator's change of the same value
+    std::function<Value(const CBoard&)> boardValue;
+  };
+  const Case cases[] = {
+      {pe::kColor, {RemoteCommand::Kind::kColor, 5, {}}, [](SettingsValues& v) { v.m_nColor = 3; },
+       [](const CBoard& b) { return Value(b.m_colorIndex); }},
+      {pe::kSpeed, {RemoteCommand::Kind::kSpeed, 20, {}}, [](SettingsValues& v) { v.m_nSpeed = 7; },
+       [](const CBoard& b) { return Value(int32_t{b.m_speed}); }},
+      {pe::kComment, {RemoteCommand::Kind::kComment, 0, "remote"},
+       [](SettingsValues& v) { v.m_strComment = "operator"; },
+       [](const CBoard& b) { return Value(b.m_comment); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    HookedProfile profile;
+    FakeGlyphSource glyphs;
+    RecordingRequests requests;
+    HandOff handOff(QtEventLoopPoster());
+    ScriptedSleeper sleeper;
+    CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+    requests.settingsDialog = [&](SettingsValues& v) {
+      c.edit(v);
+      return true;
+    };
+    std::atomic<bool> okApplied{false};
+    std::thread ok;
+    // Holds the receiver where it is about to write the value it applied, and
+    // lets an operator's OK of the same value come in that moment, as long as
+    // the board lets it.
+    profile.beforeWrite = [&](std::string_view entry) {
+      if (entry != c.entry || ok.joinable()) return;
+      ok = std::thread([&] {
+        handOff.Run([&] { board.OpenSettings(); });
+        okApplied = true;
+      });
+      WaitWithoutPumping([&] { return okApplied.load(); }, std::chrono::milliseconds(500));
+    };
+    std::atomic<bool> applied{false};
+    std::thread receiver([&] {
+      board.ApplyRemoteCommand(c.command);
+      applied = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return applied && okApplied; }));
+    receiver.join();
+    ok.join();
+    const Value onBoard = c.boardValue(board);
+    const Value stored =
+        std::holds_alternative<int32_t>(onBoard)
+            ? Value(profile.store.GetProfileInt(pe::kDataSection, c.entry, -1))
+            : Value(profile.store.GetProfileString(pe::kDataSection, c.entry, "?"));
+    EXPECT_EQ(onBoard, stored);
+    board.StopWorkers();
+  }
+}

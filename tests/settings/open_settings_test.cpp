@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,43 +39,76 @@ class OpenSettings : public testing::Test {
   CBoard& board = f.Build();
 };
 
-TEST_F(OpenSettings, OkWithNothingChangedRewritesTheFontOnly) {
-  f.SetMessage("one line");
-  const size_t fontsBefore = f.glyphs.created.size();
-  const SettingsValues shown = Run([](SettingsValues&) { return true; });
-  EXPECT_EQ(shown.m_nSpeed, 50);
-  EXPECT_EQ(shown.m_nColor, 0);
-  EXPECT_EQ(shown.m_nPort, 8500);
-  EXPECT_EQ(shown.m_strComment, "one line");
-  EXPECT_EQ(f.glyphs.created.size(), fontsBefore + 1);  // the font is made again
-  EXPECT_EQ(FontWrites(f.profile), 14u);
-  EXPECT_TRUE(DataWrites(f.profile).empty());
+TEST_F(OpenSettings, OkAppliesAndWritesOnlyWhatTheOperatorChanged) {
+  const std::string long1500 = std::string(999, 'a') + "\x82\xA0" + std::string(499, 'b');
+  const std::string necAndLoneLead = "\x87\x90\xED\x40z\x82";
+  struct Case {
+    const char* name;
+    std::string comment;                          // the board's message when the dialog opens
+    std::function<void(SettingsValues&)> edit;    // what the operator changes
+    std::function<void(CBoard&)> remote;          // what a datagram changes while it is open
+    std::string commentAfter;
+    std::vector<std::string> dataWrites;
+    size_t fontWrites;
+    int speedAfter, colourAfter;
+  };
+  const auto none = [](auto&) {};
+  const Case cases[] = {
+      {"nothing, one line", "one line", none, none, "one line", {}, 0, 50, 0},
+      {"nothing, line breaks", "a\nb", none, none, "a\nb", {}, 0, 50, 0},
+      {"nothing, CR LF pairs", "x\r\ny", none, none, "x\r\ny", {}, 0, 50, 0},
+      {"nothing, 1500 bytes", long1500, none, none, long1500, {}, 0, 50, 0},
+      {"nothing, NEC codes and a lone lead byte", necAndLoneLead, none, none, necAndLoneLead,
+       {}, 0, 50, 0},
+      {"nothing, remote values meanwhile", "old", none,
+       [](CBoard& b) {
+         b.m_speed = 7;
+         b.m_colorIndex = 3;
+         b.m_comment = "remote";
+       },
+       "remote", {}, 0, 7, 3},
+      {"a value put back as it was", "old", [](SettingsValues& v) { v.m_nSpeed = 50; }, none,
+       "old", {}, 0, 50, 0},
+      {"the message", "a\nb", [](SettingsValues& v) { v.m_strComment += "!"; }, none, "a\nb!",
+       {"comment"}, 0, 50, 0},
+      {"the message after a cut", long1500, [](SettingsValues& v) { v.m_strComment += "!"; },
+       none, long1500.substr(0, 1000) + "!", {"comment"}, 0, 50, 0},
+      {"the speed, while a remote colour came", "old",
+       [](SettingsValues& v) { v.m_nSpeed = 9; }, [](CBoard& b) { b.m_colorIndex = 3; }, "old",
+       {"commentspeed"}, 0, 9, 3},
+      {"the font", "old", [](SettingsValues& v) { v.m_chosenFont.lfHeight = -24; }, none, "old",
+       {}, 14, 50, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardFixture g;
+    CBoard& b = g.Build();
+    g.SetMessage(c.comment);
+    const size_t asked = g.glyphs.state.requests.size();
+    g.requests.settingsDialog = [&](SettingsValues& v) {
+      c.remote(b);
+      c.edit(v);
+      return true;
+    };
+    b.OpenSettings();
+    EXPECT_EQ(b.m_comment, c.commentAfter);
+    EXPECT_EQ(DataWrites(g.profile), c.dataWrites);
+    EXPECT_EQ(FontWrites(g.profile), c.fontWrites);
+    EXPECT_EQ(b.m_speed, c.speedAfter);
+    EXPECT_EQ(b.m_colorIndex, c.colourAfter);
+    // Laid out again only for an edited message.
+    const bool edited = c.dataWrites == std::vector<std::string>{"comment"};
+    EXPECT_EQ(g.glyphs.state.requests.size() > asked, edited);
+  }
 }
 
-TEST_F(OpenSettings, AMessageWithLineBreaksAlwaysCountsAsChanged) {
-  f.SetMessage("a\nb");
-  const size_t asked = f.glyphs.state.requests.size();
-  const SettingsValues shown = Run([](SettingsValues&) { return true; });
-  EXPECT_EQ(shown.m_strComment, "a\r\nb");
-  EXPECT_EQ(board.m_comment, "a\nb");
-  EXPECT_EQ(DataWrites(f.profile), std::vector<std::string>{"comment"});
-  EXPECT_GT(f.glyphs.state.requests.size(), asked);  // laid out again
-}
-
-TEST_F(OpenSettings, CrLfPairsFromADatagramLoseEveryCr) {
-  board.m_comment = "x\r\ny";
-  const SettingsValues shown = Run([](SettingsValues&) { return true; });
-  EXPECT_EQ(shown.m_strComment, "x\r\r\ny");
-  EXPECT_EQ(board.m_comment, "x\ny");
-}
-
-TEST_F(OpenSettings, ALongMessageIsShownCutAndOkKeepsTheCut) {
-  board.m_comment = std::string(999, 'a') + "\x82\xA0" + std::string(499, 'b');  // 1,500 bytes
-  const SettingsValues shown = Run([](SettingsValues&) { return true; });
+TEST_F(OpenSettings, TheDialogShowsTheFirst1000BytesWithCrLf) {
+  board.m_comment = std::string(999, 'a') + "\x82\xA0" + "\n" + std::string(499, 'b');
+  const SettingsValues shown = Run([](SettingsValues&) { return false; });
   ASSERT_EQ(shown.m_strComment.size(), 1000u);
   EXPECT_EQ(shown.m_strComment.back(), '\x82');  // the cut falls inside the double-byte character
-  EXPECT_EQ(board.m_comment, shown.m_strComment);
-  EXPECT_EQ(board.m_textLength, 1000);
+  board.m_comment = "x\r\ny";
+  EXPECT_EQ(Run([](SettingsValues&) { return false; }).m_strComment, "x\r\r\ny");
 }
 
 TEST_F(OpenSettings, ChangedValuesAreWrittenInOrderThenKept) {

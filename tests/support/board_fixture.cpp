@@ -11,10 +11,26 @@ bool ScriptedSleeper::Sleep(uint32_t ms, Clock::time_point from) {
   durations_.push_back(ms);
   alreadyPassed_.push_back(passed);
   changed_.notify_all();
-  changed_.wait(lock, [this] { return shutdown_ || released_ > 0; });
+  changed_.wait(lock, [this] { return shutdown_ || woken_ || released_ > 0; });
   if (shutdown_) return false;
+  if (woken_) {
+    woken_ = false;
+    ++sleepsWoken_;
+    return true;
+  }
   --released_;
   return true;
+}
+
+void ScriptedSleeper::Wake() {
+  std::lock_guard lock(mutex_);
+  woken_ = true;
+  changed_.notify_all();
+}
+
+size_t ScriptedSleeper::sleepsWoken() const {
+  std::lock_guard lock(mutex_);
+  return sleepsWoken_;
 }
 
 void ScriptedSleeper::WakeForShutdown() {

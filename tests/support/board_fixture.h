@@ -16,16 +16,18 @@
 #include "tests/support/recording_requests.h"
 
 // Each Sleep records its duration, and how long before the call its pause
-// began, and waits until the test releases it.
+// began, and waits until the test releases it or the board wakes it.
 class ScriptedSleeper : public StepSleeper {
  public:
   bool Sleep(uint32_t ms, Clock::time_point from) override;
+  void Wake() override;
   void WakeForShutdown() override;
   // Lets n more sleeps end.
   void Release(int n);
   std::vector<uint32_t> durations() const;
   std::vector<Clock::duration> alreadyPassed() const;
   size_t sleepsStarted() const;
+  size_t sleepsWoken() const;  // sleeps that a wake ended
 
  private:
   mutable std::mutex mutex_;
@@ -33,6 +35,8 @@ class ScriptedSleeper : public StepSleeper {
   std::vector<uint32_t> durations_;  // guarded by mutex_
   std::vector<Clock::duration> alreadyPassed_;  // guarded by mutex_
   int released_ = 0;                 // guarded by mutex_
+  bool woken_ = false;               // guarded by mutex_
+  size_t sleepsWoken_ = 0;           // guarded by mutex_
   bool shutdown_ = false;            // guarded by mutex_
 };
 

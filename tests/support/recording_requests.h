@@ -15,6 +15,7 @@ class RecordingRequests : public OperatorRequests {
   void ShowCursor(bool show) override;
   void ShowWarning(std::string_view caption, std::string_view text) override;
   bool ChooseFont(LOGFONT& lf) override;
+  void EndFontRequest() override;
   bool RunSettingsDialog(SettingsValues& values) override;
   void Repaint() override;
 
@@ -24,12 +25,20 @@ class RecordingRequests : public OperatorRequests {
   // Called while the settings dialog "is open"; returns true for OK. With none
   // set the dialog is cancelled.
   std::function<bool(SettingsValues&)> settingsDialog;
-  // Called while a warning "is open" (to act during the modal wait).
+  // Called while a warning or the chooser "is open" (to act during the modal
+  // wait). A chooser that EndFontRequest ended meanwhile is cancelled, without
+  // taking an answer.
   std::function<void()> duringWarning;
+  std::function<void()> duringChooser;
 
   int cursorCounter = 0;
   std::vector<std::string> warnings;  // "caption|text"
   std::vector<LOGFONT> chooserOpenedOn;
   std::vector<SettingsValues> settingsOpenedWith;
   int repaints = 0;
+  int fontRequestsEnded = 0;  // EndFontRequest calls while a warning or chooser was open
+
+ private:
+  bool fontRequestOpen_ = false;
+  bool fontRequestEnded_ = false;
 };

@@ -7,11 +7,15 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <functional>
+#include <optional>
 
 #include "board/board.h"
 #include "settings/profile_entries.h"
 #include "settings/settings_dialog.h"
 #include "board/qt_event_loop_poster.h"
+#include "tests/remote/receiving_board.h"
 #include "tests/support/board_fixture.h"
 #include "tests/window/modal_answerer.h"
 #include "window/board_window.h"
@@ -70,7 +74,11 @@ class BoardInteraction : public testing::Test {
   MemoryProfile profile;
   FakeGlyphSource glyphs;
   QtOperatorRequests requests;
-  HandOff handOff{QtEventLoopPoster()};
+  std::atomic<int> posts{0};  // hand-offs queued on this thread's event loop so far
+  HandOff handOff{[this, inner = QtEventLoopPoster()](std::function<void()> call) {
+    inner(std::move(call));
+    ++posts;
+  }};
   ScriptedSleeper sleeper;
   std::unique_ptr<CBoard> board;
   std::unique_ptr<CBoardDlg> window;
@@ -89,7 +97,13 @@ TEST_F(BoardInteraction, StartsScrollingWithThePointerHidden) {
 TEST_F(BoardInteraction, EnterAndEscapeDoNothingWhileScrollingOrPaused) {
   QSignalSpy finished(window.get(), &QDialog::finished);
   for (const bool paused : {false, true}) {
-    if (paused) LeftClick();
+    std::optional<ModalAnswerer<CSettingsDlg>> cancel;
+    if (paused) {
+      // The pause wakes the scroller, which opens the settings dialog; it is cancelled.
+      cancel.emplace([](CSettingsDlg* dialog) { dialog->CancelButton()->click(); });
+      LeftClick();
+      ASSERT_TRUE(PumpUntil([&] { return cancel->answered() == 1 && NothingOverTheBoard(); }));
+    }
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) Key(key);
     QTest::qWait(150);  // longer than a confirmed quit's delay
     EXPECT_TRUE(window->isVisible());
@@ -98,26 +112,34 @@ TEST_F(BoardInteraction, EnterAndEscapeDoNothingWhileScrollingOrPaused) {
   }
 }
 
-TEST_F(BoardInteraction, TwoLeftClicksWithinOneStepAreNeverSeenByTheScroller) {
+TEST_F(BoardInteraction, TwoLeftClicksBeforeTheScrollersCheckAreNeverSeenByIt) {
   ASSERT_TRUE(SleepsStarted(1));
   const uint32_t before = board->m_scrollPos;
-  LeftClick();
-  EXPECT_EQ(board->m_paused, 1);
-  EXPECT_EQ(requests.CursorCounter(), 0);
-  EXPECT_FALSE(HiddenPointer());
-  LeftClick();
+  {
+    // The pause wakes the scroller at once; the second click comes before its
+    // check runs on this thread.
+    HandOff::ExclusiveScope beforeTheCheck(handOff);
+    LeftClick();
+    EXPECT_EQ(board->m_paused, 1);
+    EXPECT_EQ(requests.CursorCounter(), 0);
+    EXPECT_FALSE(HiddenPointer());
+    LeftClick();
+  }
   EXPECT_EQ(board->m_paused, 0);
   EXPECT_EQ(requests.CursorCounter(), -1);
   EXPECT_TRUE(HiddenPointer());
-  sleeper.Release(1);
+  // The pause woke the scroller, which found it lifted again and stepped on.
   ASSERT_TRUE(SleepsStarted(2));
-  EXPECT_EQ(board->m_scrollPos, before + 2);  // stepped on, no settings dialog
+  EXPECT_EQ(sleeper.sleepsWoken(), 1u);
+  EXPECT_EQ(board->m_scrollPos, before + 2);
+  sleeper.Release(1);
+  ASSERT_TRUE(SleepsStarted(3));
+  EXPECT_EQ(board->m_scrollPos, before + 4);  // stepped on, no settings dialog
   EXPECT_TRUE(NothingOverTheBoard());
 }
 
 TEST_F(BoardInteraction, PauseOpensTheSettingsWhichBlockClicksAndTheNextClickResumes) {
   ASSERT_TRUE(SleepsStarted(1));
-  LeftClick();
   bool pausedWhileOpen = false;
   int counterWhileOpen = -99;
   ModalAnswerer<CSettingsDlg> cancel([&](CSettingsDlg* dialog) {
@@ -129,7 +151,7 @@ TEST_F(BoardInteraction, PauseOpensTheSettingsWhichBlockClicksAndTheNextClickRes
     counterWhileOpen = requests.CursorCounter();
     dialog->CancelButton()->click();
   });
-  sleeper.Release(1);
+  LeftClick();  // wakes the scroller, which opens the dialog
   ASSERT_TRUE(PumpUntil([&] { return cancel.answered() == 1 && NothingOverTheBoard(); }));
   EXPECT_TRUE(pausedWhileOpen);
   EXPECT_EQ(counterWhileOpen, 0);
@@ -145,6 +167,27 @@ TEST_F(BoardInteraction, PauseOpensTheSettingsWhichBlockClicksAndTheNextClickRes
   EXPECT_TRUE(SleepsStarted(sleeps + 1));
 }
 
+TEST_F(BoardInteraction, APauseOrACloseRequestEndsALongStepAtOnce) {
+  // No sleep is released here: every step would last as long as its speed says.
+  ASSERT_TRUE(SleepsStarted(1));
+  ModalAnswerer<CSettingsDlg> cancel([](CSettingsDlg* dialog) { dialog->CancelButton()->click(); });
+  LeftClick();
+  ASSERT_TRUE(PumpUntil([&] { return cancel.answered() == 1 && NothingOverTheBoard(); }));
+  EXPECT_EQ(sleeper.sleepsWoken(), 1u);
+
+  LeftClick();  // resumes
+  ASSERT_TRUE(SleepsStarted(2));
+  bool endedWhileAsked = false;
+  ModalAnswerer<QMessageBox> no([&](QMessageBox* box) {
+    endedWhileAsked = PumpUntil([&] { return !Recorded(); }, std::chrono::seconds(5));
+    box->button(QMessageBox::No)->click();
+  });
+  RightClick();
+  ASSERT_TRUE(PumpUntil([&] { return no.answered() == 1 && NothingOverTheBoard(); }));
+  EXPECT_TRUE(endedWhileAsked);
+  EXPECT_EQ(sleeper.sleepsWoken(), 2u);
+}
+
 TEST_F(BoardInteraction, QuitDeclinedWhileScrollingGoesOnScrollingWithThePointerHidden) {
   ASSERT_TRUE(SleepsStarted(1));
   auto no = AnswerQuit(QMessageBox::No);
@@ -157,18 +200,29 @@ TEST_F(BoardInteraction, QuitDeclinedWhileScrollingGoesOnScrollingWithThePointer
   EXPECT_EQ(board->m_paused, 0);  // the click during the question never arrived
   EXPECT_EQ(requests.CursorCounter(), -1);
   EXPECT_TRUE(HiddenPointer());
+  // The question woke the scroller; it or the one that No started steps on.
+  ASSERT_TRUE(SleepsStarted(2));
+  EXPECT_EQ(sleeper.sleepsWoken(), 1u);
   const uint32_t before = board->m_scrollPos;
   sleeper.Release(1);
-  ASSERT_TRUE(SleepsStarted(2));
+  ASSERT_TRUE(SleepsStarted(3));
   EXPECT_EQ(board->m_scrollPos, before + 2);
 }
 
 TEST_F(BoardInteraction, QuitDeclinedWhilePausedStaysPausedAndTheNextClickResumes) {
   ASSERT_TRUE(SleepsStarted(1));
-  LeftClick();
   auto no = AnswerQuit(QMessageBox::No);
-  RightClick();
-  ASSERT_TRUE(PumpUntil([&] { return no->answered() == 1; }));
+  {
+    // The right click comes before the woken scroller's check has run, so that
+    // the scroller meets the question and ends without the settings dialog.
+    HandOff::ExclusiveScope beforeTheCheck(handOff);
+    const int before = posts;
+    LeftClick();
+    ASSERT_TRUE(WaitWithoutPumping([&] { return posts > before; }));  // its check is queued
+    RightClick();
+    ASSERT_TRUE(PumpUntil([&] { return no->answered() == 1; }));
+  }
+  EXPECT_TRUE(PumpUntil([&] { return !Recorded(); }));
   ASSERT_TRUE(PumpUntil([&] { return NothingOverTheBoard(); }));
   EXPECT_EQ(counterWhileAsked, 1);
   EXPECT_EQ(board->m_paused, 1);
@@ -217,6 +271,42 @@ TEST_F(BoardInteraction, YesEndsTheRunWithThePointerShown) {
   sleeper.Release(1);
   EXPECT_TRUE(PumpUntil([&] { return !Recorded(); }));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A stored message that the stored font cannot draw: its warning at start does
+// not keep remote commands out, and a message that fits ends it.
+TEST(BoardStart, ARemoteMessageEndsTheFontWarningOfTheFirstLayout) {
+  MemoryProfile profile;
+  FakeGlyphSource glyphs;
+  QtOperatorRequests requests([](LOGFONT& lf, QWidget*) {
+    ADD_FAILURE() << "font chooser opened";
+    SetFaceName(lf, "other", 5);  // a font with every glyph, so that the start ends
+    return true;
+  });
+  HandOff handOff{QtEventLoopPoster()};
+  ScriptedSleeper sleeper;
+  profile.Set(profile_entry::kDataSection, profile_entry::kPort, int32_t{0});
+  profile.Set(profile_entry::kDataSection, profile_entry::kComment, std::string("W"));
+  CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+  glyphs.state.missingByFace[board.m_logFont.lfFaceName] = {'W'};
+  CBoardDlg window(board);
+  requests.SetBoardWindow(&window);
+  LoopbackSocket sender;
+  QString warning;
+  ModalAnswerer<QMessageBox> send([&](QMessageBox* box) {
+    warning = box->text();
+    EXPECT_TRUE(sender.Send(board.ReceiverPort(), "<comme>fits"));  // the box is left open
+    QTimer::singleShot(5000, box, [box] { box->done(QMessageBox::Ok); });  // it stayed open
+  });
+  window.OnInitDialog();
+  EXPECT_EQ(warning, QStringLiteral("他のフォントを選んでください。"));
+  EXPECT_EQ(board.m_comment, "fits");
+  EXPECT_GT(board.m_textWidth, 0);
+  EXPECT_EQ(profile.GetProfileString(profile_entry::kDataSection, profile_entry::kComment, ""),
+            "fits");
+  EXPECT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &window; }));
+  board.StopWorkers();
+  requests.SetBoardWindow(nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +15,7 @@
 #include <optional>
 
 #include "board/board.h"
+#include "board/codepage.h"
 #include "board/qt_event_loop_poster.h"
 #include "settings/profile_entries.h"
 #include "settings/settings_dialog.h"
@@ -61,6 +65,7 @@ struct ShownDialog {
 const QString kIntegerPrompt = QStringLiteral("整数を入力してください。");
 const QString kSpeedRangePrompt = QStringLiteral("0 から 100 までの整数を入力してください。");
 const QString kLengthPrompt = QStringLiteral("1000 文字以内で入力してください。");
+const QString kPortRangePrompt = QStringLiteral("1 から 65535 までの整数を入力してください。");
 
 enum class Field { None, Speed, Message, Port };
 
@@ -89,8 +94,10 @@ TEST(SettingsDialog, ChecksOnOkInOrderAndKeepsTheDialogOpenOnTheFirstFailure) {
       {"unchanged", {}, {}, {}, -1, Field::None, {}, Confirmed{50, 0, 8500, "A\r\nB"}},
       {"speed with blanks", QStringLiteral(" 7\t "), {}, {}, -1, Field::None, {},
        Confirmed{7, 0, 8500, "A\r\nB"}},
-      {"limits and a colour", QStringLiteral("100"), QStringLiteral("0"), {}, 3, Field::None, {},
-       Confirmed{100, 3, 0, "A\r\nB"}},
+      {"limits and a colour", QStringLiteral("100"), QStringLiteral("1"), {}, 3, Field::None, {},
+       Confirmed{100, 3, 1, "A\r\nB"}},
+      {"lowest speed, highest port", QStringLiteral("0"), QStringLiteral("65535"), {}, -1,
+       Field::None, {}, Confirmed{0, 0, 65535, "A\r\nB"}},
       {"speed +0", QStringLiteral("+0"), {}, {}, -1, Field::Speed, kIntegerPrompt, {}},
       {"speed 7x", QStringLiteral("7x"), {}, {}, -1, Field::Speed, kIntegerPrompt, {}},
       {"speed first", QStringLiteral(""), QStringLiteral(""), {}, -1, Field::Speed, kIntegerPrompt, {}},
@@ -99,10 +106,11 @@ TEST(SettingsDialog, ChecksOnOkInOrderAndKeepsTheDialogOpenOnTheFirstFailure) {
       {"message before port", {}, QStringLiteral("x"), long1001, -1, Field::Message, kLengthPrompt, {}},
       {"line breaks count 2", {}, {}, lines990, -1, Field::Message, kLengthPrompt, {}},
       {"1000 bytes of kana", {}, {}, kana500, 6, Field::None, {}, Confirmed{50, 6, 8500, kana500Bytes}},
-      {"port 70000", {}, QStringLiteral("70000"), {}, -1, Field::None, {},
-       Confirmed{50, 0, 70000, "A\r\nB"}},
-      {"port beyond 32 bits", {}, QStringLiteral("99999999999"), {}, -1, Field::None, {},
-       Confirmed{50, 0, 2147483647, "A\r\nB"}},
+      {"port 0", {}, QStringLiteral("0"), {}, -1, Field::Port, kPortRangePrompt, {}},
+      {"port -1", {}, QStringLiteral("-1"), {}, -1, Field::Port, kPortRangePrompt, {}},
+      {"port 65536", {}, QStringLiteral("65536"), {}, -1, Field::Port, kPortRangePrompt, {}},
+      {"port beyond 32 bits", {}, QStringLiteral("99999999999"), {}, -1, Field::Port,
+       kPortRangePrompt, {}},
       {"port empty", {}, QStringLiteral(""), {}, -1, Field::Port, kIntegerPrompt, {}},
   };
 
@@ -177,15 +185,143 @@ TEST(SettingsDialog, ShowsTheValuesItIsGiven) {
 }
 
 TEST(SettingsDialog, MessagesComeBackByteForByteWhenLeftAlone) {
-  // One-line texts, a CR without LF, bytes without a Unicode character.
+  // One-line texts, a CR without LF, bytes without a Unicode character, NEC
+  // codes that Unicode folds into IBM ones, a lead byte cut off its pair.
   for (const std::string& comment : {std::string("Thank you"), std::string("a\rb"),
                                     std::string("\x80\xa0\xfd \x81\x20 \x83\x53"),
-                                    std::string("line\r\nbreak\r\n")}) {
+                                    std::string("line\r\nbreak\r\n"),
+                                    std::string("\x87\x90\xed\x40"), std::string("ab\x82")}) {
     SettingsValues values = Initial();
     values.m_strComment = comment;
     ShownDialog shown(values);
     EXPECT_FALSE(shown.PressOk().has_value());
     EXPECT_EQ(values.m_strComment, comment);
+  }
+}
+
+TEST(SettingsDialog, FieldsLeftAloneAreNeitherCheckedNorReadBack) {
+  SettingsValues values = Initial();
+  values.m_nSpeed = 65535;  // set by a datagram
+  values.m_nColor = 9;      // no button stands for it
+  values.m_nPort = 74036;   // a stored port: its low 16 bits count
+  for (int i = 0; i < 20; ++i) values.m_strComment += std::string(49, 'y') + "\r\n";
+  values.m_strComment += std::string(10, 'y');  // 1010 bytes with CR LF
+  const SettingsValues filled = values;
+  {
+    ShownDialog shown(values);
+    EXPECT_FALSE(shown.PressOk().has_value());
+    EXPECT_EQ(values.m_nSpeed, 65535);
+    EXPECT_EQ(values.m_nColor, 9);
+    EXPECT_EQ(values.m_nPort, 74036);
+    EXPECT_EQ(values.m_strComment, filled.m_strComment);
+  }
+  // Changed and put back: the value it was filled with, not a failed try's.
+  values = Initial();
+  ShownDialog shown(values);
+  shown.dialog.SpeedEdit()->setText(QStringLiteral("7"));
+  shown.dialog.MessageEdit()->setPlainText(QString(1001, QLatin1Char('x')));
+  EXPECT_TRUE(shown.PressOk().has_value());  // the message is refused
+  shown.dialog.SpeedEdit()->setText(QStringLiteral("50"));
+  shown.dialog.MessageEdit()->setPlainText(QStringLiteral("A\nB"));
+  EXPECT_FALSE(shown.PressOk().has_value());
+  EXPECT_EQ(values.m_nSpeed, 50);
+  EXPECT_EQ(values.m_strComment, "A\r\nB");
+}
+
+// Types text into a widget as key presses that carry the characters, as a
+// keyboard or an input method delivers them.
+void Type(QWidget* widget, const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype length = text[i].isHighSurrogate() ? 2 : 1;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, length));
+    QApplication::sendEvent(widget, &press);
+    i += length - 1;
+  }
+}
+
+TEST(SettingsDialog, TypingAndPastingStopAt1000BytesOfTheMessage) {
+  const QString x998(998, QLatin1Char('x')), x999(999, QLatin1Char('x'));
+  const QString long1200(1200, QLatin1Char('z'));
+  struct Case {
+    const char* name;
+    QString filled;  // what the message edit is filled with
+    QString typed;   // typed at the end
+    QString pasted;  // then pasted at the end
+    bool enter;      // then Enter pressed at the end
+    QString after;
+  };
+  const Case cases[] = {
+      {"typing past the limit", {}, QString(1001, QLatin1Char('x')), {}, false,
+       QString(1000, QLatin1Char('x'))},
+      {"a double-byte character that fits", x998, QStringLiteral("あa"), {}, false,
+       x998 + QStringLiteral("あ")},
+      {"a double-byte character that does not fit", x999, QStringLiteral("あ"), {}, false, x999},
+      {"a paste cut at a whole character", x998, {}, QStringLiteral("aあb"), false,
+       x998 + QStringLiteral("a")},
+      {"a line break counts 2", x999, {}, {}, true, x999},
+      {"a line break that fits", x998, {}, {}, true, x998 + QStringLiteral("\n")},
+      {"a longer text is shown whole and does not grow", long1200, QStringLiteral("a"),
+       QStringLiteral("b"), true, long1200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsValues values = Initial();
+    values.m_strComment = c.filled.toStdString();
+    ShownDialog shown(values);
+    QPlainTextEdit* edit = shown.dialog.MessageEdit();
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    if (!c.typed.isEmpty()) Type(edit, c.typed);
+    if (!c.pasted.isEmpty()) {
+      QGuiApplication::clipboard()->setText(c.pasted);
+      QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    }
+    if (c.enter) QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->toPlainText(), c.after);
+  }
+  // Deleting from a longer text works, and the text may then grow to the limit.
+  SettingsValues values = Initial();
+  values.m_strComment = long1200.toStdString();
+  ShownDialog shown(values);
+  QPlainTextEdit* edit = shown.dialog.MessageEdit();
+  edit->setFocus();
+  edit->moveCursor(QTextCursor::End);
+  for (int i = 0; i < 201; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
+  Type(edit, QStringLiteral("ab"));
+  EXPECT_EQ(edit->toPlainText(), QString(999, QLatin1Char('z')) + QStringLiteral("a"));
+}
+
+TEST(SettingsDialog, OkRefusesACharacterThatShiftJisLacksAndSelectsIt) {
+  struct Case {
+    QString message;
+    std::optional<QString> refused;  // the character the prompt names, if refused
+    QString code;
+  };
+  const Case cases[] = {
+      {QStringLiteral("café ☃"), QStringLiteral("é"), QStringLiteral("00E9")},
+      {QStringLiteral("ok ☃"), QStringLiteral("☃"), QStringLiteral("2603")},
+      {QStringLiteral("smile 😀!"), QStringLiteral("😀"), QStringLiteral("1F600")},
+      {QStringLiteral("電光掲示板 ｶﾀｶﾅ ～ ①"), std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    SettingsValues values = Initial();
+    ShownDialog shown(values);
+    CSettingsDlg& d = shown.dialog;
+    d.MessageEdit()->setPlainText(c.message);
+    const std::optional<ShownBox> box = shown.PressOk();
+    if (!c.refused) {
+      EXPECT_FALSE(box.has_value());
+      EXPECT_EQ(QString::fromUtf8(Cp932ToUtf8(values.m_strComment).value_or("")), c.message);
+      continue;
+    }
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, QStringLiteral("「%1」(U+%2) はシフト JIS にない文字なので使えません。")
+                             .arg(*c.refused, c.code));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(values.m_strComment, Initial().m_strComment);  // nothing confirmed
+    EXPECT_EQ(d.focusWidget(), d.MessageEdit());
+    EXPECT_EQ(d.MessageEdit()->textCursor().selectedText(), *c.refused);
   }
 }
 
@@ -286,22 +422,24 @@ TEST(SettingsDialog, TheFontButtonEditsTheDialogsCopyOnly) {
   }
 }
 
-// The dialog's answers as the board applies them: what OK writes to the profile.
-TEST(SettingsDialog, OkWithNothingChangedWritesTheFontAndOnlyAChangedMessage) {
+// The dialog's answers as the board applies them: an OK on fields left alone
+// writes nothing and changes nothing, whatever the message holds and whatever a
+// datagram changed while the dialog was open.
+TEST(SettingsDialog, OkWithNothingChangedWritesAndRevertsNothing) {
   struct Case {
     std::string comment;
-    bool commentWritten;
-    std::string commentAfter;
+    bool remoteChanges;  // a datagram's speed, colour and message while it is open
   };
-  std::string long1500(1500, 'z');
-  std::string cutInPair = std::string(999, 'z') + "\x82\xa0";
   const Case cases[] = {
-      {"Thank you for downloading.", false, "Thank you for downloading."},
-      {"two\nlines", true, "two\nlines"},
-      {"carriage\rreturn", false, "carriage\rreturn"},
-      {"crlf\r\npairs", true, "crlf\npairs"},
-      {long1500, true, std::string(1000, 'z')},
-      {cutInPair, true, std::string(999, 'z')},  // the lead byte at the cut is dropped
+      {"Thank you for downloading.", false},
+      {"two\nlines", false},
+      {"carriage\rreturn", false},
+      {"crlf\r\npairs", false},
+      {std::string(1500, 'z'), false},
+      {std::string(999, 'z') + "\x82\xa0", false},  // the cut falls inside the pair
+      {"nec \x87\x90 \xed\x40 ibm \xfa\x5c", false},  // NEC codes and their IBM twins
+      {"lone lead \x82", false},
+      {"before", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment.substr(0, 20));
@@ -312,19 +450,20 @@ TEST(SettingsDialog, OkWithNothingChangedWritesTheFontAndOnlyAChangedMessage) {
     ScriptedSleeper sleeper;
     profile.Set(profile_entry::kDataSection, profile_entry::kComment, c.comment);
     CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
-    ModalAnswerer<CSettingsDlg> ok([](CSettingsDlg* d) { d->OkButton()->click(); });
+    ModalAnswerer<CSettingsDlg> ok([&](CSettingsDlg* d) {
+      if (c.remoteChanges) {
+        board.m_speed = 7;
+        board.m_colorIndex = 3;
+        board.m_comment = "remote";
+      }
+      d->OkButton()->click();
+    });
     board.OpenSettings();
     ASSERT_EQ(ok.answered(), 1);
-    int fontWrites = 0;
-    std::vector<std::string> dataWrites;
-    for (const auto& w : profile.writes()) {
-      if (w.section == profile_entry::kFontSection) ++fontWrites;
-      if (w.section == profile_entry::kDataSection) dataWrites.push_back(w.entry);
-    }
-    EXPECT_EQ(fontWrites, 14);
-    EXPECT_EQ(dataWrites, c.commentWritten ? std::vector<std::string>{"comment"}
-                                           : std::vector<std::string>{});
-    EXPECT_EQ(board.m_comment, c.commentAfter);
+    EXPECT_TRUE(profile.writes().empty());
+    EXPECT_EQ(board.m_comment, c.remoteChanges ? "remote" : c.comment);
+    EXPECT_EQ(board.m_speed, c.remoteChanges ? 7 : 50);
+    EXPECT_EQ(board.m_colorIndex, c.remoteChanges ? 3 : 0);
   }
 }
 
