@@ -42,6 +42,7 @@ MESSAGE_CHARACTERS = "ABCxyz0189 !?.,:;=()[]@#%&\"'\\\t\nあいうえおカキ�
 LIT_MESSAGE = "■" * 40  # shown while paused, so that a resume shows on the screen
 FINAL = {"comment": "soak end 終わり", "commentspeed": 4, "color": 2}
 ANSWER_COLOR = 5
+QT_POOLED_THREAD = "Thread (pooled)"  # the name Qt gives the threads of its global pool
 
 
 class Flood:
@@ -132,12 +133,30 @@ def main():
                 with open(status) as f:
                     return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
 
+            def pooled_threads():
+                """Qt's pooled worker threads: painting starts them when it wants
+                them, each holds one event descriptor, and they end by themselves
+                after 30 s idle. They are Qt's, not a leak of the board's."""
+                count = 0
+                for task in os.listdir(f"/proc/{board.pid}/task"):
+                    try:
+                        with open(f"/proc/{board.pid}/task/{task}/comm") as f:
+                            count += f.read().strip() == QT_POOLED_THREAD
+                    except FileNotFoundError:  # the thread ended meanwhile
+                        pass
+                return count
+
             def descriptors():
-                """The fewest open over 0.2 s: a profile write under way holds two
-                for a moment (its lock and its copy), a leak holds them for good."""
+                """The board's own descriptors, the fewest over 0.2 s: a profile
+                write under way holds two for a moment (its lock and its copy), a
+                leak holds them for good. Those of Qt's pooled threads are not
+                counted: the threads are counted before and after the descriptors,
+                so that one starting or ending meanwhile is taken off as well."""
                 counts = []
                 for _ in range(10):
-                    counts.append(len(os.listdir(f"/proc/{board.pid}/fd")))
+                    before = pooled_threads()
+                    open_now = len(os.listdir(f"/proc/{board.pid}/fd"))
+                    counts.append(open_now - max(before, pooled_threads()))
                     time.sleep(0.02)
                 return min(counts)
 
