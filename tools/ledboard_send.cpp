@@ -81,7 +81,7 @@ std::string Destinations(const SendOptions& options, std::vector<sockaddr_in>& t
   sockaddr_in d{};
   d.sin_family = AF_INET;
   d.sin_port = htons(options.port);
-  if (IsDigitsAndDots(options.host)) {
+  if (IsAddressForm(options.host)) {
     // Checked when the arguments were read; the name lookup would take the
     // old octal and short forms.
     const std::optional<in_addr> address = ParseDottedQuad(options.host);

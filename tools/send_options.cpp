@@ -1,6 +1,7 @@
 #include "tools/send_options.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 
 #include <cstdint>
 #include <optional>
@@ -87,7 +88,7 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
     } else if (name == "--host") {
       const std::optional<std::string> host = takeValue();
       if (!host || host->empty()) return UsageError("--host needs a host name or address");
-      if (IsDigitsAndDots(*host) && !ParseDottedQuad(*host)) {
+      if (IsAddressForm(*host) && !ParseDottedQuad(*host)) {
         return UsageError("--host " + *host +
                           " is not an IPv4 address: four decimal parts 0 to 255 without leading zeros");
       }
@@ -164,10 +165,17 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
   return ParsedArguments{ParsedArguments::Action::kSend, options, {}};
 }
 
-bool IsDigitsAndDots(std::string_view host) {
-  for (char c : host) {
-    if (c != '.' && (c < '0' || c > '9')) return false;
-  }
+bool IsAddressForm(const std::string& host) {
+  const bool digitsAndDots = host.find_first_not_of("0123456789.") == std::string::npos;
+  if (digitsAndDots) return true;
+  // The lookup also reads hexadecimal parts ("0x7f.1", "0x7f000001") as a
+  // number; AI_NUMERICHOST asks it only that, without a name query.
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return false;
+  ::freeaddrinfo(found);
   return true;
 }
 

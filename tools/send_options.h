@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // kPreview sends nothing: it shows the message as the board would lay it out.
@@ -34,10 +33,11 @@ struct ParsedArguments {
 // Reads the arguments that follow the program name.
 ParsedArguments ParseSendArguments(const std::vector<std::string>& args);
 
-// A host made of digits and dots only is an address, never a name to look up:
-// ParseDottedQuad gives it when it is four decimal parts 0 to 255 without
-// leading zeros, and nullopt otherwise (such a host is refused).
-bool IsDigitsAndDots(std::string_view host);
+// A host made of digits and dots only, or one that the name lookup would read
+// as a number all the same (hexadecimal parts), is an address, never a name to
+// look up: ParseDottedQuad gives it when it is four decimal parts 0 to 255
+// without leading zeros, and nullopt otherwise (such a host is refused).
+bool IsAddressForm(const std::string& host);
 std::optional<in_addr> ParseDottedQuad(const std::string& host);
 
 // The text that --help prints.

@@ -64,6 +64,7 @@ TEST_F(Sender, RefusesWhatItCannotSendAndSendsNothing) {
       {"speed", "-1"},        {"speed", "70000"},
       {"--host", "127.1"},    {"--host", "127.0.0.01"},
       {"--host", "0177.0.0.1"}, {"--host", "2130706433"},
+      {"--host", "0x7f.1"},
   };
   for (const std::vector<std::string>& args : refused) {
     std::vector<std::string> command = args;

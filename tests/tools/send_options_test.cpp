@@ -79,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"HostPartTooLarge", {"--host", "10.0.0.256", "color", "1"}, Action::kUsageError, {}, "four decimal parts"},
         ArgsCase{"HostWithTrailingDot", {"--host", "10.0.0.1.", "color", "1"}, Action::kUsageError, {}, "four decimal parts"},
         ArgsCase{"HostOfFiveParts", {"--host", "10.0.0.1.2", "color", "1"}, Action::kUsageError, {}, "four decimal parts"},
+        // Not digits and dots, but numbers to the name lookup all the same.
+        ArgsCase{"HostInHexadecimal", {"--host", "0x7f.1", "color", "1"}, Action::kUsageError, {}, "four decimal parts"},
+        ArgsCase{"HostAsOneHexadecimalNumber", {"--host", "0x7f000001", "color", "1"}, Action::kUsageError, {},
+                 "four decimal parts"},
+        ArgsCase{"HostNameThatStartsWithDigits", {"--host", "1password.example", "color", "1"}, Action::kSend,
+                 Options(SendCommand::kColor, "1", [](SendOptions& o) { o.host = "1password.example"; }), ""},
         ArgsCase{"MessageFromStandardInput", {"message", "-"}, Action::kSend, Options(SendCommand::kMessage, "-"), ""},
         ArgsCase{"HostAndPort", {"--host", "127.0.0.1", "--port=9000", "message", "hi"}, Action::kSend,
                  Options(SendCommand::kMessage, "hi", [](SendOptions& o) { o.port = 9000; }), ""},
