@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree and checks it: its name, its
 # dependency fields, its file list, its changelog's version, that lintian finds
-# no error and no warning in it, and that the ledboard-send it holds runs from
-# an extracted copy. Skipped (status 77) without the Debian tools; lintian is
-# one of them only where dpkg is missing (scripts/install-deps installs it).
+# nothing in it that is not overridden, and that the ledboard-send it holds
+# runs from an extracted copy. Skipped (status 77) without the Debian tools;
+# lintian is one of them only where dpkg is missing (scripts/install-deps
+# installs it).
 # Usage: deb_package_test.sh BUILD_DIR VERSION WITH_GUI(0|1)
 set -uo pipefail
 
@@ -82,14 +83,17 @@ dpkg-deb -x "$deb" "$work/unpacked"
 latest=$(zcat "$work/unpacked/usr/share/doc/ledboard/changelog.gz" | head -n 1)
 [[ $latest == "ledboard ($version) "* ]] || fail "the changelog's latest entry is not $version: $latest"
 
-# lintian: no error and no warning; the tags that do not apply are overridden,
-# with their reasons, in the package. Informational tags are shown, not fatal.
+# lintian: no error, no warning, and no informational tag either (those cover
+# the hardening flags, the stripped notes and the desktop entry's keywords); the
+# tags that do not apply are overridden, with their reasons, in the package.
+# (The exit status alone will not do for informational tags: with
+# --show-overrides, lintian 2.116 counts an overridden one as a failure.)
 if ! command -v lintian > /dev/null; then
   fail "lintian is not installed (scripts/install-deps installs it)"
 elif ! lintian --fail-on error,warning --display-info --show-overrides "$deb" > "$work/lintian.log" 2>&1 ||
-    grep -q '^[EW]: ' "$work/lintian.log"; then
+    grep -q '^[EWI]: ' "$work/lintian.log"; then
   cat "$work/lintian.log"
-  fail "lintian reports errors or warnings"
+  fail "lintian reports tags that are not overridden"
 else
   sed 's/^/lintian: /' "$work/lintian.log"
 fi
