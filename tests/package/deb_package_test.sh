@@ -2,8 +2,8 @@
 # Builds the Debian package from the build tree and checks it: its name, its
 # dependency fields, its file list, its changelog's version, that lintian finds
 # nothing in it that is not overridden, and that the ledboard-send it holds
-# runs from an extracted copy. Skipped (status 77) without the Debian tools;
-# lintian is one of them only where dpkg is missing (scripts/install-deps
+# runs from an extracted copy. Skipped (status 77) without cpack and dpkg's
+# tools; where those are there, a missing lintian fails it (scripts/install-deps
 # installs it).
 # Usage: deb_package_test.sh BUILD_DIR VERSION WITH_GUI(0|1)
 set -uo pipefail
