@@ -9,6 +9,7 @@
 #include "board/freetype_glyph_source.h"
 #include "board/glyph_cache.h"
 #include "board/qt_event_loop_poster.h"
+#include "remote/mqtt_board.h"
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
 #include "window/board_window.h"
@@ -43,6 +44,7 @@ int CBoardApp::InitInstance(const char* argv0) {
 
   auto board = std::make_unique<CBoard>(
       CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+  std::unique_ptr<MqttLink> mqtt = StartBoardMqtt(*board, profile.filePath());
   {
     CBoardDlg window(*board);
     requests.SetBoardWindow(&window);
@@ -51,6 +53,7 @@ int CBoardApp::InitInstance(const char* argv0) {
   }
   // No worker may touch the board once it is gone: wake and join them first.
   board->StopWorkers();
+  mqtt.reset();  // publishes "offline" and disconnects
   board.reset();
   return 0;
 }

@@ -1,8 +1,11 @@
-// Cost of the profile's operations on a real file: a write is synced to disk
-// and renamed into place; a read opens its own QSettings object.
+// Cost of the profile's operations on a real file: a write reads the file,
+// changes one line, syncs a copy to disk and renames it into place; a read
+// reads and searches the whole file.
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "settings/ini_profile.h"
@@ -61,6 +64,30 @@ void BM_LoadEveryEntry(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadEveryEntry)->Unit(benchmark::kMicrosecond);
+
+// A remote command's write, and a read, in the largest profile that is read:
+// just under 1 MiB, most of it the user's own section.
+void BM_WriteAndReadInLargestProfile(benchmark::State& state) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkpath("Tindarra");
+  const QString path = dir.filePath("Tindarra/bench.ini");
+  {
+    QByteArray content = "[Data]\ncolor=0\nport=8500\n\n[Mine]\n";
+    while (content.size() < (1 << 20) - 64) content += "note=a line of the user's own\n";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+      state.SkipWithError("cannot write the profile");
+      return;
+    }
+  }
+  IniProfile profile(path.toStdString());
+  int32_t value = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(profile.WriteProfileInt(pe::kDataSection, pe::kColor, ++value % 7));
+    benchmark::DoNotOptimize(profile.GetProfileInt(pe::kDataSection, pe::kPort, 0));
+  }
+}
+BENCHMARK(BM_WriteAndReadInLargestProfile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

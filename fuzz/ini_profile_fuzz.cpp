@@ -3,7 +3,8 @@
 //
 // Checked: reads leave the file alone; a string read holds no NUL; every value
 // read comes back unchanged after it is written to a fresh profile; an allow
-// list that parses comes back from its own printed form.
+// list that parses comes back from its own printed form; a write of one entry
+// into the file itself leaves every other entry reading as before.
 
 #include <QTemporaryDir>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "fuzz/fuzz_check.h"
 #include "remote/allow_list.h"
 #include "settings/ini_profile.h"
+#include "settings/ini_profile_file.h"
 #include "settings/profile_entries.h"
 
 namespace {
@@ -116,6 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (size_t i = 0; i < std::size(kStringEntries); ++i) {
     FUZZ_CHECK(copy.GetProfileString(kStringEntries[i].section, kStringEntries[i].entry, "") == strings[i]);
+  }
+
+  // One entry written into the file itself; the others read as before.
+  if (size > kMaxProfileSize) return 0;
+  FUZZ_CHECK(profile.WriteProfileInt(pe::kDataSection, pe::kColor, 3));
+  for (size_t i = 0; i < std::size(kIntEntries); ++i) {
+    const bool written = kIntEntries[i].entry == pe::kColor;
+    FUZZ_CHECK(profile.GetProfileInt(kIntEntries[i].section, kIntEntries[i].entry, kIntDefault) ==
+               (written ? 3 : ints[i]));
+  }
+  for (size_t i = 0; i < std::size(kStringEntries); ++i) {
+    FUZZ_CHECK(profile.GetProfileString(kStringEntries[i].section, kStringEntries[i].entry,
+                                        kStringDefault) == strings[i]);
   }
   return 0;
 }

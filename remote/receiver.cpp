@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "board/board.h"
-#include "remote/allow_list.h"
+#include "remote/allow_list_entry.h"
 #include "remote/command_gate.h"
 #include "remote/command_socket.h"
 #include "remote/datagram.h"
@@ -21,25 +21,13 @@ namespace pe = profile_entry;
 // next try comes after this pause instead of at once.
 constexpr std::chrono::milliseconds kRetryPause{200};
 
-// The hosts that may send commands. A malformed entry is reported and lets only
-// loopback in, so that a typo never opens the board to everyone.
-AllowList ReadAllowList(Profile& profile) {
-  const std::string entry = profile.GetProfileString(pe::kRemoteSection, pe::kAllow, "");
-  std::string problem;
-  if (auto list = ParseAllowList(entry, &problem)) return *std::move(list);
-  std::cerr << "ledboard: profile entry [" << pe::kRemoteSection << "] " << pe::kAllow << ": \""
-            << problem << "\" is not an IPv4 address or network; only loopback (127.0.0.0/8)"
-            << " may send commands\n";
-  return AllowList::LoopbackOnly();
-}
-
 }  // namespace
 
 void CBoard::StartReceiver() {
   if (m_pReceiveThread != nullptr || m_stopping) return;
   // The port and the allowed senders are fixed here: a change takes effect at
   // the next start.
-  m_commandGate = std::make_unique<CommandGate>(ReadAllowList(m_env.profile));
+  m_commandGate = std::make_unique<CommandGate>(ReadAllowList(m_env.profile, std::cerr));
   // The first bind is tried at once, so that the port is normally taken when this
   // returns; the thread keeps trying while another program holds it.
   m_socket = std::make_unique<CommandSocket>(static_cast<uint16_t>(m_port & 0xFFFF));

@@ -1,5 +1,7 @@
 #pragma once
-// What a writer killed in the middle of a QSettings write leaves behind.
+// What a writer killed in the middle of a QSettings write leaves behind: the
+// board's profile was written through QSettings before it had its own writer
+// (ini_profile_file.h), which removes such leftovers before each write.
 //
 // QSettings guards every write of an INI file with "<file>.lock" (QLockFile): it
 // creates the file, takes flock() on it, writes its process id into it, writes
@@ -21,6 +23,5 @@
 // If the lock file of the INI file at filePath is abandoned, removes the
 // temporary copies made under it (those written no earlier than the lock) and
 // then the lock. True when the lock was removed; false when there is none, a
-// writer holds it, or it cannot be examined (the write then goes through
-// QSettings' own waiting).
+// writer holds it, or it cannot be examined.
 bool RemoveAbandonedWrite(const std::string& filePath, std::chrono::milliseconds grace);

@@ -1,48 +1,49 @@
 #pragma once
-// The per-user profile as an INI file, through QSettings (Qt Core only).
+// The per-user profile as an INI file that a person can read and edit.
 //
 // Sections are INI groups ("[Font32]", "[Data]") and entries keep their names.
 // Integers are written in decimal. Strings, Shift-JIS bytes in the program,
 // are written as UTF-8 text; a byte string that has no exact Unicode form (not
 // valid code page 932, or a code that would not convert back to the same
-// bytes) is written as @ByteArray(...) and comes back byte for byte.
+// bytes) is written as @ByteArray(...) and comes back byte for byte. The lines,
+// the value syntax and how each entry is decoded: ini_profile_text.h.
 //
-// Reading: a missing, unreadable or malformed entry gives the default, and so
-// does every entry of a file that is not UTF-8 (QSettings would replace or drop
-// its odd bytes without telling, and so hand back altered values). An
-// integer entry must be decimal text from -2147483648 to 4294967295; values
-// above 2147483647 wrap to 32 bits, as a stored 32-bit word would. A string
-// entry must be text that converts to code page 932, or a byte array; a value
-// that QSettings reads as a list (unquoted commas, as in "a, b" typed by hand)
-// is its items joined by ", ". Strings end at their first NUL byte, when
-// reading and when writing.
+// Reading: every operation reads the file afresh. A missing, unreadable or
+// malformed entry gives the default; each entry is read on its own, so one odd
+// value spoils no other. An integer entry must be decimal text from
+// -2147483648 to 4294967295; values above 2147483647 wrap to 32 bits, as a
+// stored 32-bit word would. A string entry must be text that converts to code
+// page 932, or bytes; a list (unquoted commas, as in "a, b" typed by hand) is
+// its items joined by ", ". Strings end at their first NUL byte, when reading
+// and when writing.
 //
-// Writing: each write is on disk when the call returns (QSettings writes a
-// temporary file, syncs it and renames it over the profile, under a lock
-// file), and creates the file and its folder on the first write. Nothing is
-// written before the first write; construction and reads leave the disk alone.
-// A write over a damaged file rewrites it as clean UTF-8 with the entries that
-// QSettings could make out in it. The lock file and temporary copy that a killed
-// writer left behind are removed before the write instead of being waited for
-// (abandoned_write.h).
+// Writing changes the entry's own line and leaves every other byte of the file
+// as it was: the user's notes, sections and odd values stay. Each write is on
+// disk when the call returns true; any failure (no space, a read-only folder or
+// file system, a file where a folder should be) leaves the file byte for byte
+// as it was and returns false. Nothing is written before the first write;
+// construction and reads leave the disk alone. The file system side, and which
+// files are neither read nor replaced: ini_profile_file.h.
 //
-// Every operation opens its own QSettings object, so a failed or malformed
-// read cannot colour the status of a later write, and no QSettings object is
-// shared between threads. One mutex serialises the operations.
+// Problems are reported through the reporter, one line per cause, once: the
+// board runs on its values in memory. One mutex serialises the operations.
 
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
-#include <QString>
-#include <QVariant>
-
+#include "settings/ini_profile_text.h"
 #include "settings/profile.h"
 
 class IniProfile : public Profile {
  public:
-  // filePath: the INI file, in the file system's encoding. An empty path is a
-  // profile that cannot be opened: every read gives the default, every write fails.
-  explicit IniProfile(std::string filePath);
+  using Reporter = std::function<void(const std::string&)>;
+  // filePath: the INI file, as bytes. An empty path is a profile that cannot be
+  // opened: every read gives the default, every write fails. report: where
+  // problems go, one line each, without a line end; standard error by default.
+  explicit IniProfile(std::string filePath, Reporter report = {});
 
   int32_t GetProfileInt(std::string_view section, std::string_view entry,
                         int32_t defaultValue) override;
@@ -51,15 +52,24 @@ class IniProfile : public Profile {
   bool WriteProfileInt(std::string_view section, std::string_view entry, int32_t value) override;
   bool WriteProfileString(std::string_view section, std::string_view entry,
                           const std::string& value) override;
+  // kUnreadable when the file is not read (ini_profile_file.h) or the entry's
+  // value is not a string.
+  StringEntry ReadProfileString(std::string_view section, std::string_view entry) override;
 
   const std::string& filePath() const { return filePath_; }
 
  private:
-  bool Write(const QString& key, const QVariant& value);
+  // The entry's value; nullopt when missing. *unreadable: the file was not read.
+  std::optional<IniValue> Read(std::string_view section, std::string_view entry,
+                               bool* unreadable);
+  bool Write(std::string_view section, std::string_view entry, const std::string& encoded);
+  // Reports a problem of ini_profile_file.h once; "" is a profile without a location.
+  void ReportProblem(const std::string& problem);
 
   // Constant after construction.
   const std::string filePath_;
-  const QString qtFilePath_;
+  const Reporter report_;
 
-  std::mutex mutex_;  // held for the whole of each operation
+  std::mutex mutex_;                 // held for the whole of each operation
+  std::set<std::string> reported_;   // guarded by mutex_
 };

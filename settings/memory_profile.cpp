@@ -3,8 +3,9 @@
 int32_t MemoryProfile::GetProfileInt(std::string_view section, std::string_view entry,
                                      int32_t defaultValue) {
   std::lock_guard lock(mutex_);
-  auto it = values_.find({std::string(section), std::string(entry)});
-  if (it == values_.end()) return defaultValue;
+  const std::pair<std::string, std::string> key{section, entry};
+  auto it = values_.find(key);
+  if (it == values_.end() || unreadable_.count(key) != 0) return defaultValue;
   const int32_t* v = std::get_if<int32_t>(&it->second);
   return v ? *v : defaultValue;
 }
@@ -12,8 +13,9 @@ int32_t MemoryProfile::GetProfileInt(std::string_view section, std::string_view 
 std::string MemoryProfile::GetProfileString(std::string_view section, std::string_view entry,
                                             const std::string& defaultValue) {
   std::lock_guard lock(mutex_);
-  auto it = values_.find({std::string(section), std::string(entry)});
-  if (it == values_.end()) return defaultValue;
+  const std::pair<std::string, std::string> key{section, entry};
+  auto it = values_.find(key);
+  if (it == values_.end() || unreadable_.count(key) != 0) return defaultValue;
   const std::string* v = std::get_if<std::string>(&it->second);
   return v ? *v : defaultValue;
 }
@@ -22,6 +24,7 @@ bool MemoryProfile::WriteProfileInt(std::string_view section, std::string_view e
                                     int32_t value) {
   std::lock_guard lock(mutex_);
   values_[{std::string(section), std::string(entry)}] = value;
+  unreadable_.erase({std::string(section), std::string(entry)});
   writes_.push_back({std::string(section), std::string(entry), value});
   return true;
 }
@@ -30,6 +33,7 @@ bool MemoryProfile::WriteProfileString(std::string_view section, std::string_vie
                                        const std::string& value) {
   std::lock_guard lock(mutex_);
   values_[{std::string(section), std::string(entry)}] = value;
+  unreadable_.erase({std::string(section), std::string(entry)});
   writes_.push_back({std::string(section), std::string(entry), value});
   return true;
 }
@@ -42,4 +46,20 @@ void MemoryProfile::Set(std::string_view section, std::string_view entry, Value 
 std::vector<MemoryProfile::Write> MemoryProfile::writes() const {
   std::lock_guard lock(mutex_);
   return writes_;
+}
+
+void MemoryProfile::SetUnreadable(std::string_view section, std::string_view entry) {
+  std::lock_guard lock(mutex_);
+  values_[{std::string(section), std::string(entry)}] = std::string();
+  unreadable_.insert({std::string(section), std::string(entry)});
+}
+
+StringEntry MemoryProfile::ReadProfileString(std::string_view section, std::string_view entry) {
+  std::lock_guard lock(mutex_);
+  const std::pair<std::string, std::string> key{section, entry};
+  if (unreadable_.count(key) != 0) return {EntryState::kUnreadable, {}};
+  auto it = values_.find(key);
+  if (it == values_.end()) return {};
+  const std::string* v = std::get_if<std::string>(&it->second);
+  return v ? StringEntry{EntryState::kRead, *v} : StringEntry{EntryState::kUnreadable, {}};
 }

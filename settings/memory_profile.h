@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -27,12 +28,18 @@ class MemoryProfile : public Profile {
   bool WriteProfileString(std::string_view section, std::string_view entry,
                           const std::string& value) override;
 
+  StringEntry ReadProfileString(std::string_view section, std::string_view entry) override;
+
   // Stores a value without logging a write (to set up a test's profile).
   void Set(std::string_view section, std::string_view entry, Value value);
+  // Makes an entry one that cannot be read: reads give the default, and
+  // ReadProfileString says kUnreadable. A write makes it readable again.
+  void SetUnreadable(std::string_view section, std::string_view entry);
   std::vector<Write> writes() const;
 
  private:
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, Value> values_;  // guarded by mutex_
+  std::set<std::pair<std::string, std::string>> unreadable_;     // guarded by mutex_
   std::vector<Write> writes_;                                    // guarded by mutex_
 };

@@ -7,6 +7,18 @@
 #include <string>
 #include <string_view>
 
+// What a read found of one entry.
+enum class EntryState {
+  kMissing,     // no such entry in a profile that was read (or no profile yet)
+  kRead,        // the entry's value
+  kUnreadable,  // the entry, or the whole profile, could not be read
+};
+
+struct StringEntry {
+  EntryState state = EntryState::kMissing;
+  std::string value;  // the stored text when state is kRead, else empty
+};
+
 class Profile {
  public:
   virtual ~Profile() = default;
@@ -19,4 +31,10 @@ class Profile {
                                int32_t value) = 0;
   virtual bool WriteProfileString(std::string_view section, std::string_view entry,
                                   const std::string& value) = 0;
+
+  // A string read that tells a missing entry from one that could not be read,
+  // for entries where the two must mean different things. This form asks
+  // GetProfileString with two different defaults: a profile that gives its
+  // default for both has no value (it is taken as missing).
+  virtual StringEntry ReadProfileString(std::string_view section, std::string_view entry);
 };

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "remote/datagram.h"
+#include "remote/mqtt_settings.h"
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
 #include "tools/broadcast_addresses.h"
+#include "tools/mqtt_publish.h"
 #include "tools/preview_command.h"
 #include "tools/send_options.h"
 #include "tools/send_payload.h"
@@ -104,6 +106,31 @@ std::string Destinations(const SendOptions& options, std::vector<sockaddr_in>& t
   return {};
 }
 
+// Publishes the command to the board's topic on the broker of --mqtt.
+int SendOverMqtt(const SendOptions& options, const std::string& message) {
+  const MqttPublish publish = BuildMqttPublish(options, message);
+  if (!publish.ok) return Fail(kBadUsage, publish.error);
+  MqttSettings broker;
+  ParseMqttUrl(*options.mqttUrl, broker);  // checked with the arguments
+  broker.username = options.user;
+  broker.cafile = options.cafile;
+  if (!options.passwordFile.empty()) {
+    std::optional<std::string> password = ReadPasswordFile(options.passwordFile);
+    if (!password) {
+      return Fail(kSendFailed, "cannot read the password file " + options.passwordFile + ": " +
+                                   std::strerror(errno));
+    }
+    broker.password = std::move(*password);
+  }
+  if (!broker.cafile.empty() && ::access(broker.cafile.c_str(), R_OK) != 0) {
+    return Fail(kSendFailed, "cannot read the CA file " + broker.cafile + ": " + std::strerror(errno));
+  }
+  const std::string base = options.topic.empty() ? DefaultMqttTopic(LocalHostName()) : options.topic;
+  const std::string error = PublishOnce(broker, base + "/" + publish.level, publish.payload, options.retain);
+  if (!error.empty()) return Fail(kSendFailed, error);
+  return kSent;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +153,8 @@ int main(int argc, char** argv) {
     if (const std::string error = ReadStandardInput(message); !error.empty()) return Fail(kSendFailed, error);
     if (!options.raw) message = TextFromStandardInput(std::move(message));
   }
+  if (options.mqttUrl) return SendOverMqtt(options, message);
+
   const Payload payload = BuildPayload(options, message);
   if (!payload.ok) return Fail(kBadUsage, payload.error);
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "remote/mqtt_settings.h"
+
 namespace {
 
 bool IsInteger(std::string_view s) {
@@ -109,7 +111,35 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
       const std::optional<int32_t> index = color ? ParseColorIndex(*color) : std::nullopt;
       if (!index) return UsageError("--color needs a colour index from 0 to 6");
       options.color = *index;
-    } else if ((name == "--broadcast" || name == "--raw" || name == "--truncate") && inlineValue) {
+    } else if (name == "--mqtt" || name == "--topic" || name == "--user" ||
+               name == "--password-file" || name == "--cafile") {
+      const std::optional<std::string> value = takeValue();
+      if (!value || value->empty()) {
+        return UsageError(name + (name == "--mqtt" ? " needs a broker URL (mqtt://host[:port] or mqtts://host[:port])"
+                                  : name == "--topic" ? " needs a topic"
+                                  : name == "--user"  ? " needs a user name"
+                                                      : " needs a file name"));
+      }
+      if (name == "--mqtt") {
+        MqttSettings broker;
+        if (const std::string problem = ParseMqttUrl(*value, broker); !problem.empty()) {
+          return UsageError("--mqtt: " + problem);
+        }
+        options.mqttUrl = *value;
+      } else if (name == "--topic") {
+        if (!IsPublishableTopic(*value)) {
+          return UsageError("--topic needs a topic without + or # and without a / at either end");
+        }
+        options.topic = *value;
+      } else if (name == "--user") {
+        options.user = *value;
+      } else if (name == "--password-file") {
+        options.passwordFile = *value;
+      } else {
+        options.cafile = *value;
+      }
+    } else if ((name == "--broadcast" || name == "--raw" || name == "--truncate" || name == "--no-retain") &&
+               inlineValue) {
       return UsageError(name + " takes no value");
     } else if (name == "--broadcast") {
       options.broadcast = true;
@@ -117,12 +147,29 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
       options.raw = true;
     } else if (name == "--truncate") {
       options.truncate = true;
+    } else if (name == "--no-retain") {
+      options.retain = false;
     } else {
       return UsageError("unknown option " + name);
     }
   }
 
   if (hostGiven && options.broadcast) return UsageError("--host and --broadcast exclude each other");
+  const bool mqttOnly = !options.topic.empty() || !options.retain || !options.user.empty() ||
+                        !options.passwordFile.empty() || !options.cafile.empty();
+  if (options.mqttUrl) {
+    if (hostGiven || portGiven || options.broadcast) {
+      return UsageError("--mqtt publishes to a broker: --host, --port and --broadcast do not apply");
+    }
+    if (!options.passwordFile.empty() && options.user.empty()) {
+      return UsageError("--password-file needs --user");
+    }
+    if (!options.cafile.empty() && options.mqttUrl->rfind("mqtts://", 0) != 0) {
+      return UsageError("--cafile needs an mqtts:// broker URL");
+    }
+  } else if (mqttOnly) {
+    return UsageError("--topic, --no-retain, --user, --password-file and --cafile apply to --mqtt only");
+  }
   if (operands.empty()) return UsageError("no command given (color, speed, message or preview)");
   const std::string& command = operands[0];
   if (command == "color") {
@@ -156,8 +203,8 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
     }
   }
   if (options.command == SendCommand::kPreview) {
-    if (hostGiven || portGiven || options.broadcast) {
-      return UsageError("preview sends nothing: --host, --port and --broadcast do not apply");
+    if (hostGiven || portGiven || options.broadcast || options.mqttUrl) {
+      return UsageError("preview sends nothing: --host, --port, --broadcast and --mqtt do not apply");
     }
   } else if (options.font || options.color) {
     return UsageError("--font and --color apply to preview only");
@@ -194,7 +241,8 @@ std::string SendUsage() {
          "       ledboard-send [OPTIONS] message TEXT\n"
          "       ledboard-send [--font NAME] [--color N] [--raw] [--truncate] preview TEXT\n"
          "\n"
-         "Sends one command datagram to an LED board over UDP, or previews a message.\n"
+         "Sends one command to LED boards, as a UDP datagram or through an MQTT broker,\n"
+         "or previews a message.\n"
          "  color N       lit LED colour: 0 red, 1 green, 2 orange, 3 blue, 4 magenta,\n"
          "                5 cyan, 6 white\n"
          "  speed N       step delay, 0 to 65535: the board waits N + 1 milliseconds\n"
@@ -219,7 +267,22 @@ std::string SendUsage() {
          "  --color N     preview: print in LED colour N instead of the profile's\n"
          "  -h, --help    show this help\n"
          "\n"
+         "MQTT, instead of a datagram (the board's [MQTT] profile section):\n"
+         "  --mqtt URL    publish the command to the broker at URL, mqtt://host[:port]\n"
+         "                or mqtts://host[:port] (TLS), on <topic>/color, <topic>/speed\n"
+         "                or <topic>/message (UTF-8 text; with --raw, the datagram's\n"
+         "                bytes go to <topic>/command)\n"
+         "  --topic T     the board's base topic, or a group topic that many boards\n"
+         "                share (default ledboard/<this host's name>)\n"
+         "  --no-retain   do not keep the command on the broker; by default it is\n"
+         "                retained, so that a board that starts later takes it\n"
+         "  --user U      log in to the broker as U\n"
+         "  --password-file F  the password: the first line of file F\n"
+         "  --cafile F    mqtts://: the CA certificate (PEM) that signed the broker's\n"
+         "                certificate (default: the system's CA certificates)\n"
+         "\n"
          "A board ignores a datagram equal to the one it received just before.\n"
-         "Exit status: 0 sent (or previewed), 1 the send (or the preview's layout)\n"
-         "failed, 2 bad usage or a message that cannot be sent.\n";
+         "Exit status: 0 sent (or previewed; with --mqtt, acknowledged by the broker),\n"
+         "1 the send (or the preview's layout) failed, 2 bad usage or a message that\n"
+         "cannot be sent.\n";
 }

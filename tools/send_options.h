@@ -19,6 +19,13 @@ struct SendOptions {
   bool truncate = false;   // a message too long for a datagram is cut instead of refused
   std::optional<std::string> font;  // preview: face name (UTF-8) instead of the profile's
   std::optional<int32_t> color;     // preview: colour index 0 to 6 instead of the profile's
+  // --mqtt: publish to the board's topics on this broker instead of sending a datagram.
+  std::optional<std::string> mqttUrl;
+  std::string topic;         // the board's (or a group's) base topic; empty: ledboard/<this host>
+  bool retain = true;        // a board that connects later still takes the command
+  std::string user;          // broker login, with the password in passwordFile
+  std::string passwordFile;
+  std::string cafile;        // for mqtts://: the CA that signed the broker's certificate
   SendCommand command = SendCommand::kColor;
   std::string value;       // the number as written, or the message ("-": standard input)
 };

@@ -110,3 +110,37 @@ Payload BuildPayload(const SendOptions& options, std::string_view message) {
   }
   return Datagram(kCommentTag, bytes);
 }
+
+MqttPublish BuildMqttPublish(const SendOptions& options, std::string_view message) {
+  MqttPublish publish;
+  const Payload datagram = BuildPayload(options, message);
+  if (!datagram.ok) {
+    publish.error = datagram.error;
+    return publish;
+  }
+  const std::string value = datagram.datagram.substr(kTagLength);
+  publish.ok = true;
+  switch (options.command) {
+    case SendCommand::kColor:
+      publish.level = "color";
+      publish.payload = value;
+      return publish;
+    case SendCommand::kSpeed:
+      publish.level = "speed";
+      publish.payload = value;
+      return publish;
+    case SendCommand::kMessage:
+    case SendCommand::kPreview:
+      break;
+  }
+  if (options.raw) {
+    // Bytes as given, which need not be text: the board reads them as a datagram.
+    publish.level = "command";
+    publish.payload = datagram.datagram;
+    return publish;
+  }
+  // value converted from UTF-8 (and cut at a character), so it converts back.
+  publish.level = "message";
+  publish.payload = Cp932ToUtf8(value).value_or(std::string(message));
+  return publish;
+}

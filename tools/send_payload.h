@@ -20,6 +20,18 @@ struct Payload {
 // preview it is the datagram that message would send.
 Payload BuildPayload(const SendOptions& options, std::string_view message);
 
+// What --mqtt publishes for options: a command level under the base topic
+// ("color", "speed", "message", or "command" for --raw) and its payload, after
+// the same checks as the datagram. A message goes as UTF-8 text, the board
+// converting it; --truncate cuts it where the datagram would be cut.
+struct MqttPublish {
+  bool ok = false;
+  std::string level;    // when ok
+  std::string payload;  // when ok
+  std::string error;    // else why the command cannot be sent
+};
+MqttPublish BuildMqttPublish(const SendOptions& options, std::string_view message);
+
 // UTF-8 text as code page 932 bytes; nullopt when it has none, and then error
 // names the first character that fails, e.g. "U+1F600 '😀' has no code page 932 form".
 std::optional<std::string> ToCp932(std::string_view utf8, std::string& error);

@@ -1,6 +1,10 @@
 #include "settings/ini_profile.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -11,7 +15,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -45,8 +54,34 @@ class IniProfileTest : public testing::Test {
     file.write(content);
   }
 
+  // A profile whose reports are collected.
+  IniProfile Reporting(const std::string& path) {
+    return IniProfile(path, [this](const std::string& line) { reports_.push_back(line); });
+  }
+
   QTemporaryDir dir_;
+  std::vector<std::string> reports_;
 };
+
+// What lies at a path, by lstat(): its type and content, to tell that nothing changed.
+std::string Describe(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "nothing";
+  if (S_ISLNK(st.st_mode)) {
+    char target[4096];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    return "link to " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  if (S_ISCHR(st.st_mode)) {
+    return "character device " + std::to_string(major(st.st_rdev)) + "," +
+           std::to_string(minor(st.st_rdev));
+  }
+  if (S_ISFIFO(st.st_mode)) return "FIFO";
+  if (S_ISSOCK(st.st_mode)) return "socket";
+  if (S_ISDIR(st.st_mode)) return "folder";
+  QFile file(QString::fromStdString(path));
+  return file.open(QIODevice::ReadOnly) ? "file " + file.readAll().toStdString() : "unreadable";
+}
 
 TEST_F(IniProfileTest, MissingFileGivesDefaultsAndReadsCreateNothing) {
   IniProfile profile(FilePath());
@@ -198,27 +233,118 @@ TEST_F(IniProfileTest, MalformedEntriesGiveTheirDefaults) {
   }
 }
 
-TEST_F(IniProfileTest, FileThatIsNotUtf8GivesDefaultsEverywhere) {
+// Each entry is read on its own: bytes that are not UTF-8 in one value (a file
+// saved by a Shift-JIS or Latin-1 editor) leave the other entries as they are.
+TEST_F(IniProfileTest, ValueThatIsNotUtf8IsReadOnItsOwn) {
   std::mt19937 random(7);
   QByteArray garbage;
   for (int i = 0; i < 4096; ++i) garbage.append(static_cast<char>(random() & 0xFF));
+  const std::string kClosedSjis = "\x96\x7B\x93\xFA\x8B\x78\x8B\xC6";  // 本日休業
   struct Case {
     const char* what;
     QByteArray content;
+    std::string comment;
   };
   const Case cases[] = {
-      {"saved as Shift-JIS", "[Data]\ncomment=" + QByteArray::fromStdString(kBoardSjis) +
-                                 "\nport=123\n"},
-      // QSettings would drop the incomplete sequence and read "caf".
-      {"Latin-1 byte at a value's end", "[Data]\ncomment=caf\xE9\nport=123\n"},
-      {"binary garbage", "[Data]\nport=123\ncomment=x\n" + garbage},
+      {"saved as Shift-JIS", "[Data]\ncomment=" + QByteArray::fromStdString(kClosedSjis) +
+                                 "\nport=123\n", kClosedSjis},
+      {"Latin-1 byte at a value's end", "[Data]\ncomment=caf\xE9\nport=123\n", "caf\xE9"},
+      {"Shift-JIS in a quoted value", "[Data]\nport=123\ncomment=\"" +
+                                          QByteArray::fromStdString(kClosedSjis) + ", \"\n",
+       kClosedSjis + ", "},
+      {"binary garbage after the entries", "[Data]\nport=123\ncomment=x\n\n" + garbage, "x"},
   };
   for (const Case& c : cases) {
     WriteFile(c.content);
     IniProfile profile(FilePath());
-    EXPECT_EQ(profile.GetProfileInt("Data", "port", 8500), 8500) << c.what;
-    EXPECT_EQ(profile.GetProfileString("Data", "comment", "dflt"), "dflt") << c.what;
+    EXPECT_EQ(profile.GetProfileInt("Data", "port", 8500), 123) << c.what;
+    EXPECT_EQ(profile.GetProfileString("Data", "comment", "dflt"), c.comment) << c.what;
   }
+}
+
+// A write changes its own line and leaves every other byte of the file alone:
+// values that are not UTF-8, the user's notes and sections, the order of lines.
+TEST_F(IniProfileTest, WriteKeepsEveryOtherLineByteForByte) {
+  const QByteArray sjis = "\x96\x7B\x93\xFA\x8B\x78\x8B\xC6";  // 本日休業
+  const QByteArray before =
+      "; written by hand\n"
+      "# my board\n"
+      "[Data]\n"
+      "comment=" + sjis + "\n"
+      "  ; the port of the shop\n"
+      "port=123\n"
+      "color=2\n"
+      "\n"
+      "[Mine]\n"
+      "note=caf\xE9, \"x\"\n";
+  WriteFile(before);
+  IniProfile profile(FilePath());
+  ASSERT_TRUE(profile.WriteProfileInt("Data", "color", 4));
+  QByteArray expected = before;
+  expected.replace("color=2\n", "color=4\n");
+  EXPECT_EQ(FileContent(), expected);
+  EXPECT_EQ(profile.GetProfileString("Data", "comment", "dflt"), sjis.toStdString());
+
+  // A new entry goes at the end of its section; a new section at the end of the file.
+  ASSERT_TRUE(profile.WriteProfileInt("Data", "commentspeed", 9));
+  ASSERT_TRUE(profile.WriteProfileString("Font32", "lfFaceName", kBoardSjis));
+  expected.replace("color=4\n", "color=4\ncommentspeed=9\n");
+  expected += "\n[Font32]\nlfFaceName="s + kBoardUtf8 + "\n";
+  EXPECT_EQ(FileContent(), expected);
+
+  // Rewriting the value that was not UTF-8 stores it in the file's own form.
+  ASSERT_TRUE(profile.WriteProfileString("Data", "comment", sjis.toStdString()));
+  expected.replace("comment=" + sjis, "comment=本日休業");
+  EXPECT_EQ(FileContent(), expected);
+  ASSERT_TRUE(profile.WriteProfileString("Data", "comment", "caf\xE9"));
+  expected.replace("comment=本日休業", "comment=@ByteArray(caf\\xe9)");
+  EXPECT_EQ(FileContent(), expected);
+  EXPECT_EQ(profile.GetProfileString("Data", "comment", "dflt"), "caf\xE9");
+}
+
+// What a hand-edited line means: whole lines starting with ";" or "#" are notes;
+// inside a value, ";" and "#" are text; quotes and escapes as QSettings writes them.
+TEST_F(IniProfileTest, HandWrittenValuesReadAsWritten) {
+  WriteFile(
+      "[Data]\n"
+      "s1=Sale; 50% off\n"
+      "s2=Room #4 ; upstairs\n"
+      "s3=  blanks around  \n"
+      "s4=\"  quoted, kept  \"\n"
+      "s5=a\\nb\\tc\\\\d\\\"e\n"
+      "s6=a, b ,c\n"
+      "s7=x=y\n"
+      "s8=@@at\n"
+      "s10=\\x41\\x3042\n"
+      "  s11  =  spaced key\n"
+      ";s12=a note, not an entry\n"
+      "#s13=a note, not an entry\n"
+      "n1=42\n"
+      "n2=\"42\"\n");
+  IniProfile profile(FilePath());
+  struct Case {
+    const char* entry;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"s1", "Sale; 50% off"},
+      {"s2", "Room #4 ; upstairs"},
+      {"s3", "blanks around"},
+      {"s4", "  quoted, kept  "},
+      {"s5", "a\nb\tc\\d\"e"},
+      {"s6", "a, b, c"},
+      {"s7", "x=y"},
+      {"s8", "@at"},
+      {"s10", "A\x82\xA0"},  // \x escapes are Unicode code points: U+3042 is あ
+      {"s11", "spaced key"},
+      {"s12", "dflt"},
+      {"s13", "dflt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(profile.GetProfileString("Data", c.entry, "dflt"), c.expected) << c.entry;
+  }
+  EXPECT_EQ(profile.GetProfileInt("Data", "n1", 7), 42);
+  EXPECT_EQ(profile.GetProfileInt("Data", "n2", 7), 42);
 }
 
 TEST_F(IniProfileTest, WriteOverAMalformedFileSucceedsAndLeavesAReadableFile) {
@@ -257,6 +383,134 @@ TEST_F(IniProfileTest, UnreadableFileGivesDefaults) {
   ASSERT_EQ(chmod(FilePath().c_str(), 0), 0);
   IniProfile profile(FilePath());
   EXPECT_EQ(profile.GetProfileInt("Data", "port", 8500), 8500);
+}
+
+// Only a regular file is read, and only one of at most 1 MiB; only a regular file
+// is replaced. Anything else gives the defaults, refuses writes and is left as it
+// was, and each cause is reported once.
+TEST_F(IniProfileTest, OnlyARegularFileIsReadOrReplaced) {
+  const std::string path = FilePath();
+  const std::string elsewhere = dir_.filePath("elsewhere").toStdString();
+  struct Case {
+    const char* what;
+    std::function<bool()> make;  // false: cannot be made here (skipped)
+    const char* reported;        // a word of the report
+  };
+  const auto deviceCopy = [&](const std::string& at, unsigned minorNumber) {
+    // A copy of /dev/null or /dev/zero: a test must never risk the real one.
+    return geteuid() == 0 && ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, minorNumber)) == 0;
+  };
+  const Case cases[] = {
+      {"link to a device", [&] { return deviceCopy(elsewhere, 3) &&
+                                        ::symlink(elsewhere.c_str(), path.c_str()) == 0; },
+       "not a regular file"},
+      {"link to an endless device", [&] { return deviceCopy(elsewhere, 5) &&
+                                                 ::symlink(elsewhere.c_str(), path.c_str()) == 0; },
+       "not a regular file"},
+      {"device", [&] { return deviceCopy(path, 3); }, "not a regular file"},
+      {"FIFO", [&] { return ::mkfifo(path.c_str(), 0600) == 0; }, "not a regular file"},
+      {"socket", [&] {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+         const bool bound = path.size() < sizeof address.sun_path &&
+             ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+       }, "not a regular file"},
+      {"folder", [&] { return QDir().mkpath(QString::fromStdString(path)); }, "not a regular file"},
+      {"file over 1 MiB", [&] {
+         WriteFile("[Data]\nport=123\n" + QByteArray(1 << 20, '\n'));
+         return true;
+       }, "1 MiB"},
+      {"dangling link", [&] { return ::symlink(elsewhere.c_str(), path.c_str()) == 0; },
+       "does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(QString::fromStdString(FolderPath())).removeRecursively();
+    ::unlink(elsewhere.c_str());
+    QDir().mkpath(QString::fromStdString(FolderPath()));
+    if (!c.make()) {
+      std::printf("skipped \"%s\": cannot be made by this user\n", c.what);
+      continue;
+    }
+    const std::string atPath = Describe(path);
+    const std::string atTarget = Describe(elsewhere);
+    reports_.clear();
+    {
+      IniProfile profile = Reporting(path);
+      // Never blocks: a FIFO would hold the open for ever, so a writer unblocks it.
+      auto read = std::async(std::launch::async, [&] {
+        return profile.GetProfileInt("Data", "port", 8500) +
+               profile.GetProfileInt("Data", "color", 0);
+      });
+      if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+        ADD_FAILURE() << "the read blocked";
+      }
+      EXPECT_EQ(read.get(), 8500);
+      EXPECT_FALSE(profile.WriteProfileInt("Data", "port", 9000));
+      EXPECT_FALSE(profile.WriteProfileString("Data", "comment", "x"));
+    }
+    EXPECT_EQ(Describe(path), atPath);
+    EXPECT_EQ(Describe(elsewhere), atTarget);
+    // One cause, told once, in the same words whether a read or a write met it.
+    ASSERT_EQ(reports_.size(), 1u) << testing::PrintToString(reports_);
+    EXPECT_NE(reports_.front().find(c.reported), std::string::npos) << reports_.front();
+  }
+  QDir(QString::fromStdString(FolderPath())).removeRecursively();
+}
+
+// A link to a regular file is followed: the target is replaced in its own
+// folder, as an editor saves it, and the link stays.
+TEST_F(IniProfileTest, LinkToARegularFileHasItsTargetReplaced) {
+  QDir().mkpath(QString::fromStdString(FolderPath()));
+  const std::string target = dir_.filePath("shared.ini").toStdString();
+  {
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("; shared between boards\n[Data]\nport=123\n");
+  }
+  ASSERT_EQ(::symlink("../shared.ini", FilePath().c_str()), 0);
+  IniProfile profile(FilePath());
+  EXPECT_EQ(profile.GetProfileInt("Data", "port", 8500), 123);
+  ASSERT_TRUE(profile.WriteProfileInt("Data", "color", 3));
+  EXPECT_EQ(Describe(FilePath()), "link to ../shared.ini");
+  EXPECT_EQ(Describe(target), "file ; shared between boards\n[Data]\nport=123\ncolor=3\n");
+  const QStringList beside = QDir(dir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+  EXPECT_EQ(beside, QStringList{"shared.ini"});
+}
+
+// The same failure is reported once, not at every read or write.
+TEST_F(IniProfileTest, EachCauseIsReportedOnce) {
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(FilePath())));
+  IniProfile profile = Reporting(FilePath());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(profile.GetProfileInt("Data", "port", 8500), 8500);
+    EXPECT_FALSE(profile.WriteProfileInt("Data", "port", 9000 + i));
+  }
+  ASSERT_EQ(reports_.size(), 1u) << testing::PrintToString(reports_);
+  EXPECT_NE(reports_[0].find(FilePath()), std::string::npos) << reports_[0];
+}
+
+// A folder name that is not UTF-8 is used by its bytes.
+TEST_F(IniProfileTest, PathThatIsNotUtf8IsUsedByItsBytes) {
+  const std::string folder = dir_.path().toStdString() + "/caf\xE9-\x93\x64";
+  const std::string path = folder + "/Tindarra/app.ini";
+  IniProfile profile(path);
+  ASSERT_TRUE(profile.WriteProfileInt("Data", "port", 9000));
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << "not at the path's bytes";
+  EXPECT_EQ(IniProfile(path).GetProfileInt("Data", "port", 8500), 9000);
+  // Nothing else was made (Qt's own listing cannot name such a folder).
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString())) {
+    made.push_back(entry.path().string());
+  }
+  EXPECT_EQ(made, std::vector<std::string>{folder});
+  std::filesystem::remove_all(folder);  // QTemporaryDir cannot remove it either
 }
 
 TEST_F(IniProfileTest, WritesFromSeveralThreadsAllLand) {

@@ -48,6 +48,12 @@ TEST_P(Args, AreReadOrRefused) {
     EXPECT_EQ(o.value, c.expected.value);
     EXPECT_EQ(o.font, c.expected.font);
     EXPECT_EQ(o.color, c.expected.color);
+    EXPECT_EQ(o.mqttUrl, c.expected.mqttUrl);
+    EXPECT_EQ(o.topic, c.expected.topic);
+    EXPECT_EQ(o.retain, c.expected.retain);
+    EXPECT_EQ(o.user, c.expected.user);
+    EXPECT_EQ(o.passwordFile, c.expected.passwordFile);
+    EXPECT_EQ(o.cafile, c.expected.cafile);
   }
   if (c.action == Action::kUsageError) {
     EXPECT_NE(parsed.error.find(c.errorPart), std::string::npos) << parsed.error;
@@ -123,7 +129,42 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"HostWithBroadcast", {"--host", "127.0.0.1", "--broadcast", "color", "1"},
                  Action::kUsageError, {}, "exclude"},
         ArgsCase{"RawForANumber", {"--raw", "color", "1"}, Action::kUsageError, {}, "message and preview only"},
-        ArgsCase{"FlagWithAValue", {"--raw=yes", "message", "x"}, Action::kUsageError, {}, "no value"}),
+        ArgsCase{"FlagWithAValue", {"--raw=yes", "message", "x"}, Action::kUsageError, {}, "no value"},
+        ArgsCase{"Mqtt", {"--mqtt", "mqtt://broker.local", "color", "3"}, Action::kSend,
+                 Options(SendCommand::kColor, "3", [](SendOptions& o) { o.mqttUrl = "mqtt://broker.local"; }), ""},
+        ArgsCase{"MqttWithEverything",
+                 {"--mqtt=mqtts://[::1]:8884", "--topic", "ledboard/all", "--no-retain", "--user", "shop",
+                  "--password-file", "pw", "--cafile", "ca.pem", "message", "hi"},
+                 Action::kSend, Options(SendCommand::kMessage, "hi", [](SendOptions& o) {
+                   o.mqttUrl = "mqtts://[::1]:8884";
+                   o.topic = "ledboard/all";
+                   o.retain = false;
+                   o.user = "shop";
+                   o.passwordFile = "pw";
+                   o.cafile = "ca.pem";
+                 }), ""},
+        ArgsCase{"MqttRawMessage", {"--mqtt", "mqtt://b", "--raw", "message", "x"}, Action::kSend,
+                 Options(SendCommand::kMessage, "x", [](SendOptions& o) {
+                   o.mqttUrl = "mqtt://b";
+                   o.raw = true;
+                 }), ""},
+        ArgsCase{"MqttUrlNotMqtt", {"--mqtt", "http://b", "color", "1"}, Action::kUsageError, {}, "--mqtt: url"},
+        ArgsCase{"MqttUrlMissing", {"color", "1", "--mqtt"}, Action::kUsageError, {}, "--mqtt needs a broker URL"},
+        ArgsCase{"MqttWithPort", {"--mqtt", "mqtt://b", "--port", "9000", "color", "1"}, Action::kUsageError, {},
+                 "do not apply"},
+        ArgsCase{"MqttWithBroadcast", {"--broadcast", "--mqtt", "mqtt://b", "color", "1"}, Action::kUsageError, {},
+                 "do not apply"},
+        ArgsCase{"TopicWithWildcard", {"--mqtt", "mqtt://b", "--topic", "ledboard/#", "color", "1"},
+                 Action::kUsageError, {}, "--topic"},
+        ArgsCase{"TopicWithoutMqtt", {"--topic", "ledboard/all", "color", "1"}, Action::kUsageError, {},
+                 "apply to --mqtt only"},
+        ArgsCase{"NoRetainWithoutMqtt", {"--no-retain", "color", "1"}, Action::kUsageError, {}, "apply to --mqtt only"},
+        ArgsCase{"PasswordWithoutUser", {"--mqtt", "mqtt://b", "--password-file", "pw", "color", "1"},
+                 Action::kUsageError, {}, "needs --user"},
+        ArgsCase{"CafileWithoutTls", {"--mqtt", "mqtt://b", "--cafile", "ca.pem", "color", "1"},
+                 Action::kUsageError, {}, "mqtts://"},
+        ArgsCase{"PreviewOverMqtt", {"--mqtt", "mqtt://b", "preview", "hi"}, Action::kUsageError, {},
+                 "preview sends nothing"}),
     [](const testing::TestParamInfo<ArgsCase>& p) { return p.param.name; });
 
 }  // namespace

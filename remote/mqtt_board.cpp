@@ -1,0 +1,33 @@
+#include "remote/mqtt_board.h"
+
+#include <iostream>
+
+#include "board/board.h"
+
+std::optional<BoardView> BoardViewOf(CBoard& board) {
+  BoardView view;
+  const bool ran = board.env().handOff.Run([&] {
+    view.message = board.m_comment;
+    view.color = board.m_colorIndex;
+    view.speed = board.m_speed;
+    view.paused = board.m_paused.load() != 0;
+  });
+  if (!ran) return std::nullopt;
+  return view;
+}
+
+std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, const std::string& profileId,
+                                         MqttLink::Report report) {
+  if (!report) report = [](const std::string& line) { std::cerr << line << "\n"; };
+  const MqttSettingsRead read = ReadMqttSettings(board.env().profile, LocalHostName(), profileId);
+  if (!read.problem.empty()) {
+    report("ledboard: profile section [MQTT]: " + read.problem + "; MQTT is off");
+    return nullptr;
+  }
+  if (!read.settings) return nullptr;
+  auto link = std::make_unique<MqttLink>(
+      *read.settings, [&board](const RemoteCommand& command) { board.ApplyRemoteCommand(command); },
+      [&board] { return BoardViewOf(board); }, std::move(report));
+  link->Start();
+  return link;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// What the board's MQTT client and ledboard-send --mqtt set up alike on a
+// libmosquitto client: the login and TLS, and a check of its socket.
+
+#include "remote/mqtt_settings.h"
+
+struct mosquitto;
+
+// Sets the login (username, password) and, for mqtts://, TLS: the broker's
+// certificate checked against cafile, or against the system's CA certificates
+// when there is none; with tlsInsecure, not checked at all. Returns empty, or
+// what could not be set.
+std::string ConfigureMqttClient(mosquitto* client, const MqttSettings& settings);
+
+// Whether the client's socket has failed (hung up or in error), whatever the
+// library's loop says: libmosquitto misses a refused TLS connection attempt, and
+// its loop then reports success at once, over and over, until the keep-alive
+// runs out, spinning a core for that long.
+bool MqttSocketFailed(mosquitto* client);

@@ -1,0 +1,166 @@
+#include "remote/mqtt_payloads.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include "board/codepage.h"
+#include "board/sjis.h"
+
+namespace {
+
+RejectedCommand Rejected(std::string reason) { return RejectedCommand{std::move(reason)}; }
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+std::string Compact(const QJsonObject& object) {
+  return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// Topic levels and ids Home Assistant accepts: letters, digits, '_' and '-'.
+std::string NodeId(const std::string& text) {
+  std::string id;
+  for (char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-';
+    id += plain ? c : '_';
+  }
+  return id;
+}
+
+}  // namespace
+
+std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view level,
+                                                             std::string_view payload) {
+  RemoteCommand command;
+  if (level == "color") {
+    command.kind = RemoteCommand::Kind::kColor;
+    command.value = ParseDecimal(payload);
+    for (int32_t i = 0; i < 7; ++i) {
+      if (payload == kColorNames[i]) command.value = i;
+    }
+    return command;
+  }
+  if (level == "speed") {
+    command.kind = RemoteCommand::Kind::kSpeed;
+    command.value = SpeedFromValue(ParseDecimal(payload));
+    return command;
+  }
+  if (level == "message") {
+    Cp932EncodeError at;
+    std::optional<std::string> bytes = Utf8ToCp932(payload, &at);
+    if (!bytes) {
+      if (at.character == 0) return Rejected("the message is not valid UTF-8 at byte " + std::to_string(at.offset + 1));
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(at.character));
+      return Rejected(std::string("the message was rejected: ") + code + " has no code page 932 form");
+    }
+    if (bytes->find('\0') != std::string::npos) return Rejected("the message was rejected: it holds a NUL character");
+    if (bytes->size() > kMaxValueLength) {
+      return Rejected("the message was rejected: it is " + std::to_string(bytes->size()) +
+                      " bytes in code page 932, more than " + std::to_string(kMaxValueLength));
+    }
+    command.kind = RemoteCommand::Kind::kComment;
+    command.text = std::move(*bytes);
+    return command;
+  }
+  if (level == "command") return ParseCommand(DatagramText(payload.data(), payload.size()));
+  return command;
+}
+
+bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view) {
+  switch (command.kind) {
+    case RemoteCommand::Kind::kColor:
+      return command.value == view.color;
+    case RemoteCommand::Kind::kSpeed:
+      return SpeedFromValue(command.value) == view.speed;
+    case RemoteCommand::Kind::kComment:
+      return command.text == view.message;
+    case RemoteCommand::Kind::kNone:
+      return true;
+  }
+  return true;
+}
+
+std::string MessageAsUtf8(std::string_view cp932) {
+  if (std::optional<std::string> utf8 = Cp932ToUtf8(cp932)) return *utf8;
+  QString text;
+  for (size_t i = 0; i < cp932.size();) {
+    const auto lead = static_cast<uint8_t>(cp932[i]);
+    uint32_t code = lead;
+    size_t length = 1;
+    if (IsSjisLeadByte(lead) && i + 1 < cp932.size()) {
+      code = lead * 256u + static_cast<uint8_t>(cp932[i + 1]);
+      length = 2;
+    }
+    char32_t c = Cp932CodeToUnicode(code);
+    if (c == 0 && code != 0) c = 0xFFFD;
+    text += QString::fromUcs4(&c, 1);
+    i += length;
+  }
+  return text.toStdString();
+}
+
+std::string StateJson(const BoardView& view, const std::string& rejected) {
+  QJsonObject state;
+  state["message"] = Q(MessageAsUtf8(view.message));
+  state["color"] = view.color;
+  state["color_name"] = view.color >= 0 && view.color < 7 ? kColorNames[view.color] : "";
+  state["speed"] = view.speed;
+  state["paused"] = view.paused;
+  if (!rejected.empty()) state["rejected"] = Q(rejected);
+  return Compact(state);
+}
+
+std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
+  const std::string node = NodeId(s.clientId);
+  const QString state = Q(s.topic + "/state");
+  QJsonObject device;
+  device["identifiers"] = QJsonArray{Q(node)};
+  device["name"] = Q("LED board " + s.topic);
+  device["manufacturer"] = "Tindarra";
+  device["model"] = "ledboard";
+
+  auto entity = [&](const char* object, const char* name, const char* commandLevel,
+                    const char* valueTemplate) {
+    QJsonObject config;
+    config["name"] = name;
+    config["unique_id"] = Q(node + "_" + object);
+    config["command_topic"] = Q(s.topic + "/" + commandLevel);
+    config["state_topic"] = state;
+    config["value_template"] = valueTemplate;
+    config["availability_topic"] = Q(s.topic + "/status");
+    config["payload_available"] = "online";
+    config["payload_not_available"] = "offline";
+    config["retain"] = true;
+    config["qos"] = 1;
+    config["device"] = device;
+    return config;
+  };
+
+  // Home Assistant's text entity holds at most 255 characters and refuses a
+  // longer state; the board's message may be longer, so it sees the beginning.
+  QJsonObject text = entity("message", "Message", "message", "{{ value_json.message[:255] }}");
+  text["max"] = 255;
+  text["mode"] = "text";
+
+  QJsonObject select = entity("color", "Colour", "color", "{{ value_json.color_name }}");
+  QJsonArray options;
+  for (const char* name : kColorNames) options.append(name);
+  select["options"] = options;
+
+  QJsonObject number = entity("speed", "Speed", "speed", "{{ value_json.speed }}");
+  number["min"] = 0;
+  number["max"] = 65535;
+  number["step"] = 1;
+  number["mode"] = "box";
+  number["unit_of_measurement"] = "ms";
+
+  const std::string prefix = "homeassistant/";
+  return {
+      {prefix + "text/" + node + "/message/config", Compact(text)},
+      {prefix + "select/" + node + "/color/config", Compact(select)},
+      {prefix + "number/" + node + "/speed/config", Compact(number)},
+  };
+}

@@ -1,0 +1,65 @@
+#pragma once
+// What travels over MQTT, as pure functions: a command topic's payload read into
+// a board command, the board's state as JSON, and the Home Assistant discovery
+// configurations that describe the board as a device.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "remote/datagram.h"
+#include "remote/mqtt_settings.h"
+
+// What the board shows, as the state topic reports it.
+struct BoardView {
+  std::string message;  // Shift-JIS bytes, as the board holds them
+  int32_t color = 0;
+  uint16_t speed = 0;
+  bool paused = false;
+
+  friend bool operator==(const BoardView&, const BoardView&) = default;
+};
+
+// The command levels under a base topic.
+inline constexpr const char* kMqttCommandLevels[] = {"color", "speed", "message", "command"};
+
+// The seven colour names, by colour index.
+inline constexpr const char* kColorNames[] = {"red",     "green", "orange", "blue",
+                                              "magenta", "cyan",  "white"};
+
+// A payload that cannot become a command, and why.
+struct RejectedCommand {
+  std::string reason;
+};
+
+// The command that payload carries on a command level ("color", "speed",
+// "message", "command"). color and speed take decimal text by the integer rule
+// of the datagrams (a colour also by its name, as Home Assistant's select sends
+// it); message takes UTF-8 text, converted to code page 932; command takes the
+// bytes of one datagram, parsed as the UDP receiver parses them (kind kNone
+// when they carry no command).
+std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view level,
+                                                             std::string_view payload);
+
+// Whether applying command would leave view as it is.
+bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view);
+
+// The retained JSON of <topic>/state: message (UTF-8), color, color_name,
+// speed, paused, and rejected when the last command was refused.
+std::string StateJson(const BoardView& view, const std::string& rejected = {});
+
+// The board's message as UTF-8; a byte that code page 932 has no character
+// for shows as U+FFFD.
+std::string MessageAsUtf8(std::string_view cp932);
+
+struct RetainedPublish {
+  std::string topic;
+  std::string payload;
+};
+
+// The discovery configurations (homeassistant/<component>/<node>/<object>/config):
+// a text entity for the message, a select for the colour, a number for the speed,
+// each tied to one device and to the availability topic.
+std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& settings);

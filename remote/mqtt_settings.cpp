@@ -1,0 +1,186 @@
+#include "remote/mqtt_settings.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <limits.h>
+
+#include "board/codepage.h"
+
+namespace {
+
+constexpr char kSection[] = "MQTT";
+
+// The entry as UTF-8 text; the profile stores text but hands it over in code page 932.
+std::string Entry(Profile& profile, const char* name) {
+  const std::string bytes = profile.GetProfileString(kSection, name, "");
+  return Cp932ToUtf8(bytes).value_or(bytes);
+}
+
+// 64-bit FNV-1a: a short, stable digest of the profile's path for the client id.
+uint64_t Fnv1a(const std::string& text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// A host name made safe for one topic level.
+std::string TopicLevel(std::string name) {
+  for (char& c : name) {
+    if (c == '/' || c == '+' || c == '#' || c == ' ') c = '_';
+  }
+  return name;
+}
+
+std::optional<uint16_t> ParsePort(const std::string& s) {
+  if (s.empty() || s.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value == 0 || value > 65535) return std::nullopt;
+  return static_cast<uint16_t>(value);
+}
+
+}  // namespace
+
+std::string ParseMqttUrl(const std::string& url, MqttSettings& s) {
+  std::string rest;
+  if (url.rfind("mqtt://", 0) == 0) {
+    rest = url.substr(7);
+  } else if (url.rfind("mqtts://", 0) == 0) {
+    s.tls = true;
+    s.port = 8883;
+    rest = url.substr(8);
+  } else {
+    return "url \"" + url + "\" is not mqtt://host[:port] or mqtts://host[:port]";
+  }
+  if (!rest.empty() && rest.back() == '/') rest.pop_back();
+  if (rest.find_first_of("/@?# ") != std::string::npos) {
+    return "url \"" + url + "\" may hold only a host and a port (the user name goes in username)";
+  }
+  std::string port;
+  if (!rest.empty() && rest[0] == '[') {  // [IPv6 address]
+    const size_t close = rest.find(']');
+    if (close == std::string::npos) return "url \"" + url + "\" has an unclosed [";
+    s.host = rest.substr(1, close - 1);
+    if (close + 1 < rest.size()) {
+      if (rest[close + 1] != ':') return "url \"" + url + "\" has text after the address";
+      port = rest.substr(close + 2);
+      if (port.empty()) return "url \"" + url + "\" has an empty port";
+    }
+  } else if (const size_t colon = rest.find(':'); colon != std::string::npos) {
+    s.host = rest.substr(0, colon);
+    port = rest.substr(colon + 1);
+    if (port.empty()) return "url \"" + url + "\" has an empty port";
+  } else {
+    s.host = rest;
+  }
+  if (s.host.empty()) return "url \"" + url + "\" names no host";
+  if (!port.empty()) {
+    const std::optional<uint16_t> number = ParsePort(port);
+    if (!number) return "url \"" + url + "\": the port must be a number from 1 to 65535";
+    s.port = *number;
+  }
+  return {};
+}
+
+std::optional<std::string> ReadPasswordFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string password;
+  if (!in || !std::getline(in, password)) return std::nullopt;
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  return password;
+}
+
+std::string DefaultMqttTopic(const std::string& hostName) { return "ledboard/" + TopicLevel(hostName); }
+
+namespace {
+
+std::optional<bool> ParseFlag(const std::string& s) {
+  if (s.empty() || s == "0" || s == "false" || s == "no" || s == "off") return false;
+  if (s == "1" || s == "true" || s == "yes" || s == "on") return true;
+  return std::nullopt;
+}
+
+MqttSettingsRead Malformed(std::string problem) {
+  MqttSettingsRead read;
+  read.problem = std::move(problem);
+  return read;
+}
+
+}  // namespace
+
+std::string MqttSettings::BrokerName() const {
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+bool IsPublishableTopic(const std::string& topic) {
+  return !topic.empty() && topic.find_first_of(std::string("+#\0", 3)) == std::string::npos &&
+         topic.front() != '/' && topic.back() != '/' && topic.size() < 60000;
+}
+
+std::string LocalHostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  return name;
+}
+
+MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
+                                  const std::string& profileId) {
+  const std::string url = Entry(profile, "url");
+  if (url.empty()) return {};
+
+  MqttSettings s;
+  if (std::string problem = ParseMqttUrl(url, s); !problem.empty()) return Malformed(problem);
+
+  s.topic = Entry(profile, "topic");
+  if (s.topic.empty()) s.topic = DefaultMqttTopic(hostName);
+  if (!IsPublishableTopic(s.topic)) {
+    return Malformed("topic \"" + s.topic + "\" must be a topic without + or # and without a / at either end");
+  }
+  s.group = Entry(profile, "group");
+  if (!s.group.empty() && !IsPublishableTopic(s.group)) {
+    return Malformed("group \"" + s.group + "\" must be a topic without + or # and without a / at either end");
+  }
+  if (s.group == s.topic) s.group.clear();
+
+  s.username = Entry(profile, "username");
+  s.password = Entry(profile, "password");
+  const std::string passwordFile = Entry(profile, "password_file");
+  if (!passwordFile.empty()) {
+    if (!s.password.empty()) return Malformed("give password or password_file, not both");
+    std::optional<std::string> password = ReadPasswordFile(passwordFile);
+    if (!password) return Malformed("password_file \"" + passwordFile + "\" cannot be read");
+    s.password = std::move(*password);
+  }
+  if (!s.password.empty() && s.username.empty()) return Malformed("a password needs a username");
+
+  s.cafile = Entry(profile, "cafile");
+  const std::optional<bool> insecure = ParseFlag(Entry(profile, "tls_insecure"));
+  if (!insecure) return Malformed("tls_insecure must be true or false");
+  s.tlsInsecure = *insecure;
+  if (!s.tls && (!s.cafile.empty() || s.tlsInsecure)) {
+    return Malformed("cafile and tls_insecure need an mqtts:// url");
+  }
+  if (!s.cafile.empty() && ::access(s.cafile.c_str(), R_OK) != 0) {
+    return Malformed("cafile \"" + s.cafile + "\" cannot be read");
+  }
+
+  s.clientId = Entry(profile, "client_id");
+  if (s.clientId.empty()) {
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx",
+                  static_cast<unsigned long long>(Fnv1a(profileId)));
+    s.clientId = "ledboard-" + TopicLevel(hostName) + "-" + std::string(digest, 8);
+  }
+  MqttSettingsRead read;
+  read.settings = std::move(s);
+  return read;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The [MQTT] section of the profile: where the board's MQTT client connects,
+// the topics it listens and reports on, and how it logs in.
+//
+// Entries (all strings): url (mqtt://host[:port] or mqtts://host[:port]; missing
+// or empty turns MQTT off), topic (default ledboard/<host name>), group (an
+// optional second base topic shared by many boards), username, password or
+// password_file (its first line), cafile (PEM; default: the system's
+// certificates), tls_insecure (true turns the broker's certificate check off:
+// unsafe, for tests and trusted networks only), client_id (default stable per
+// host and profile).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "settings/profile.h"
+
+struct MqttSettings {
+  bool tls = false;
+  std::string host;
+  uint16_t port = 1883;
+  std::string topic;        // base topic, no trailing '/'
+  std::string group;        // empty: no group topic
+  std::string username;     // empty: no login
+  std::string password;
+  std::string cafile;       // empty: the system's certificate store
+  bool tlsInsecure = false;
+  std::string clientId;
+
+  // "host:port" as a report names the broker.
+  std::string BrokerName() const;
+};
+
+struct MqttSettingsRead {
+  std::optional<MqttSettings> settings;  // nullopt: MQTT is off
+  std::string problem;                   // set when the section is malformed
+};
+
+// Reads the section. hostName gives the default topic and client id; profileId
+// (the profile's path) keeps the default client id apart for two profiles on one
+// host. Values are text; the profile hands them over as code page 932 bytes.
+MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
+                                  const std::string& profileId);
+
+// Reads url (mqtt://host[:port] or mqtts://host[:port]) into tls, host and port;
+// returns what is wrong with it, or empty when it is well formed.
+std::string ParseMqttUrl(const std::string& url, MqttSettings& settings);
+
+// The password in a password file: its first line, without the line end;
+// nullopt when the file cannot be read.
+std::optional<std::string> ReadPasswordFile(const std::string& path);
+
+// This machine's host name ("localhost" when it has none).
+std::string LocalHostName();
+
+// The default base topic of a board on hostName: ledboard/<hostName>, with the
+// characters that cannot stand in one topic level replaced by '_'.
+std::string DefaultMqttTopic(const std::string& hostName);
+
+// A topic that may be published to: not empty, no wildcard, no NUL, no empty
+// level at either end.
+bool IsPublishableTopic(const std::string& topic);

@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""The real program with an [MQTT] section, on a virtual display, against a real
+Mosquitto broker on loopback: it takes a retained message published before it
+started, reports a datagram's change on its state topic, says "offline" when it
+quits (within a second) and, through its last will, when it is killed; with the
+broker away it says so once on standard error and works on.
+
+  mqtt_program_test.py LEDBOARD LEDBOARD_SEND
+
+Exits 77 (skipped) when Xvfb, xdotool, mosquitto or mosquitto_sub is missing.
+"""
+
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import virtual_display  # noqa: E402
+from board_process import free_udp_port, private_profile, wait_for, xdotool  # noqa: E402
+
+SKIPPED = 77
+TOPIC = "ledboard/program-test"
+
+
+def mosquitto_program():
+    return shutil.which("mosquitto") or shutil.which("mosquitto", path="/usr/sbin:/usr/local/sbin")
+
+
+def free_tcp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def accepts(port):
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+class Broker:
+    """mosquitto on a free loopback port, from a configuration of its own."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="ledboard-mqtt-program-")
+        self.port = free_tcp_port()
+        conf = os.path.join(self.folder, "mosquitto.conf")
+        with open(conf, "w") as f:
+            f.write(f"persistence false\nuser root\nlistener {self.port} 127.0.0.1\n"
+                    "allow_anonymous true\n")
+        self.log_path = os.path.join(self.folder, "broker.log")
+        self.log = open(self.log_path, "w")
+        self.process = subprocess.Popen([mosquitto_program(), "-c", conf],
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for(lambda: accepts(self.port), 10, "the broker")
+        self.url = f"mqtt://127.0.0.1:{self.port}"
+
+    def logged(self, text):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return text in f.read()
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Watcher:
+    """mosquitto_sub on the board's topics: the last payload of each topic."""
+
+    def __init__(self, broker):
+        self.last = {}
+        self.lock = threading.Lock()
+        self.process = subprocess.Popen(
+            ["mosquitto_sub", "-p", str(broker.port), "-t", TOPIC + "/#", "-v"],
+            stdout=subprocess.PIPE, text=True, encoding="utf-8")
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            topic, _, payload = line.rstrip("\n").partition(" ")
+            with self.lock:
+                self.last[topic] = payload
+
+    def get(self, level):
+        with self.lock:
+            return self.last.get(f"{TOPIC}/{level}")
+
+    def state(self):
+        text = self.get("state")
+        return json.loads(text) if text else {}
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def main():
+    ledboard, sender = sys.argv[1], sys.argv[2]
+    if (not virtual_display.available() or not shutil.which("xdotool") or not mosquitto_program()
+            or not shutil.which("mosquitto_sub")):
+        print("Xvfb, xdotool, mosquitto or mosquitto_sub missing: skipped")
+        return SKIPPED
+
+    broker = Broker()
+    watcher = Watcher(broker)
+    configs = []
+    try:
+        # Published, retained, before any board runs.
+        subprocess.run([sender, "--mqtt", broker.url, "--topic", TOPIC, "message", "開店しました"],
+                       check=True)
+        port = free_udp_port()
+        config, profile = private_profile(
+            ledboard,
+            f"[Data]\nport={port}\n\n[MQTT]\nurl={broker.url}\ntopic={TOPIC}\nclient_id=program-test\n")
+        configs.append(config)
+        with virtual_display.VirtualDisplay("640x480") as display:
+            env = display.env(XDG_CONFIG_HOME=config)
+            board = subprocess.Popen([ledboard], env=env, stderr=subprocess.PIPE, text=True)
+            try:
+                wait_for(lambda: watcher.get("status") == "online", 10, "online")
+                wait_for(lambda: watcher.state().get("message") == "開店しました", 10,
+                         "the retained message in the state")
+                subprocess.run([sender, "--port", str(port), "color", "3"], check=True)
+                wait_for(lambda: watcher.state().get("color") == 3, 5, "the datagram's colour in the state")
+
+                # Yes on the quit question: "offline" and a clean disconnect, not the
+                # last will, and the program ends within a second.
+                xdotool(display, "mousemove", "300", "200")
+                xdotool(display, "click", "3")
+                xdotool(display, "search", "--sync", "--name", "終了確認")
+                code = None
+                for _ in range(5):  # the box may take the keyboard a moment after it shows
+                    yes_at = time.monotonic()
+                    xdotool(display, "key", "Return")
+                    try:
+                        code = board.wait(timeout=1.5)
+                        break
+                    except subprocess.TimeoutExpired:
+                        pass
+                assert code == 0, f"exit status {code}"
+                assert time.monotonic() - yes_at < 1.0, "quitting took a second or more"
+                wait_for(lambda: watcher.get("status") == "offline", 5, "offline at quit")
+                wait_for(lambda: broker.logged("Client program-test disconnected."), 5, "a clean disconnect")
+                assert board.stderr.read().count("MQTT") == 0, "a report with the broker up"
+            finally:
+                if board.poll() is None:
+                    board.kill()
+                    board.wait()
+            with open(profile, encoding="utf-8") as f:
+                text = f.read()
+            assert "comment=開店しました" in text.splitlines(), text
+            assert "color=3" in text.splitlines(), text
+
+            # Killed: the broker says "offline" for it.
+            board = subprocess.Popen([ledboard], env=env, stderr=subprocess.DEVNULL)
+            try:
+                wait_for(lambda: watcher.get("status") == "online", 10, "online again")
+                board.kill()
+                board.wait()
+                wait_for(lambda: watcher.get("status") == "offline", 5, "offline through the last will")
+                assert broker.logged("Client program-test closed its connection."), "not the last will"
+            finally:
+                if board.poll() is None:
+                    board.kill()
+                    board.wait()
+
+            # No broker where the profile points: one line on standard error, and
+            # the datagrams work on.
+            port = free_udp_port()
+            config, profile = private_profile(
+                ledboard, f"[Data]\nport={port}\n\n[MQTT]\nurl=mqtt://127.0.0.1:{free_tcp_port()}\n")
+            configs.append(config)
+            board = subprocess.Popen([ledboard], env=display.env(XDG_CONFIG_HOME=config),
+                                     stderr=subprocess.PIPE, text=True)
+            try:
+                time.sleep(1.5)
+                subprocess.run([sender, "--port", str(port), "speed", "7"], check=True)
+
+                def speed_saved():
+                    with open(profile, encoding="utf-8") as f:
+                        return "commentspeed=7" in f.read().splitlines()
+                wait_for(speed_saved, 2, "the datagram's speed in the profile")
+                assert board.poll() is None, "the board ended"
+            finally:
+                board.terminate()
+                board.wait()
+            lines = [l for l in board.stderr.read().splitlines() if "MQTT" in l]
+            assert len(lines) == 1 and "cannot connect" in lines[0], lines
+    finally:
+        watcher.close()
+        broker.close()
+        for config in configs:
+            shutil.rmtree(config, ignore_errors=True)
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

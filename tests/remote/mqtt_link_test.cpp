@@ -1,0 +1,536 @@
+// The board's MQTT client against a real Mosquitto broker on loopback: commands
+// under the base and the group topic, retained commands at start, the state
+// after changes from every source, availability and the last will, discovery,
+// and a broker that is down, silent, restarted or refusing the login, none of
+// which may hold up the board or its UDP receiver.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "remote/mqtt_board.h"
+#include "settings/profile_entries.h"
+#include "tests/remote/receiving_board.h"
+#include "tests/support/board_fixture.h"
+#include "tests/support/mqtt_broker.h"
+
+namespace {
+
+namespace pe = profile_entry;
+using namespace std::chrono_literals;
+using mqtt_test::Broker;
+using mqtt_test::Client;
+
+constexpr char kTopic[] = "ledboard/test-board";
+constexpr char kGroup[] = "ledboard/all";
+
+std::string Sub(const std::string& base, const std::string& level) { return base + "/" + level; }
+
+QJsonObject Json(const std::optional<std::string>& text) {
+  if (!text) return {};
+  return QJsonDocument::fromJson(QByteArray::fromStdString(*text)).object();
+}
+
+// The report lines of a link, from whatever thread writes them.
+class Reports {
+ public:
+  MqttLink::Report sink() {
+    return [this](const std::string& line) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+    };
+  }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  size_t count() const { return lines().size(); }
+  std::string all() const {
+    std::string text;
+    for (const std::string& line : lines()) text += line + "\n";
+    return text;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// A loopback TCP port that takes connections and never says a word: a broker
+// that hangs. With closeAtOnce, each connection is accepted and closed, and the
+// times of the attempts are kept.
+class SilentListener {
+ public:
+  explicit SilentListener(bool closeAtOnce = false) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = LoopbackSocket::Loopback(0);
+    socklen_t size = sizeof a;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 16);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size);
+    port = ntohs(a.sin_port);
+    if (closeAtOnce) thread_ = std::thread([this] { AcceptAndClose(); });
+  }
+  ~SilentListener() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  std::vector<std::chrono::steady_clock::time_point> attempts() const {
+    std::lock_guard lock(mutex_);
+    return attempts_;
+  }
+
+  uint16_t port = 0;
+
+ private:
+  void AcceptAndClose() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) != 1) continue;
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      {
+        std::lock_guard lock(mutex_);
+        attempts_.push_back(std::chrono::steady_clock::now());
+      }
+      ::close(c);
+    }
+  }
+
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::chrono::steady_clock::time_point> attempts_;  // guarded by mutex_
+  std::thread thread_;
+};
+
+class MqttBoard : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(broker.ready()) << "mosquitto, mosquitto_passwd and openssl are needed\n" << broker.Log();
+  }
+
+  void TearDown() override {
+    // The link's command thread may wait on a hand-off: free it, then stop the link.
+    if (receiving.board != nullptr) receiving.board->StopWorkers();
+    link.reset();
+  }
+
+  // The [MQTT] section of a board on the broker's plain listener.
+  void Section(const std::string& url, const std::string& group = kGroup) {
+    MemoryProfile& p = receiving.fixture.profile;
+    p.Set("MQTT", "url", url);
+    p.Set("MQTT", "topic", std::string(kTopic));
+    p.Set("MQTT", "group", group);
+    p.Set("MQTT", "client_id", std::string("board-under-test"));
+  }
+  std::string PlainUrl() const { return "mqtt://127.0.0.1:" + std::to_string(broker.plainPort); }
+
+  // Stops the link while the board runs on: the link's command thread may be
+  // waiting for a hand-off, which this thread's event loop must run meanwhile.
+  void StopLink() {
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+      link.reset();
+      stopped = true;
+    });
+    PumpUntil([&] { return stopped.load(); });
+    stopper.join();
+  }
+
+  // Starts the link from the profile's section.
+  void StartLink() { link = StartBoardMqtt(board(), "test profile", reports.sink()); }
+
+  // Runs the board's event loop until the board's client has said "online",
+  // which it does after subscribing: a command published after that reaches it.
+  bool WaitOnline(std::chrono::milliseconds timeout = 10s) {
+    return PumpUntil([&] { return link && link->Connected(); }, timeout) &&
+           PumpFor(Sub(kTopic, "status"), "online", timeout);
+  }
+  // Runs the board's event loop until observer's last payload on topic is payload.
+  bool PumpFor(const std::string& topic, const std::string& payload,
+               std::chrono::milliseconds timeout = 10s) {
+    return PumpUntil([&] { return observer->Last(topic) == payload; }, timeout);
+  }
+  // Runs the board's event loop until the state that the observer holds passes check.
+  bool PumpForState(const std::function<bool(const QJsonObject&)>& check,
+                    std::chrono::milliseconds timeout = 10s) {
+    return PumpUntil([&] { return check(Json(observer->Last(Sub(kTopic, "state")))); }, timeout);
+  }
+
+  CBoard& board() { return *receiving.board; }
+  MemoryProfile& profile() { return receiving.fixture.profile; }
+  std::vector<MemoryProfile::Value> Writes(const char* entry) { return WritesOf(profile(), entry); }
+
+  Broker broker;
+  ReceivingBoard receiving;
+  Reports reports;
+  std::unique_ptr<Client> observer = [this] {
+    auto c = std::make_unique<Client>(broker.plainPort, "observer");
+    c->Subscribe(std::string(kTopic) + "/#");
+    c->Subscribe("homeassistant/#");
+    return c;
+  }();
+  std::unique_ptr<MqttLink> link;
+};
+
+TEST_F(MqttBoard, EachCommandAppliesOnTheBaseAndTheGroupTopic) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+
+  struct Case {
+    const char* level;
+    std::string payload;
+    int32_t color;
+    uint16_t speed;
+    std::string message;  // as the board holds it, code page 932
+  };
+  // Each case on the base topic, then a changed value on the group topic.
+  const std::vector<Case> cases = {
+      {"color", "3", 3, 50, pe::kDefaultComment},
+      {"color", "magenta", 4, 50, pe::kDefaultComment},
+      {"speed", " 12ms", 4, 12, pe::kDefaultComment},
+      {"speed", "-1", 4, 65535, pe::kDefaultComment},
+      {"message", "\xE9\x9B\xBB\xE5\x85\x89 board", 4, 65535, "\x93\x64\x8C\xF5 board"},
+      {"command", "<color>6", 6, 65535, "\x93\x64\x8C\xF5 board"},
+      {"command", "<comme>line 1\nline 2", 6, 65535, "line 1\nline 2"},
+      {"command", "<speed>70000", 6, 4464, "line 1\nline 2"},
+  };
+  int published = 0;
+  for (const std::string& base : {std::string(kTopic), std::string(kGroup)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(base + "/" + c.level + " " + c.payload);
+      // The group round starts from other values, so that every command changes something.
+      if (base == kGroup && published == static_cast<int>(cases.size())) {
+        ASSERT_TRUE(observer->Publish(Sub(kTopic, "command"), "<color>0"));
+        ASSERT_TRUE(observer->Publish(Sub(kTopic, "speed"), "50"));
+        ASSERT_TRUE(observer->Publish(Sub(kTopic, "message"), pe::kDefaultComment));
+        ASSERT_TRUE(PumpUntil([&] {
+          return board().m_colorIndex == 0 && board().m_speed == 50 &&
+                 board().m_comment == pe::kDefaultComment;
+        }));
+      }
+      ASSERT_TRUE(observer->Publish(Sub(base, c.level), c.payload));
+      ++published;
+      EXPECT_TRUE(PumpUntil([&] {
+        return board().m_colorIndex == c.color && board().m_speed == c.speed &&
+               board().m_comment == c.message;
+      })) << board().m_colorIndex << " " << board().m_speed << " " << board().m_comment;
+      // The profile comes to hold what the board holds, as after a datagram (an
+      // entry not written yet reads as the default the board started with).
+      EXPECT_TRUE(PumpUntil([&] {
+        return profile().GetProfileInt(pe::kDataSection, pe::kColor, pe::kDefaultColor) == c.color &&
+               profile().GetProfileInt(pe::kDataSection, pe::kSpeed, pe::kDefaultSpeed) == c.speed &&
+               profile().GetProfileString(pe::kDataSection, pe::kComment, pe::kDefaultComment) == c.message;
+      }));
+      EXPECT_TRUE(PumpForState([&](const QJsonObject& s) {
+        return s["color"].toInt() == c.color && s["speed"].toInt() == c.speed &&
+               s["message"].toString().toStdString() == MessageAsUtf8(c.message);
+      })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+    }
+  }
+}
+
+TEST_F(MqttBoard, RetainedCommandsAreTakenAtStartAndEqualValuesWriteNothing) {
+  // Retained before the board starts: a message, and a colour equal to the board's.
+  ASSERT_TRUE(observer->Publish(Sub(kGroup, "message"), "retained \xE2\x98\x85", true));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "0", true));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "speed"), "50", true));
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] {
+    return board().m_comment == "retained \x81\x9A" && !Writes(pe::kComment).empty();
+  })) << reports.all();
+  EXPECT_EQ(Writes(pe::kComment), std::vector<MemoryProfile::Value>{std::string("retained \x81\x9A")});
+  EXPECT_TRUE(Writes(pe::kColor).empty());
+  EXPECT_TRUE(Writes(pe::kSpeed).empty());
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["message"] == "retained \u2605"; }));
+
+  // A reconnect brings the retained commands again; they change nothing now.
+  StopLink();
+  StartLink();
+  ASSERT_TRUE(WaitOnline());
+  PumpUntil([] { return false; }, 500ms);
+  EXPECT_EQ(Writes(pe::kComment).size(), 1u);
+  EXPECT_TRUE(Writes(pe::kColor).empty());
+}
+
+TEST_F(MqttBoard, StateFollowsUdpTheDialogAndRejectedMessages) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline());
+  ASSERT_TRUE(receiving.WaitBound());
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) {
+    return s["color"] == 0 && s["speed"] == 50 && s["paused"] == false &&
+           s["message"] == pe::kDefaultComment;
+  })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+
+  ASSERT_TRUE(receiving.Send("<color>5"));
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["color"] == 5 && s["color_name"] == "cyan"; }));
+  ASSERT_TRUE(receiving.Send("<comme>\x83\x65\x83\x58\x83\x67"));  // テスト
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["message"] == "\u30C6\u30B9\u30C8"; }));
+
+  // The operator confirms new values in the settings dialog, and the board is paused meanwhile.
+  receiving.fixture.requests.settingsDialog = [&](SettingsValues& v) {
+    v.m_nSpeed = 7;
+    v.m_nColor = 2;
+    v.m_strComment = "from the dialog";
+    EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["paused"] == true; }));
+    return true;
+  };
+  board().m_paused = 1;
+  board().OpenSettings();
+  board().m_paused = 0;
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) {
+    return s["color"] == 2 && s["speed"] == 7 && s["message"] == "from the dialog" && s["paused"] == false;
+  })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+
+  // A message with no code page 932 form changes nothing and says why on the state topic.
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "message"), "emoji \xF0\x9F\x98\x80"));
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) {
+    return s["rejected"].toString().contains("U+1F600") && s["message"] == "from the dialog";
+  })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+  EXPECT_EQ(board().m_comment, "from the dialog");
+}
+
+TEST_F(MqttBoard, AvailabilityAndDiscoveryAreRetained) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(PumpFor(Sub(kTopic, "status"), "online")) << reports.all();
+  for (const RetainedPublish& config : DiscoveryConfigs(link->settings())) {
+    EXPECT_TRUE(PumpFor(config.topic, config.payload)) << config.topic;
+    const QJsonObject c = Json(config.payload);
+    EXPECT_EQ(c["availability_topic"], QString(kTopic) + "/status");
+    EXPECT_EQ(c["state_topic"], QString(kTopic) + "/state");
+  }
+  // The state comes from the command thread, once the board has answered.
+  ASSERT_TRUE(PumpUntil([&] { return observer->Last(Sub(kTopic, "state")).has_value(); }));
+  // A client that comes later gets all of it from the broker.
+  Client late(broker.plainPort, "late");
+  ASSERT_TRUE(late.Subscribe("#"));
+  EXPECT_EQ(late.Last(Sub(kTopic, "status")), "online");
+  EXPECT_TRUE(late.Last(Sub(kTopic, "state")).has_value());
+  EXPECT_TRUE(late.Last("homeassistant/select/board-under-test/color/config").has_value());
+
+  // Home Assistant's select sends the option's name to the command topic.
+  ASSERT_TRUE(late.Publish(Sub(kTopic, "color"), "blue"));
+  EXPECT_TRUE(PumpUntil([&] { return board().m_colorIndex == 3; }));
+
+  // Quitting says "offline" and is done within a second.
+  const auto before = std::chrono::steady_clock::now();
+  receiving.board->StopWorkers();
+  link.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  EXPECT_TRUE(late.WaitFor(Sub(kTopic, "status"), "offline"));
+}
+
+TEST_F(MqttBoard, AKilledBoardGoesOfflineThroughTheLastWill) {
+  std::string program = MQTT_LINK_CHILD;
+  std::string port = std::to_string(broker.plainPort);
+  std::string topic = kTopic;
+  char* argv[] = {program.data(), port.data(), topic.data(), nullptr};
+  pid_t child = -1;
+  ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  const bool online = observer->WaitFor(Sub(kTopic, "status"), "online", 10s);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(online);
+  EXPECT_TRUE(observer->WaitFor(Sub(kTopic, "status"), "offline", 5s));
+}
+
+TEST_F(MqttBoard, ReconnectsAfterTheBrokerRestartsAndResubscribes) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline());
+  ASSERT_TRUE(receiving.WaitBound());
+  observer.reset();
+  broker.Stop();
+  ASSERT_TRUE(PumpUntil([&] { return !link->Connected() && reports.count() == 1; }));
+  EXPECT_NE(reports.lines()[0].find("connection lost"), std::string::npos) << reports.all();
+
+  // The UDP receiver works on while the broker is away.
+  ASSERT_TRUE(receiving.Send("<speed>33"));
+  EXPECT_TRUE(PumpUntil([&] { return board().m_speed == 33; }, 2s));
+
+  ASSERT_TRUE(broker.Start()) << broker.Log();
+  observer = std::make_unique<Client>(broker.plainPort, "observer-again");
+  ASSERT_TRUE(observer->Subscribe(std::string(kTopic) + "/#"));
+  ASSERT_TRUE(PumpFor(Sub(kTopic, "status"), "online", 15s)) << reports.all();
+  // The state is published again to the fresh broker, with what UDP set meanwhile.
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["speed"] == 33; }));
+  ASSERT_TRUE(observer->Publish(Sub(kGroup, "color"), "1"));
+  EXPECT_TRUE(PumpUntil([&] { return board().m_colorIndex == 1; }));
+  EXPECT_EQ(reports.count(), 1u) << reports.all();  // one line for the whole outage
+}
+
+TEST_F(MqttBoard, ABrokerThatIsAwayOrSilentHoldsUpNothing) {
+  struct Case {
+    const char* what;
+    bool silent;  // takes the connection and never answers; else nothing listens
+  };
+  for (const Case c : {Case{"nothing listens", false}, Case{"a silent broker", true}}) {
+    SCOPED_TRACE(c.what);
+    SilentListener silent;
+    const uint16_t port = c.silent ? silent.port : mqtt_test::FreeTcpPorts(1)[0];
+    Section("mqtt://127.0.0.1:" + std::to_string(port));
+    const auto before = std::chrono::steady_clock::now();
+    StartLink();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 200ms);
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(receiving.WaitBound());
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(receiving.Send(c.silent ? "<color>2" : "<color>4"));
+    EXPECT_TRUE(PumpUntil([&] { return board().m_colorIndex == (c.silent ? 2 : 4); }, 1s));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 500ms);
+    EXPECT_FALSE(link->Connected());
+    if (!c.silent) {
+      EXPECT_TRUE(PumpUntil([&] { return reports.count() >= 1; }, 2s));
+    }
+    const auto stopping = std::chrono::steady_clock::now();
+    StopLink();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 1s);
+  }
+  // Nothing listening is a failed connection, reported; a silent broker has not failed yet.
+  ASSERT_GE(reports.count(), 1u);
+  EXPECT_NE(reports.lines()[0].find("cannot connect"), std::string::npos) << reports.all();
+}
+
+// The process's processor time so far.
+std::chrono::nanoseconds ProcessorTime() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+TEST_F(MqttBoard, ARefusedTlsConnectionIsReportedAtOnceAndCostsNoProcessorTime) {
+  Section("mqtts://127.0.0.1:" + std::to_string(mqtt_test::FreeTcpPorts(1)[0]));
+  const auto before = ProcessorTime();
+  StartLink();
+  ASSERT_TRUE(link);
+  // Without running the event loop, so that this thread costs nothing meanwhile.
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(ProcessorTime() - before, 300ms);
+  ASSERT_EQ(reports.count(), 1u);
+  EXPECT_NE(reports.lines()[0].find("cannot connect"), std::string::npos) << reports.all();
+}
+
+TEST_F(MqttBoard, TriesAgainAfterOneSecondThenLongerAndSaysSoOnce) {
+  SilentListener refusing(/*closeAtOnce=*/true);
+  Section("mqtt://127.0.0.1:" + std::to_string(refusing.port));
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] { return refusing.attempts().size() >= 3; }, 8s));
+  const auto a = refusing.attempts();
+  const auto first = a[1] - a[0];
+  const auto second = a[2] - a[1];
+  EXPECT_GE(first, 900ms);
+  EXPECT_GE(second, 1800ms);
+  EXPECT_GT(second, first);
+  EXPECT_EQ(reports.count(), 1u) << reports.all();
+}
+
+TEST_F(MqttBoard, LoginAndTls) {
+  const std::string passwordFile = broker.Folder() + "/board-password";
+  std::ofstream(passwordFile) << Broker::kPassword << "\n";
+  const std::string wrongPasswordFile = broker.Folder() + "/wrong-password";
+  std::ofstream(wrongPasswordFile) << "not the password\n";
+  const std::string login = "mqtt://127.0.0.1:" + std::to_string(broker.passwordPort);
+  const std::string tls = "mqtts://127.0.0.1:" + std::to_string(broker.tlsPort);
+
+  struct Case {
+    const char* what;
+    std::string url;
+    std::string passwordFile;
+    std::string cafile;
+    bool connects;
+    const char* reported;  // part of the one report line when refused
+  };
+  const std::vector<Case> cases = {
+      {"password file", login, passwordFile, "", true, ""},
+      {"wrong password", login, wrongPasswordFile, "", false, "not authorised"},
+      {"no login", login, "", "", false, "not authorised"},
+      {"TLS with the broker's CA", tls, "", broker.CaFile(), true, ""},
+      {"TLS with another CA", tls, "", broker.OtherCaFile(), false, "certificate verify failed"},
+  };
+  int32_t color = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reports caseReports;
+    Section(c.url);
+    profile().Set("MQTT", "username", c.passwordFile.empty() ? std::string() : std::string(Broker::kUser));
+    profile().Set("MQTT", "password_file", c.passwordFile);
+    profile().Set("MQTT", "cafile", c.cafile);
+    link = StartBoardMqtt(board(), "test profile", caseReports.sink());
+    ASSERT_TRUE(link);
+    if (c.connects) {
+      ASSERT_TRUE(WaitOnline()) << caseReports.all();
+      color = (color + 1) % 7;
+      ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), std::to_string(color)));
+      EXPECT_TRUE(PumpUntil([&] { return board().m_colorIndex == color; }));
+      EXPECT_EQ(caseReports.count(), 0u) << caseReports.all();
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return caseReports.count() == 1; })) << caseReports.all();
+      EXPECT_NE(caseReports.lines()[0].find(c.reported), std::string::npos) << caseReports.all();
+      EXPECT_FALSE(link->Connected());
+      // The board runs on: a datagram still applies at once.
+      ASSERT_TRUE(receiving.WaitBound());
+      color = (color + 1) % 7;
+      ASSERT_TRUE(receiving.Send("<color>" + std::to_string(color)));
+      EXPECT_TRUE(PumpUntil([&] { return board().m_colorIndex == color; }, 1s));
+    }
+    StopLink();
+  }
+}
+
+TEST_F(MqttBoard, TlsWithTheSystemsCertificatesConnectsAgainAfterAnOutage) {
+  // The system's CA certificates, as OpenSSL finds them, are the test's CA here.
+  ::setenv("SSL_CERT_FILE", broker.CaFile().c_str(), 1);
+  ::setenv("SSL_CERT_DIR", broker.Folder().c_str(), 1);
+  Section("mqtts://127.0.0.1:" + std::to_string(broker.tlsPort));
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  observer.reset();
+  broker.Stop();
+  ASSERT_TRUE(PumpUntil([&] { return reports.count() == 1; })) << reports.all();
+  ASSERT_TRUE(broker.Start()) << broker.Log();
+  observer = std::make_unique<Client>(broker.plainPort, "observer-again");
+  ASSERT_TRUE(observer->Subscribe(std::string(kTopic) + "/#"));
+  EXPECT_TRUE(WaitOnline(15s)) << reports.all();
+  ::unsetenv("SSL_CERT_FILE");
+  ::unsetenv("SSL_CERT_DIR");
+}
+
+TEST_F(MqttBoard, AMalformedSectionIsReportedOnceAndLeavesMqttOff) {
+  Section("http://127.0.0.1:" + std::to_string(broker.plainPort));
+  StartLink();
+  EXPECT_FALSE(link);
+  ASSERT_EQ(reports.count(), 1u);
+  EXPECT_NE(reports.lines()[0].find("[MQTT]"), std::string::npos) << reports.all();
+  EXPECT_NE(reports.lines()[0].find("MQTT is off"), std::string::npos) << reports.all();
+  // No url at all: no MQTT and nothing said.
+  Section("");
+  StartLink();
+  EXPECT_FALSE(link);
+  EXPECT_EQ(reports.count(), 1u);
+}
+
+}  // namespace

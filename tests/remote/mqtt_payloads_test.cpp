@@ -1,0 +1,208 @@
+// The MQTT payloads without a broker: command payloads read as the datagrams'
+// rules read them, the state JSON, and the Home Assistant discovery
+// configurations checked against the discovery schema as Home Assistant
+// documents it for the text, select and number platforms.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "remote/mqtt_payloads.h"
+
+namespace {
+
+using Kind = RemoteCommand::Kind;
+
+RemoteCommand Accepted(std::string_view level, std::string_view payload) {
+  auto parsed = CommandFromMqtt(level, payload);
+  EXPECT_TRUE(std::holds_alternative<RemoteCommand>(parsed)) << level << " " << payload;
+  return std::holds_alternative<RemoteCommand>(parsed) ? std::get<RemoteCommand>(parsed) : RemoteCommand{};
+}
+
+TEST(MqttPayloads, CommandsFollowTheDatagramRules) {
+  struct Case {
+    const char* level;
+    std::string payload;
+    Kind kind;
+    int32_t value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"color", "3", Kind::kColor, 3, ""},
+      {"color", " +9x", Kind::kColor, 9, ""},            // the integer rule: blanks, sign, digits
+      {"color", "4294967297", Kind::kColor, 1, ""},      // wraps in 32 bits
+      {"color", "magenta", Kind::kColor, 4, ""},         // the select's option names
+      {"color", "white", Kind::kColor, 6, ""},
+      {"color", "Magenta", Kind::kColor, 0, ""},         // names are exact; else atoi gives 0
+      {"speed", "70000", Kind::kSpeed, 4464, ""},
+      {"speed", "-1", Kind::kSpeed, 65535, ""},
+      {"message", "\xe9\x9b\xbb\xe5\x85\x89 A", Kind::kComment, 0, "\x93\x64\x8c\xf5 A"},
+      {"message", "", Kind::kComment, 0, ""},
+      {"command", "<color>5", Kind::kColor, 5, ""},
+      {"command", std::string("<comme>\x93\x64\0tail", 14), Kind::kComment, 0, "\x93\x64"},
+      {"command", "<COLOR>5", Kind::kNone, 0, ""},
+      {"other", "3", Kind::kNone, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const RemoteCommand command = Accepted(c.level, c.payload);
+    EXPECT_EQ(command.kind, c.kind) << c.level << " " << c.payload;
+    EXPECT_EQ(command.value, c.value) << c.level << " " << c.payload;
+    EXPECT_EQ(command.text, c.text) << c.level << " " << c.payload;
+  }
+}
+
+TEST(MqttPayloads, MessagesWithoutACodePage932FormAreRejected) {
+  const struct {
+    std::string payload;
+    std::string reason;
+  } cases[] = {
+      {"ok \xf0\x9f\x98\x80", "U+1F600 has no code page 932 form"},
+      {"\xff\xfe", "not valid UTF-8"},
+      {std::string("a\0b", 3), "NUL"},
+      {std::string(2041, 'x'), "2041 bytes"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = CommandFromMqtt("message", c.payload);
+    ASSERT_TRUE(std::holds_alternative<RejectedCommand>(parsed)) << c.reason;
+    EXPECT_NE(std::get<RejectedCommand>(parsed).reason.find(c.reason), std::string::npos)
+        << std::get<RejectedCommand>(parsed).reason;
+  }
+  EXPECT_TRUE(std::holds_alternative<RemoteCommand>(CommandFromMqtt("message", std::string(2040, 'x'))));
+}
+
+TEST(MqttPayloads, EqualValuesChangeNothing) {
+  const BoardView view{"\x93\x64", 3, 50, false};
+  EXPECT_TRUE(CommandChangesNothing(Accepted("color", "3"), view));
+  EXPECT_FALSE(CommandChangesNothing(Accepted("color", "4"), view));
+  EXPECT_TRUE(CommandChangesNothing(Accepted("speed", "65586"), view));  // 65586 keeps 50
+  EXPECT_FALSE(CommandChangesNothing(Accepted("speed", "51"), view));
+  EXPECT_TRUE(CommandChangesNothing(Accepted("message", "\xe9\x9b\xbb"), view));
+  EXPECT_FALSE(CommandChangesNothing(Accepted("message", "\xe9\x9b\xbb "), view));
+}
+
+TEST(MqttPayloads, StateIsJsonWithTheMessageInUtf8) {
+  const std::string json = StateJson(BoardView{"\x93\x64\x8c\xf5\n\x80", 2, 65535, true}, "why");
+  const QJsonObject state = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+  EXPECT_EQ(state["message"].toString().toStdString(), "\xe9\x9b\xbb\xe5\x85\x89\n\xef\xbf\xbd");
+  EXPECT_EQ(state["color"].toInt(), 2);
+  EXPECT_EQ(state["color_name"].toString(), "orange");
+  EXPECT_EQ(state["speed"].toInt(), 65535);
+  EXPECT_EQ(state["paused"].toBool(), true);
+  EXPECT_EQ(state["rejected"].toString(), "why");
+  const QJsonObject plain =
+      QJsonDocument::fromJson(QByteArray::fromStdString(StateJson(BoardView{"", 9, 0, false}))).object();
+  EXPECT_FALSE(plain.contains("rejected"));
+  EXPECT_EQ(plain["color"].toInt(), 9);
+  EXPECT_EQ(plain["color_name"].toString(), "");
+}
+
+// The configuration variables that Home Assistant's MQTT text, select and
+// number platforms document, with the ones each requires.
+const std::set<std::string> kCommonKeys = {
+    "availability",  "availability_mode", "availability_template", "availability_topic",
+    "command_template", "command_topic",   "device",                "enabled_by_default",
+    "encoding",      "entity_category",   "entity_picture",         "icon",
+    "json_attributes_template", "json_attributes_topic", "name",   "optimistic",
+    "payload_available", "payload_not_available", "qos",           "retain",
+    "state_topic",   "unique_id",         "value_template",         "platform"};
+const std::set<std::string> kTextKeys = {"max", "min", "mode", "pattern"};
+const std::set<std::string> kSelectKeys = {"options"};
+const std::set<std::string> kNumberKeys = {"max", "min", "mode", "step", "unit_of_measurement",
+                                           "device_class", "payload_reset"};
+const std::set<std::string> kDeviceKeys = {"configuration_url", "connections", "hw_version",
+                                           "identifiers", "manufacturer", "model", "model_id",
+                                           "name", "serial_number", "suggested_area",
+                                           "sw_version", "via_device"};
+
+void ExpectTopic(const QJsonObject& config, const char* key) {
+  const QString topic = config[key].toString();
+  EXPECT_FALSE(topic.isEmpty()) << key;
+  EXPECT_FALSE(topic.contains('+') || topic.contains('#')) << key;
+}
+
+TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
+  MqttSettings s;
+  s.topic = "ledboard/shop-1";
+  s.clientId = "ledboard-shop.1-abcdef01";
+  const std::vector<RetainedPublish> configs = DiscoveryConfigs(s);
+  ASSERT_EQ(configs.size(), 3u);
+  // <discovery prefix>/<component>/[<node_id>/]<object_id>/config
+  const QRegularExpression topicForm("^homeassistant/(text|select|number)/[A-Za-z0-9_-]+/[A-Za-z0-9_-]+/config$");
+  std::set<std::string> components;
+  std::set<QString> uniqueIds;
+  std::optional<QJsonObject> firstDevice;
+  for (const RetainedPublish& p : configs) {
+    const QRegularExpressionMatch match = topicForm.match(QString::fromStdString(p.topic));
+    ASSERT_TRUE(match.hasMatch()) << p.topic;
+    const std::string component = match.captured(1).toStdString();
+    components.insert(component);
+
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(p.payload), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << p.payload;
+    const QJsonObject config = doc.object();
+    const std::set<std::string>& own =
+        component == "text" ? kTextKeys : component == "select" ? kSelectKeys : kNumberKeys;
+    for (const QString& key : config.keys()) {
+      EXPECT_TRUE(kCommonKeys.count(key.toStdString()) || own.count(key.toStdString()))
+          << component << " has no configuration variable " << key.toStdString();
+    }
+    ExpectTopic(config, "command_topic");
+    ExpectTopic(config, "state_topic");
+    ExpectTopic(config, "availability_topic");
+    EXPECT_FALSE(config.contains("availability"));  // not together with availability_topic
+    EXPECT_EQ(config["availability_topic"].toString().toStdString(), s.topic + "/status");
+    EXPECT_EQ(config["payload_available"].toString(), "online");
+    EXPECT_EQ(config["payload_not_available"].toString(), "offline");
+    EXPECT_EQ(config["state_topic"].toString().toStdString(), s.topic + "/state");
+    EXPECT_TRUE(config["value_template"].toString().startsWith("{{ value_json."));
+    EXPECT_TRUE(config["retain"].isBool());
+    EXPECT_GE(config["qos"].toInt(-1), 0);
+    EXPECT_LE(config["qos"].toInt(-1), 2);
+    // A device needs a unique_id on each entity and identifiers or connections.
+    const QString id = config["unique_id"].toString();
+    EXPECT_FALSE(id.isEmpty());
+    EXPECT_TRUE(uniqueIds.insert(id).second) << "unique_id repeated";
+    const QJsonObject device = config["device"].toObject();
+    for (const QString& key : device.keys()) {
+      EXPECT_TRUE(kDeviceKeys.count(key.toStdString())) << "device has no variable " << key.toStdString();
+    }
+    ASSERT_TRUE(device["identifiers"].isArray());
+    EXPECT_FALSE(device["identifiers"].toArray().isEmpty());
+    if (!firstDevice) firstDevice = device;
+    EXPECT_TRUE(device == *firstDevice) << "every entity belongs to one device";
+
+    if (component == "text") {
+      EXPECT_EQ(config["command_topic"].toString().toStdString(), s.topic + "/message");
+      EXPECT_GE(config["min"].toInt(0), 0);
+      EXPECT_LE(config["max"].toInt(), 255);  // the longest state Home Assistant keeps
+      EXPECT_TRUE(config["mode"].toString() == "text" || config["mode"].toString() == "password");
+      // A state longer than max is refused: the template keeps it within.
+      EXPECT_EQ(config["value_template"].toString(),
+                QString("{{ value_json.message[:%1] }}").arg(config["max"].toInt()));
+    } else if (component == "select") {
+      EXPECT_EQ(config["command_topic"].toString().toStdString(), s.topic + "/color");
+      QStringList options;
+      for (const QJsonValue& o : config["options"].toArray()) options << o.toString();
+      EXPECT_EQ(options, (QStringList{"red", "green", "orange", "blue", "magenta", "cyan", "white"}));
+      EXPECT_EQ(config["value_template"].toString(), "{{ value_json.color_name }}");
+    } else {
+      EXPECT_EQ(config["command_topic"].toString().toStdString(), s.topic + "/speed");
+      EXPECT_LT(config["min"].toDouble(), config["max"].toDouble());
+      EXPECT_EQ(config["min"].toInt(), 0);
+      EXPECT_EQ(config["max"].toInt(), 65535);
+      EXPECT_GE(config["step"].toDouble(), 0.001);
+      const QString mode = config["mode"].toString();
+      EXPECT_TRUE(mode == "auto" || mode == "box" || mode == "slider");
+    }
+  }
+  EXPECT_EQ(components, (std::set<std::string>{"text", "select", "number"}));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The [MQTT] section read from a profile: the url forms, the defaults of topic
+// and client id, the password file, and each malformed section refused with a
+// reason.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "remote/mqtt_settings.h"
+#include "settings/memory_profile.h"
+
+namespace {
+
+MqttSettingsRead Read(const std::map<std::string, std::string>& entries,
+                      const std::string& host = "shop-1", const std::string& profileId = "/p/a.ini") {
+  MemoryProfile profile;
+  for (const auto& [name, value] : entries) profile.Set("MQTT", name, value);
+  return ReadMqttSettings(profile, host, profileId);
+}
+
+TEST(MqttSettings, NoUrlIsNoMqtt) {
+  const MqttSettingsRead read = Read({{"topic", "x"}});
+  EXPECT_FALSE(read.settings);
+  EXPECT_TRUE(read.problem.empty());
+}
+
+TEST(MqttSettings, UrlsAndDefaults) {
+  const struct {
+    const char* url;
+    bool tls;
+    const char* host;
+    uint16_t port;
+  } cases[] = {
+      {"mqtt://broker", false, "broker", 1883},         {"mqtt://broker:1884/", false, "broker", 1884},
+      {"mqtts://broker.example", true, "broker.example", 8883}, {"mqtts://10.0.0.2:9000", true, "10.0.0.2", 9000},
+      {"mqtt://[::1]:1885", false, "::1", 1885},
+  };
+  for (const auto& c : cases) {
+    const MqttSettingsRead read = Read({{"url", c.url}});
+    ASSERT_TRUE(read.settings) << c.url << ": " << read.problem;
+    EXPECT_EQ(read.settings->tls, c.tls) << c.url;
+    EXPECT_EQ(read.settings->host, c.host) << c.url;
+    EXPECT_EQ(read.settings->port, c.port) << c.url;
+    EXPECT_EQ(read.settings->topic, "ledboard/shop-1");
+    EXPECT_TRUE(read.settings->group.empty());
+    EXPECT_FALSE(read.settings->tlsInsecure);
+  }
+  // The client id stays the same for a host and profile, and differs between profiles.
+  const std::string id = Read({{"url", "mqtt://b"}}).settings->clientId;
+  EXPECT_EQ(id, Read({{"url", "mqtt://b"}}).settings->clientId);
+  EXPECT_NE(id, Read({{"url", "mqtt://b"}}, "shop-1", "/p/b.ini").settings->clientId);
+  EXPECT_EQ(id.rfind("ledboard-shop-1-", 0), 0u) << id;
+  EXPECT_EQ(Read({{"url", "mqtt://b"}, {"client_id", "mine"}}).settings->clientId, "mine");
+  EXPECT_EQ(Read({{"url", "mqtt://b"}}, "a/b+c").settings->topic, "ledboard/a_b_c");
+}
+
+TEST(MqttSettings, TopicsLoginAndTls) {
+  const std::string passwordFile = ::testing::TempDir() + "mqtt_password";
+  std::ofstream(passwordFile) << "from file\r\nsecond line\n";
+  const MqttSettingsRead read = Read({{"url", "mqtts://b"},
+                                      {"topic", "shops/tokyo/board"},
+                                      {"group", "shops/all"},
+                                      {"username", "u"},
+                                      {"password_file", passwordFile},
+                                      {"cafile", passwordFile},
+                                      {"tls_insecure", "true"}});
+  ASSERT_TRUE(read.settings) << read.problem;
+  EXPECT_EQ(read.settings->topic, "shops/tokyo/board");
+  EXPECT_EQ(read.settings->group, "shops/all");
+  EXPECT_EQ(read.settings->username, "u");
+  EXPECT_EQ(read.settings->password, "from file");
+  EXPECT_EQ(read.settings->cafile, passwordFile);
+  EXPECT_TRUE(read.settings->tlsInsecure);
+  EXPECT_EQ(Read({{"url", "mqtt://b"}, {"username", "u"}, {"password", "p"}}).settings->password, "p");
+  std::remove(passwordFile.c_str());
+}
+
+TEST(MqttSettings, MalformedSectionsAreRefusedWithAReason) {
+  const struct {
+    std::map<std::string, std::string> entries;
+    const char* reason;
+  } cases[] = {
+      {{{"url", "tcp://b:1883"}}, "is not mqtt://"},
+      {{{"url", "b:1883"}}, "is not mqtt://"},
+      {{{"url", "mqtt://"}}, "names no host"},
+      {{{"url", "mqtt://b:0"}}, "port must be"},
+      {{{"url", "mqtt://b:70000"}}, "port must be"},
+      {{{"url", "mqtt://b:x"}}, "port must be"},
+      {{{"url", "mqtt://b:"}}, "empty port"},
+      {{{"url", "mqtt://user:pw@b"}}, "only a host and a port"},
+      {{{"url", "mqtt://b/path"}}, "only a host and a port"},
+      {{{"url", "mqtt://[::1"}}, "unclosed"},
+      {{{"url", "mqtt://b"}, {"topic", "a/+/b"}}, "topic"},
+      {{{"url", "mqtt://b"}, {"topic", "a/#"}}, "topic"},
+      {{{"url", "mqtt://b"}, {"topic", "a/"}}, "topic"},
+      {{{"url", "mqtt://b"}, {"group", "/all"}}, "group"},
+      {{{"url", "mqtt://b"}, {"username", "u"}, {"password", "p"}, {"password_file", "f"}}, "not both"},
+      {{{"url", "mqtt://b"}, {"username", "u"}, {"password_file", "/nonexistent/pw"}}, "cannot be read"},
+      {{{"url", "mqtt://b"}, {"password", "p"}}, "needs a username"},
+      {{{"url", "mqtts://b"}, {"tls_insecure", "maybe"}}, "tls_insecure"},
+      {{{"url", "mqtt://b"}, {"tls_insecure", "true"}}, "need an mqtts://"},
+      {{{"url", "mqtt://b"}, {"cafile", "x"}}, "need an mqtts://"},
+      {{{"url", "mqtts://b"}, {"cafile", "/nonexistent/ca.pem"}}, "cannot be read"},
+  };
+  for (const auto& c : cases) {
+    const MqttSettingsRead read = Read(c.entries);
+    EXPECT_FALSE(read.settings) << c.reason;
+    EXPECT_NE(read.problem.find(c.reason), std::string::npos) << read.problem;
+  }
+}
+
+}  // namespace

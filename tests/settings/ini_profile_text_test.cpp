@@ -1,0 +1,92 @@
+// The INI text of a profile as editors leave it: Windows line ends, a byte
+// order mark, no final line end, entries or sections that appear twice.
+
+#include "settings/ini_profile_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+TEST(IniProfileText, ChangingAnEntryKeepsTheFormOfTheText) {
+  struct Case {
+    const char* what;
+    std::string before;
+    const char* key;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"Windows line ends", "[Data]\r\ncolor=2\r\n", "color", "[Data]\r\ncolor=4\r\n"},
+      {"a new entry after Windows line ends", "[Data]\r\ncolor=2\r\n", "port",
+       "[Data]\r\ncolor=2\r\nport=4\r\n"},
+      {"no line end at the end", "[Data]\ncolor=2", "port", "[Data]\ncolor=2\nport=4\n"},
+      {"a changed last line without a line end", "[Data]\ncolor=2", "color", "[Data]\ncolor=4"},
+      {"a lone carriage return at the end", "[Data]\ncolor=2\r", "port",
+       "[Data]\ncolor=2\r\nport=4\n"},
+      {"byte order mark", "\xEF\xBB\xBF[Data]\ncolor=2\n", "color",
+       "\xEF\xBB\xBF[Data]\ncolor=4\n"},
+      {"the entry twice: the last one counts", "[Data]\ncolor=1\ncolor=2\n", "color",
+       "[Data]\ncolor=1\ncolor=4\n"},
+      {"the section twice", "[Data]\ncolor=1\n[Font32]\nlfWidth=0\n[Data]\nport=1\n",
+       "commentspeed", "[Data]\ncolor=1\n[Font32]\nlfWidth=0\n[Data]\nport=1\ncommentspeed=4\n"},
+      {"an entry of another section with the same name", "[Font32]\ncolor=1\n", "color",
+       "[Font32]\ncolor=1\n\n[Data]\ncolor=4\n"},
+      {"blanks around the key and the section name", "[ Data ]\n  color =2\n", "color",
+       "[ Data ]\ncolor=4\n"},
+      // A new entry goes after the section's last entry (here its header): notes
+      // and blank lines below that belong to what follows them.
+      {"a note that looks like an entry", "[Data]\n;color=1\n#color=2\n", "color",
+       "[Data]\ncolor=4\n;color=1\n#color=2\n"},
+      {"an empty text", "", "color", "[Data]\ncolor=4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string after = SetIniEntry(c.before, "Data", c.key, "4");
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(FindIniEntry(after, "Data", c.key), std::optional<std::string_view>("4"));
+  }
+}
+
+TEST(IniProfileText, ValuesReadAsQSettingsWritesThem) {
+  struct Case {
+    const char* what;
+    std::string raw;
+    IniValue::Kind kind;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"blanks around do not count", " \t a b \t", IniValue::Kind::kText, "a b"},
+      {"escaped blanks at the end stay", "a\\t \\x20", IniValue::Kind::kText, "a\t  "},
+      {"an escape that stands for nothing", "a\\zb\\x", IniValue::Kind::kText, "ab"},
+      {"octal escapes", "\\101\\60", IniValue::Kind::kText, "A0"},
+      {"a quoted part amid text", "a \" b \" c", IniValue::Kind::kText, "a  b c"},
+      {"bytes with escapes", "@ByteArray(\\x82\\xa0)", IniValue::Kind::kBytes, "\x82\xA0"},
+      {"a list with a typed item", "@ByteArray(a), b", IniValue::Kind::kOther, ""},
+      {"a list with a single at sign", "@x, b", IniValue::Kind::kOther, ""},
+      {"a list with a doubled at sign", "@@x, b", IniValue::Kind::kText, "@x, b"},
+      {"another type", "@Rect(1 2 3 4)", IniValue::Kind::kOther, ""},
+      {"an unknown type is text", "@Frame(1)", IniValue::Kind::kText, "@Frame(1)"},
+      {"code page 932 with a trail byte 0x5C", "\x95\x5C\x8E\xA6", IniValue::Kind::kText,
+       "\x95\x5C\x8E\xA6"},
+      {"bytes that are neither", "\xFF\x5Cn", IniValue::Kind::kBytes, "\xFF\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const IniValue value = DecodeIniValue(c.raw);
+    EXPECT_EQ(value.kind, c.kind);
+    if (c.kind != IniValue::Kind::kOther) {
+      EXPECT_EQ(value.bytes, c.bytes);
+    }
+  }
+  // A value written is read back as it was.
+  for (const std::string& bytes : {std::string("a\\b \"c\" ;#="), std::string(" \x82\xA0 "),
+                                   std::string("@\x01" "f\xFF" "0")}) {
+    const IniValue value = DecodeIniValue(EncodeIniString(bytes));
+    EXPECT_NE(value.kind, IniValue::Kind::kOther) << bytes;
+    EXPECT_EQ(value.bytes, bytes);
+  }
+}
+
+}  // namespace

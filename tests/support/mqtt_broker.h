@@ -1,0 +1,305 @@
+#pragma once
+// A real Mosquitto broker for tests, on free loopback ports, and a small MQTT
+// client that publishes and records what it receives. Header-only.
+//
+// The broker runs from a generated configuration in a folder of its own: a
+// plain listener that lets anyone in, a plain listener that wants a user and
+// password (made with mosquitto_passwd), and a TLS listener whose CA and server
+// certificate are made with openssl. It is stopped and started again on the
+// same ports, and killed when the object goes.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace mqtt_test {
+
+// The broker's program: on the search path, or where Debian installs it.
+inline std::string MosquittoProgram() {
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  path += ":/usr/sbin:/usr/local/sbin";
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find(':', start), path.size());
+    const std::string candidate = path.substr(start, end - start) + "/mosquitto";
+    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// n distinct TCP ports that are free on loopback now: each is held until all
+// are chosen, so that no two are the same.
+inline std::vector<uint16_t> FreeTcpPorts(size_t n) {
+  std::vector<int> held;
+  std::vector<uint16_t> ports;
+  for (size_t i = 0; i < n; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0) {
+      ports.push_back(ntohs(a.sin_port));
+    }
+    held.push_back(fd);
+  }
+  for (int fd : held) ::close(fd);
+  return ports;
+}
+
+inline bool Accepts(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+inline bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+class Broker {
+ public:
+  static constexpr char kUser[] = "board";
+  static constexpr char kPassword[] = "s3cret pass";
+
+  // tcpNoDelay: the broker sends each packet at once instead of holding small
+  // ones back until the previous one is acknowledged (Nagle's algorithm, on by
+  // default).
+  explicit Broker(bool tcpNoDelay = false) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ledboard-mqtt-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    dir_ = pattern;
+    const std::vector<uint16_t> ports = FreeTcpPorts(3);
+    if (ports.size() != 3) return;
+    plainPort = ports[0];
+    passwordPort = ports[1];
+    tlsPort = ports[2];
+    const std::string d = "'" + dir_ + "'";
+    const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    std::ofstream(dir_ + "/server.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+    ready_ =
+        Shell("cd " + d + " && openssl req -x509" + key + " -keyout ca.key -out ca.crt -days 2" +
+              " -subj /CN=ledboard-test-ca 2>/dev/null" +
+              " && openssl req -x509" + key + " -keyout other-ca.key -out other-ca.crt -days 2" +
+              " -subj /CN=another-ca 2>/dev/null" +
+              " && openssl req" + key + " -keyout server.key -out server.csr" +
+              " -subj /CN=localhost 2>/dev/null" +
+              " && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial" +
+              " -out server.crt -days 2 -extfile server.ext 2>/dev/null" +
+              " && mosquitto_passwd -c -b passwd '" + kUser + "' '" + kPassword + "' 2>/dev/null" +
+              " && chmod 0700 passwd");
+    std::ofstream(dir_ + "/mosquitto.conf")
+        << "per_listener_settings true\n"
+        << "persistence false\n"
+        << "set_tcp_nodelay " << (tcpNoDelay ? "true" : "false") << "\n"
+        << "user root\n"
+        << "log_dest stderr\n"
+        << "listener " << plainPort << " 127.0.0.1\n"
+        << "allow_anonymous true\n"
+        << "listener " << passwordPort << " 127.0.0.1\n"
+        << "allow_anonymous false\n"
+        << "password_file " << dir_ << "/passwd\n"
+        << "listener " << tlsPort << " 127.0.0.1\n"
+        << "allow_anonymous true\n"
+        << "cafile " << dir_ << "/ca.crt\n"
+        << "certfile " << dir_ << "/server.crt\n"
+        << "keyfile " << dir_ << "/server.key\n";
+    ready_ = ready_ && Start();
+  }
+
+  ~Broker() {
+    Stop();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  Broker(const Broker&) = delete;
+  Broker& operator=(const Broker&) = delete;
+
+  bool ready() const { return ready_; }
+  std::string CaFile() const { return dir_ + "/ca.crt"; }
+  std::string OtherCaFile() const { return dir_ + "/other-ca.crt"; }
+  std::string Folder() const { return dir_; }
+  // What the broker wrote, for a failing test's message.
+  std::string Log() const {
+    std::ifstream in(dir_ + "/broker.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Starts the broker and waits until every listener accepts connections.
+  bool Start() {
+    if (pid_ > 0) return true;
+    const std::string program = MosquittoProgram();
+    if (program.empty()) return false;
+    // posix_spawn rather than fork, which the thread sanitizer does not survive
+    // in a threaded process.
+    const std::string logPath = dir_ + "/broker.log";
+    const std::string conf = dir_ + "/mosquitto.conf";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<std::string> args = {program, "-c", conf};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      pid_ = -1;
+      return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Accepts(plainPort) && Accepts(passwordPort) && Accepts(tlsPort)) return true;
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  uint16_t plainPort = 0;
+  uint16_t passwordPort = 0;
+  uint16_t tlsPort = 0;
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// A test's own MQTT client on the plain listener: publishes, and keeps the last
+// payload of every topic it subscribed to.
+class Client {
+ public:
+  explicit Client(uint16_t port, const std::string& id = "ledboard-test-client") {
+    mosquitto_lib_init();
+    client_ = mosquitto_new(id.c_str(), true, this);
+    mosquitto_connect_callback_set(client_, [](mosquitto*, void* self, int rc) {
+      auto* c = static_cast<Client*>(self);
+      std::lock_guard lock(c->mutex_);
+      c->connected_ = rc == 0;
+      c->changed_.notify_all();
+    });
+    mosquitto_message_callback_set(client_, [](mosquitto*, void* self, const mosquitto_message* m) {
+      auto* c = static_cast<Client*>(self);
+      std::lock_guard lock(c->mutex_);
+      c->last_[m->topic] = std::string(static_cast<const char*>(m->payload),
+                                       static_cast<size_t>(m->payloadlen));
+      ++c->received_[m->topic];
+      c->changed_.notify_all();
+    });
+    mosquitto_connect(client_, "127.0.0.1", port, 30);
+    mosquitto_loop_start(client_);
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(5), [this] { return connected_; });
+  }
+
+  ~Client() {
+    mosquitto_disconnect(client_);
+    mosquitto_loop_stop(client_, false);
+    mosquitto_destroy(client_);
+  }
+
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  bool connected() const {
+    std::lock_guard lock(mutex_);
+    return connected_;
+  }
+
+  // Subscribes and waits until the broker has confirmed it (a round trip).
+  bool Subscribe(const std::string& topic) {
+    int mid = 0;
+    if (mosquitto_subscribe(client_, &mid, topic.c_str(), 1) != MOSQ_ERR_SUCCESS) return false;
+    return RoundTrip();
+  }
+
+  bool Publish(const std::string& topic, const std::string& payload, bool retain = false) {
+    return mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                             payload.data(), 1, retain) == MOSQ_ERR_SUCCESS;
+  }
+
+  // Removes a retained message.
+  bool Clear(const std::string& topic) { return Publish(topic, "", true); }
+
+  std::optional<std::string> Last(const std::string& topic) const {
+    std::lock_guard lock(mutex_);
+    const auto it = last_.find(topic);
+    if (it == last_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  int Received(const std::string& topic) const {
+    std::lock_guard lock(mutex_);
+    const auto it = received_.find(topic);
+    return it == received_.end() ? 0 : it->second;
+  }
+
+  // Waits, without an event loop, until the last payload of topic is payload.
+  bool WaitFor(const std::string& topic, const std::string& payload,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] {
+      const auto it = last_.find(topic);
+      return it != last_.end() && it->second == payload;
+    });
+  }
+
+ private:
+  // A publish to a topic of its own and back: what was sent before has reached the broker.
+  bool RoundTrip() {
+    const std::string echo = "ledboard-test/echo/" + std::to_string(reinterpret_cast<uintptr_t>(this));
+    mosquitto_subscribe(client_, nullptr, echo.c_str(), 1);
+    const std::string token = std::to_string(++echoes_);
+    Publish(echo, token);
+    return WaitFor(echo, token);
+  }
+
+  mosquitto* client_ = nullptr;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool connected_ = false;                      // guarded by mutex_
+  std::map<std::string, std::string> last_;     // guarded by mutex_
+  std::map<std::string, int> received_;         // guarded by mutex_
+  int echoes_ = 0;
+};
+
+}  // namespace mqtt_test

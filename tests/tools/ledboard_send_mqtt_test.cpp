@@ -1,0 +1,152 @@
+// ledboard-send --mqtt, the real program, against a real Mosquitto broker on
+// loopback: what it publishes where, retained or not, with a login and TLS,
+// the refusals and exit statuses, and a board that starts later taking it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "remote/mqtt_board.h"
+#include "tests/support/board_fixture.h"
+#include "tests/support/mqtt_broker.h"
+#include "tests/tools/run_program.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using mqtt_test::Broker;
+using mqtt_test::Client;
+
+ProgramRun RunSender(const std::vector<std::string>& args, const std::string& input = {}) {
+  return RunProgram(LEDBOARD_SEND_PROGRAM, {args, input, {}, false});
+}
+
+class SenderOverMqtt : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(broker.ready()) << broker.Log(); }
+
+  std::string Plain() const { return "mqtt://127.0.0.1:" + std::to_string(broker.plainPort); }
+  // The options that publish to topic on the broker's plain listener.
+  std::vector<std::string> To(const std::string& topic, std::vector<std::string> command) {
+    std::vector<std::string> args = {"--mqtt", Plain(), "--topic", topic};
+    args.insert(args.end(), command.begin(), command.end());
+    return args;
+  }
+  // What a client that subscribes now gets from the broker on topic: the retained message.
+  std::optional<std::string> Retained(const std::string& topic) {
+    Client late(broker.plainPort, "late");
+    late.Subscribe(topic);
+    return late.Last(topic);
+  }
+
+  Broker broker;
+};
+
+TEST_F(SenderOverMqtt, PublishesEachCommandRetainedOnTheBoardsTopic) {
+  struct Case {
+    std::vector<std::string> command;
+    std::string input;
+    const char* level;
+    std::string payload;
+  };
+  const std::vector<Case> cases = {
+      {{"color", "4"}, "", "color", "4"},
+      {{"speed", "-1"}, "", "speed", "-1"},
+      // UTF-8 goes out as UTF-8; the board converts it.
+      {{"message", "\xe9\x9b\xbb\xe5\x85\x89\nboard"}, "", "message", "\xe9\x9b\xbb\xe5\x85\x89\nboard"},
+      {{"message", "-"}, "one\r\ntwo\n", "message", "one\ntwo"},
+      // --raw: the datagram's bytes, which the board parses as the receiver does.
+      {{"--raw", "message", "\x93\x64\x8c\xf5"}, "", "command", "<comme>\x93\x64\x8c\xf5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.back());
+    const ProgramRun run = RunSender(To("ledboard/shop-1", c.command), c.input);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Retained(std::string("ledboard/shop-1/") + c.level), c.payload);
+  }
+  // --truncate cuts where the datagram would, at a whole character: 1021 katakana
+  // "ア" are 2042 bytes in code page 932, and 1020 of them fit the 2040 of a datagram.
+  std::string katakana;
+  for (int i = 0; i < 1021; ++i) katakana += "\xe3\x82\xa2";
+  const ProgramRun cut = RunSender(To("ledboard/shop-1", {"--truncate", "message", katakana}));
+  ASSERT_EQ(cut.exitCode, 0) << cut.err;
+  EXPECT_EQ(Retained("ledboard/shop-1/message"), katakana.substr(0, 1020 * 3));
+}
+
+TEST_F(SenderOverMqtt, NoRetainLeavesNothingOnTheBrokerAndTheGroupTopicReachesSubscribers) {
+  Client board(broker.plainPort, "a-board");
+  ASSERT_TRUE(board.Subscribe("ledboard/all/color"));
+  const ProgramRun run = RunSender(To("ledboard/all", {"--no-retain", "color", "2"}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(board.WaitFor("ledboard/all/color", "2"));
+  EXPECT_EQ(Retained("ledboard/all/color"), std::nullopt);
+}
+
+TEST_F(SenderOverMqtt, RefusesWhatItCannotSendAndSaysWhyTheBrokerDidNotTakeIt) {
+  const std::string password = broker.Folder() + "/password";
+  std::ofstream(password) << Broker::kPassword << "\n";
+  const std::string wrong = broker.Folder() + "/wrong";
+  std::ofstream(wrong) << "guess\n";
+  const std::string login = "mqtt://127.0.0.1:" + std::to_string(broker.passwordPort);
+  const std::string tls = "mqtts://127.0.0.1:" + std::to_string(broker.tlsPort);
+  const std::string nobody = "mqtt://127.0.0.1:" + std::to_string(mqtt_test::FreeTcpPorts(1)[0]);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {"login", {"--mqtt", login, "--user", Broker::kUser, "--password-file", password}, 0, ""},
+      {"wrong password", {"--mqtt", login, "--user", Broker::kUser, "--password-file", wrong}, 1, "not authorised"},
+      {"no login", {"--mqtt", login}, 1, "not authorised"},
+      {"unreadable password file", {"--mqtt", login, "--user", "u", "--password-file", wrong + "-none"}, 1,
+       "cannot read the password file"},
+      {"TLS with the broker's CA", {"--mqtt", tls, "--cafile", broker.CaFile()}, 0, ""},
+      {"TLS with another CA", {"--mqtt", tls, "--cafile", broker.OtherCaFile()}, 1, "certificate verify failed"},
+      {"nothing listens", {"--mqtt", nobody}, 1, "cannot "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--topic", "ledboard/t", "color", "5"});
+    const auto before = std::chrono::steady_clock::now();
+    const ProgramRun run = RunSender(args);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(run.err.rfind("ledboard-send: ", 0), 0u) << run.err;
+    }
+  }
+
+  // A message with no code page 932 form is refused before anything is published.
+  const ProgramRun emoji = RunSender(To("ledboard/t", {"message", "\xf0\x9f\x98\x80"}));
+  EXPECT_EQ(emoji.exitCode, 2);
+  EXPECT_NE(emoji.err.find("U+1F600"), std::string::npos) << emoji.err;
+  const ProgramRun tooLong = RunSender(To("ledboard/t", {"message", "-"}), std::string(2041, 'x'));
+  EXPECT_EQ(tooLong.exitCode, 2);
+  EXPECT_EQ(Retained("ledboard/t/message"), std::nullopt);
+}
+
+TEST_F(SenderOverMqtt, ABoardThatStartsLaterTakesTheRetainedMessage) {
+  const ProgramRun run = RunSender(To("ledboard/all", {"message", "\xe3\x81\x8a\xe7\x9f\xa5\xe3\x82\x89\xe3\x81\x9b"}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  BoardFixture f;
+  f.profile.Set("MQTT", "url", Plain());
+  f.profile.Set("MQTT", "topic", std::string("ledboard/shop-2"));
+  f.profile.Set("MQTT", "group", std::string("ledboard/all"));
+  CBoard& board = f.Build();
+  std::unique_ptr<MqttLink> link = StartBoardMqtt(board, "profile", [](const std::string&) {});
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(PumpUntil([&] { return board.m_comment == "\x82\xa8\x92\x6d\x82\xe7\x82\xb9"; }));  // お知らせ
+  board.StopWorkers();
+  link.reset();
+}
+
+}  // namespace
