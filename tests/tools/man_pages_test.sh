@@ -21,7 +21,8 @@ meanings_in_words() {
       printf '%s\n' '(denko keijiban, in Japanese)' '(titled "Settings" in Japanese)' \
         'the Font (in Japanese) button' 'Asks "Quit?" in Japanese (caption "Confirm quit")' \
         '"Choose another font." (in Japanese)' '"The font is too large." (in Japanese)' \
-        'MS Gothic (written in Japanese) by default' 'comment=Welcome' 'message "Welcome"' ;;
+        'MS Gothic (written in Japanese) by default' 'comment=Welcome' 'message "Welcome"' \
+        'message "Closed today"' ;;
     ledboard-send.1)
       printf '%s\n' 'full blocks U+2580, U+2584 and U+2588' 'message "Welcome Fine weather today"' \
         'preview "Fine weather today"' '311 LED columns; one pass: 359 steps x 51 ms = 18.309 s' ;;
