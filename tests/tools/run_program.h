@@ -28,7 +28,7 @@ struct ProgramInput {
   bool terminal = false;  // standard output is a terminal (a raw pseudo-terminal)
   // Instead of input: standard input opened from this path (a file or a
   // folder), or closed when the path is "-".
-  std::string inputPath;
+  std::string inputPath = {};
 };
 
 inline std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& changes) {
