@@ -84,8 +84,9 @@ latest=$(zcat "$work/unpacked/usr/share/doc/ledboard/changelog.gz" | head -n 1)
 [[ $latest == "ledboard ($version) "* ]] || fail "the changelog's latest entry is not $version: $latest"
 
 # lintian: no error, no warning, and no informational tag either (those cover
-# the hardening flags, the stripped notes and the desktop entry's keywords); the
-# tags that do not apply are overridden, with their reasons, in the package.
+# the hardening flags, the stripped notes and the desktop entry's keywords). A
+# tag that does not apply is to be overridden, with its reason, in an overrides
+# file that the package installs (none is needed today).
 # (The exit status alone will not do for informational tags: with
 # --show-overrides, lintian 2.116 counts an overridden one as a failure.)
 if ! command -v lintian > /dev/null; then
