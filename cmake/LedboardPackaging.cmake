@@ -6,6 +6,39 @@
 # dependencies through dpkg-shlibdeps (package dpkg-dev); what the programs load
 # or open at run time is listed here.
 
+# The package's documents: the licence in Debian's machine-readable copyright
+# form, and the changelog of a native package, compressed as the policy asks.
+# debian/changelog's first entry must carry the project's version (the package
+# test checks it).
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(changelog ${PROJECT_BINARY_DIR}/debian/changelog)
+add_custom_command(OUTPUT ${changelog}.gz
+                   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/debian/changelog ${changelog}
+                   COMMAND ${GZIP_PROGRAM} -9nf ${changelog}
+                   DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog
+                   COMMENT "Compressing the changelog"
+                   VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${changelog}.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# CPack strips the programs with a bare strip(1), which keeps the compiler's
+# notes in .comment; take them out too, as Debian's own packaging does. This
+# rule comes after the programs' own install rules (subdirectories added above).
+set(installed_programs ledboard-send)
+if(LEDBOARD_BUILD_GUI)
+  list(APPEND installed_programs ledboard)
+endif()
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(program ${installed_programs})
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()")
+endif()
+
 set(LEDBOARD_PACKAGE_MAINTAINER "ledboard developers <ledboard@example.org>"
     CACHE STRING "The Maintainer field of the Debian package")
 

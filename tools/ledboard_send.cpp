@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,9 +42,20 @@ int UsageError(const std::string& message) {
   return kBadUsage;
 }
 
-bool ReadStandardInput(std::string& bytes) {
-  bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  return !std::cin.bad();
+// All of standard input, or an error message. read(2) itself, because the
+// streams take a failed read (a folder, a closed descriptor) for the end.
+std::string ReadStandardInput(std::string& bytes) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0) {
+      return {};
+    } else if (errno != EINTR) {
+      return std::string("cannot read standard input: ") + std::strerror(errno);
+    }
+  }
 }
 
 // Colour codes only for a terminal, and not when the user asks for none (NO_COLOR).
@@ -69,6 +80,18 @@ std::string Destinations(const SendOptions& options, std::vector<sockaddr_in>& t
     if (to.empty()) return "no network interface that is up has an IPv4 broadcast address";
     return {};
   }
+  sockaddr_in d{};
+  d.sin_family = AF_INET;
+  d.sin_port = htons(options.port);
+  if (IsAddressForm(options.host)) {
+    // Checked when the arguments were read; the name lookup would take the
+    // old octal and short forms.
+    const std::optional<in_addr> address = ParseDottedQuad(options.host);
+    if (!address) return options.host + " is not an IPv4 address";
+    d.sin_addr = *address;
+    to.push_back(d);
+    return {};
+  }
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;
@@ -76,7 +99,6 @@ std::string Destinations(const SendOptions& options, std::vector<sockaddr_in>& t
   if (const int rc = ::getaddrinfo(options.host.c_str(), nullptr, &hints, &found); rc != 0) {
     return "cannot find the IPv4 address of " + options.host + ": " + ::gai_strerror(rc);
   }
-  sockaddr_in d;
   std::memcpy(&d, found->ai_addr, sizeof d);
   d.sin_port = htons(options.port);
   to.push_back(d);
@@ -127,7 +149,8 @@ int main(int argc, char** argv) {
   std::string message = options.value;
   const bool text = options.command == SendCommand::kMessage || options.command == SendCommand::kPreview;
   if (text && options.value == "-") {
-    if (!ReadStandardInput(message)) return Fail(kSendFailed, "cannot read standard input");
+    message.clear();
+    if (const std::string error = ReadStandardInput(message); !error.empty()) return Fail(kSendFailed, error);
     if (!options.raw) message = TextFromStandardInput(std::move(message));
   }
   if (options.mqttUrl) return SendOverMqtt(options, message);

@@ -1,9 +1,13 @@
 #include "tools/send_options.h"
 
-#include "remote/mqtt_settings.h"
+#include <arpa/inet.h>
+#include <netdb.h>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "remote/mqtt_settings.h"
 
 namespace {
 
@@ -14,6 +18,19 @@ bool IsInteger(std::string_view s) {
     if (c < '0' || c > '9') return false;
   }
   return true;
+}
+
+// The value of an integer that IsInteger accepts, held to [-2^32, 2^32] so that
+// a number of any length stays out of range instead of wrapping into it.
+int64_t IntegerValue(std::string_view s) {
+  const bool negative = s[0] == '-';
+  if (s[0] == '+' || s[0] == '-') s.remove_prefix(1);
+  int64_t value = 0;
+  for (char c : s) {
+    value = value * 10 + (c - '0');
+    if (value > (int64_t{1} << 32)) break;
+  }
+  return negative ? -value : value;
 }
 
 std::optional<uint16_t> ParsePort(std::string_view s) {
@@ -73,6 +90,10 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
     } else if (name == "--host") {
       const std::optional<std::string> host = takeValue();
       if (!host || host->empty()) return UsageError("--host needs a host name or address");
+      if (IsAddressForm(*host) && !ParseDottedQuad(*host)) {
+        return UsageError("--host " + *host +
+                          " is not an IPv4 address: four decimal parts 0 to 255 without leading zeros");
+      }
       options.host = *host;
       hostGiven = true;
     } else if (name == "--port") {
@@ -171,6 +192,15 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
   if (!text) {
     if (!IsInteger(options.value)) return UsageError(command + " needs an integer, not '" + options.value + "'");
     if (options.raw || options.truncate) return UsageError("--raw and --truncate apply to message and preview only");
+    // The board keeps only what it can show: colours 0 to 6, and a speed of 16
+    // bits that it would silently wrap.
+    const int64_t value = IntegerValue(options.value);
+    if (options.command == SendCommand::kColor && (value < 0 || value > 6)) {
+      return UsageError("color needs a colour index from 0 to 6, not " + options.value);
+    }
+    if (options.command == SendCommand::kSpeed && (value < 0 || value > 65535)) {
+      return UsageError("speed needs a step delay from 0 to 65535, not " + options.value);
+    }
   }
   if (options.command == SendCommand::kPreview) {
     if (hostGiven || portGiven || options.broadcast || options.mqttUrl) {
@@ -180,6 +210,29 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
     return UsageError("--font and --color apply to preview only");
   }
   return ParsedArguments{ParsedArguments::Action::kSend, options, {}};
+}
+
+bool IsAddressForm(const std::string& host) {
+  const bool digitsAndDots = host.find_first_not_of("0123456789.") == std::string::npos;
+  if (digitsAndDots) return true;
+  // The lookup also reads hexadecimal parts ("0x7f.1", "0x7f000001") as a
+  // number; AI_NUMERICHOST asks it only that, without a name query.
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return false;
+  ::freeaddrinfo(found);
+  return true;
+}
+
+std::optional<in_addr> ParseDottedQuad(const std::string& host) {
+  // glibc's inet_pton takes exactly four decimal parts 0 to 255 and refuses
+  // leading zeros, unlike inet_aton and the name lookup, which read "010" as
+  // octal and "1.2.3" as 1.2.0.3.
+  in_addr address{};
+  if (::inet_pton(AF_INET, host.c_str(), &address) != 1) return std::nullopt;
+  return address;
 }
 
 std::string SendUsage() {
@@ -192,7 +245,8 @@ std::string SendUsage() {
          "or previews a message.\n"
          "  color N       lit LED colour: 0 red, 1 green, 2 orange, 3 blue, 4 magenta,\n"
          "                5 cyan, 6 white\n"
-         "  speed N       step delay: the board waits N + 1 milliseconds per column\n"
+         "  speed N       step delay, 0 to 65535: the board waits N + 1 milliseconds\n"
+         "                per column\n"
          "  message TEXT  the scrolling message, UTF-8, sent as code page 932 (Shift-JIS);\n"
          "                TEXT - reads standard input (CR LF becomes LF, and one final\n"
          "                line break is dropped)\n"

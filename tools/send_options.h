@@ -1,6 +1,8 @@
 #pragma once
 // The command line of ledboard-send, read into what to send and where.
 
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +39,13 @@ struct ParsedArguments {
 
 // Reads the arguments that follow the program name.
 ParsedArguments ParseSendArguments(const std::vector<std::string>& args);
+
+// A host made of digits and dots only, or one that the name lookup would read
+// as a number all the same (hexadecimal parts), is an address, never a name to
+// look up: ParseDottedQuad gives it when it is four decimal parts 0 to 255
+// without leading zeros, and nullopt otherwise (such a host is refused).
+bool IsAddressForm(const std::string& host);
+std::optional<in_addr> ParseDottedQuad(const std::string& host);
 
 // The text that --help prints.
 std::string SendUsage();

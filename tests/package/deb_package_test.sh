@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree and checks it: its name, its
-# dependency fields, its file list, and that the ledboard-send it holds runs
-# from an extracted copy. Skipped (status 77) without the Debian tools.
+# dependency fields, its file list, its changelog's version, that lintian finds
+# nothing in it that is not overridden, and that the ledboard-send it holds
+# runs from an extracted copy. Skipped (status 77) without cpack and dpkg's
+# tools; where those are there, a missing lintian fails it (scripts/install-deps
+# installs it).
 # Usage: deb_package_test.sh BUILD_DIR VERSION WITH_GUI(0|1)
 set -uo pipefail
 
@@ -64,9 +67,10 @@ fi
 if awk '$2 != "root/root"' <<< "$contents" | grep -q .; then
   fail "files not owned by root: $(awk '$2 != "root/root" { print $6 }' <<< "$contents")"
 fi
-files=(./usr/bin/ledboard-send ./usr/share/man/man1/ledboard-send.1)
+files=(./usr/bin/ledboard-send ./usr/share/man/man1/ledboard-send.1.gz
+       ./usr/share/doc/ledboard/copyright ./usr/share/doc/ledboard/changelog.gz)
 if [ "$with_gui" = 1 ]; then
-  files+=(./usr/bin/ledboard ./usr/share/man/man1/ledboard.1
+  files+=(./usr/bin/ledboard ./usr/share/man/man1/ledboard.1.gz
           ./usr/share/applications/ledboard.desktop
           ./usr/share/icons/hicolor/48x48/apps/ledboard.png)
 fi
@@ -74,14 +78,34 @@ for file in "${files[@]}"; do
   grep -qx -- "$file" <<< "$paths" || fail "the package lacks $file"
 done
 
+dpkg-deb -x "$deb" "$work/unpacked"
+# The changelog's latest entry is this version (a native package: no revision).
+latest=$(zcat "$work/unpacked/usr/share/doc/ledboard/changelog.gz" | head -n 1)
+[[ $latest == "ledboard ($version) "* ]] || fail "the changelog's latest entry is not $version: $latest"
+
+# lintian: no error, no warning, and no informational tag either (those cover
+# the hardening flags, the stripped notes and the desktop entry's keywords). A
+# tag that does not apply is to be overridden, with its reason, in an overrides
+# file that the package installs (none is needed today).
+# (The exit status alone will not do for informational tags: with
+# --show-overrides, lintian 2.116 counts an overridden one as a failure.)
+if ! command -v lintian > /dev/null; then
+  fail "lintian is not installed (scripts/install-deps installs it)"
+elif ! lintian --fail-on error,warning --display-info --show-overrides "$deb" > "$work/lintian.log" 2>&1 ||
+    grep -q '^[EWI]: ' "$work/lintian.log"; then
+  cat "$work/lintian.log"
+  fail "lintian reports tags that are not overridden"
+else
+  sed 's/^/lintian: /' "$work/lintian.log"
+fi
+
 # The packaged sender runs from the extracted copy: its help, and a preview,
 # which lays a text out with the fonts that the package depends on.
-dpkg-deb -x "$deb" "$work/unpacked"
 help=$("$work/unpacked/usr/bin/ledboard-send" --help) || fail "ledboard-send --help exited with $?"
 [[ $help == "Usage: ledboard-send"* ]] || fail "ledboard-send --help printed: $help"
 summary=$(XDG_CONFIG_HOME="$work/config" "$work/unpacked/usr/bin/ledboard-send" preview " " | tail -n 1)
 [ "$summary" = "16 LED columns; one pass: 64 steps x 51 ms = 3.264 s" ] ||
   fail "ledboard-send preview printed: $summary"
 
-[ "$failures" -eq 0 ] && echo "$(basename "$deb"): fields, files and ledboard-send --help as expected"
+[ "$failures" -eq 0 ] && echo "$(basename "$deb"): fields, files, changelog, lintian and ledboard-send as expected"
 exit $((failures > 0))

@@ -54,7 +54,7 @@ TEST_F(SenderOverMqtt, PublishesEachCommandRetainedOnTheBoardsTopic) {
   };
   const std::vector<Case> cases = {
       {{"color", "4"}, "", "color", "4"},
-      {{"speed", "-1"}, "", "speed", "-1"},
+      {{"speed", "+0070"}, "", "speed", "+0070"},
       // UTF-8 goes out as UTF-8; the board converts it.
       {{"message", "\xe9\x9b\xbb\xe5\x85\x89\nboard"}, "", "message", "\xe9\x9b\xbb\xe5\x85\x89\nboard"},
       {{"message", "-"}, "one\r\ntwo\n", "message", "one\ntwo"},

@@ -142,7 +142,8 @@ class Preview : public testing::Test {
     environment.push_back("XDG_CONFIG_HOME=" + config_.path().toStdString());
     environment.push_back("NO_COLOR");  // unless a case sets it
     args.insert(args.begin(), "preview");
-    return RunProgram(LEDBOARD_SEND_PROGRAM, {args, input, environment, terminal});
+    return RunProgram(LEDBOARD_SEND_PROGRAM, {.args = args, .input = input, .environment = environment,
+                                              .terminal = terminal, .inputPath = {}});
   }
 
   QTemporaryDir config_;

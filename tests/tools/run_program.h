@@ -26,6 +26,9 @@ struct ProgramInput {
   // Changes to the environment: "NAME=VALUE" sets, a bare "NAME" removes.
   std::vector<std::string> environment;
   bool terminal = false;  // standard output is a terminal (a raw pseudo-terminal)
+  // Instead of input: standard input opened from this path (a file or a
+  // folder), or closed when the path is "-".
+  std::string inputPath = {};
 };
 
 inline std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& changes) {
@@ -64,7 +67,13 @@ inline ProgramRun RunProgram(const std::string& program, const ProgramInput& how
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  if (how.inputPath == "-") {
+    posix_spawn_file_actions_addclose(&actions, 0);
+  } else if (!how.inputPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 0, how.inputPath.c_str(), O_RDONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   std::vector<std::string> argv = {program};
