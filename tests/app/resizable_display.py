@@ -22,7 +22,7 @@ class ResizableDisplay:
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             ["Xtigervnc", "-displayfd", str(write_end), "-rfbport", "-1", "-SecurityTypes", "None",
-             "-geometry", size, "-depth", "24", "-nolisten", "tcp", "-nolisten", "unix"],
+             "-geometry", size, "-depth", "24", "-nolisten", "tcp", "-nolisten", "unix", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as f:

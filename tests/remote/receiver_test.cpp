@@ -43,7 +43,11 @@ TEST(Receiver, AppliesEachCommandAndSavesIt) {
   EXPECT_EQ(board.m_speed, 65535);
   EXPECT_EQ(board.m_comment, message);
   EXPECT_EQ(std::string(board.m_displayText), message);
-  EXPECT_LE(board.m_scrollPos, 2u);  // reset from 40; the new scroller may have stepped once
+  // Reset from 40. The speed and the message each wake the scroller, and the
+  // scroller that the message replaces may still take the step it was woken
+  // for, so a busy machine sees a few steps here; without the reset it would be
+  // at 40 or beyond.
+  EXPECT_LT(board.m_scrollPos, 10u);
   EXPECT_GT(board.m_textWidth, 0);  // laid out
   EXPECT_TRUE(r.fixture.ScrollerRecorded());
   ASSERT_TRUE(PumpUntil([&] { return r.fixture.profile.writes().size() == 3; }));
