@@ -159,10 +159,19 @@ TEST_F(Scroller, MessagesWhileTheSettingsDialogIsOpenAreTakenAndOpenNoSecondOne)
   EXPECT_EQ(board.m_scrollPos, 0u);
 
   // Once it is closed, the board stays paused until the resume starts a scroller.
+  // The messages woke the scroller while none slept, so the resumed one may take
+  // one early step; either way one scroller moves two columns a step.
   board.m_paused = 0;
   board.StartScroller();
-  Steps(1);
-  EXPECT_EQ(board.m_scrollPos, 4u);
+  const auto sleepingUnreleased = [&] {
+    return f.sleeper.sleepsStarted() == released_ + f.sleeper.sleepsWoken() + 1;
+  };
+  ASSERT_TRUE(PumpUntil(sleepingUnreleased));
+  EXPECT_LE(f.sleeper.sleepsWoken(), 1u);
+  f.sleeper.Release(1);
+  released_ = 1;
+  ASSERT_TRUE(PumpUntil(sleepingUnreleased));
+  EXPECT_EQ(board.m_scrollPos, 2 * (f.sleeper.sleepsStarted()));
 }
 
 TEST_F(Scroller, ARemoteSpeedOrMessageEndsALongStepAtOnceAndAColourRepaintsAtOnce) {
