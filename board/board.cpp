@@ -1,13 +1,11 @@
 // Construction, the text copy and the end of the board's worker threads.
 
 #include "board/board.h"
-#include "remote/command_gate.h"
-#include "remote/command_socket.h"
 
 #include <algorithm>
 #include <cstring>
 
-CBoard::CBoard(Environment env) : m_env(env), m_commandGate(std::make_unique<CommandGate>()) {
+CBoard::CBoard(Environment env) : m_env(env) {
   std::memset(m_displayText, 0, sizeof m_displayText);
   LoadSettings();
 }

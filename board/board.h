@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,8 +29,7 @@
 #include "settings/profile.h"
 
 struct RemoteCommand;
-class CommandGate;
-class CommandSocket;
+class CommandReceiver;
 
 class CBoard {
  public:
@@ -111,19 +111,20 @@ class CBoard {
   // new speed or a new message takes effect now rather than when a long step ends.
   void WakeScroller();
 
-  // ---- UDP receiver ----
+  // ---- UDP receiver (the socket, gate and thread are CommandReceiver's) ----
   // Starts the receiver thread unless it runs.
   void StartReceiver();
-  // The receiver thread's body.
+  // The receiver thread's body: CommandReceiver::ReceiveLoop.
   void ReceiveThreadProc();
-  // One datagram's bytes as the receive loop takes them: dropped when sender
-  // (IPv4, host byte order; none for a failed read) is not allowed, ignored when
-  // its text repeats the one before, else parsed and applied. Receiver thread.
+  // One datagram through the started receiver's gate to ApplyRemoteCommand:
+  // CommandReceiver::HandleDatagram. Nothing before StartReceiver.
   void HandleDatagram(std::string_view bytes, std::optional<uint32_t> sender);
   // Applies one parsed command to the board and the profile. Called on the
-  // receiver thread; each change and its profile write are handed to the owner
-  // together.
+  // receiver's (or another command source's) thread; each change and its
+  // profile write are handed to the owner together.
   void ApplyRemoteCommand(const RemoteCommand& command);
+  // ApplyRemoteCommand as the sink of a command source (the UDP receiver, MQTT).
+  std::function<void(const RemoteCommand&)> RemoteCommandSink();
   // The port the receiver is bound to; 0 before it is started or bound.
   uint16_t ReceiverPort() const;
 
@@ -149,9 +150,9 @@ class CBoard {
   Environment m_env;
   std::mutex m_scrollerMutex;  // guards m_pScrollThread and m_scrollers
   std::vector<std::unique_ptr<WorkerThread>> m_scrollers;
-  std::unique_ptr<WorkerThread> m_receiver;
-  std::unique_ptr<CommandSocket> m_socket;
-  std::unique_ptr<CommandGate> m_commandGate;  // receiver thread, once it runs
+  // Once started. A shared_ptr because its deleter is fixed where it is made
+  // (remote/receiver.cpp), so board/ needs no definition of the class.
+  std::shared_ptr<CommandReceiver> m_receiver;
   std::atomic<bool> m_stopping{false};
   // Owner thread only.
   bool m_layingOut = false;     // a layout is under way (maybe waiting for the operator)
