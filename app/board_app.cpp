@@ -17,13 +17,6 @@
 #include "window/font_chooser.h"
 #include "window/qt_operator_requests.h"
 
-namespace {
-
-// The vendor folder of the profile.
-constexpr char kVendorKey[] = "Tindarra";
-
-}  // namespace
-
 int CBoardApp::InitInstance(const char* argv0) {
   // A stop signal ends the board as a confirmed quit does, with status 0. The
   // request is read in an event loop, and the first one runs with the window.
@@ -36,7 +29,7 @@ int CBoardApp::InitInstance(const char* argv0) {
   // place follows from it and is fixed before anything reads a setting.
   const std::string name = ApplicationNameFromPath(RunningExecutablePath(argv0));
   QCoreApplication::setApplicationName(QString::fromStdString(name));
-  IniProfile profile(UserProfileFilePath(kVendorKey, name));
+  IniProfile profile(UserProfileFilePath(kProfileVendorKey, name));
 
   // Qt's own buttons and dialogs (Yes, No, the font chooser) speak Japanese.
   QTranslator qtTexts;

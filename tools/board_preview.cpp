@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "board/absent_operator.h"
+#include "board/led_colors.h"
 #include "board/board.h"
 #include "board/freetype_glyph_source.h"
 #include "board/glyph_cache.h"
@@ -26,7 +27,7 @@ class PreviewOperator : public AbsentOperator {
   }
 };
 
-constexpr Rgb kLitLedColors[7] = {
+constexpr Rgb kLitLedColors[kColorCount] = {
     {254, 20, 36},    // red
     {42, 255, 62},    // green
     {255, 204, 65},   // orange
