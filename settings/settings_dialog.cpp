@@ -20,7 +20,7 @@
 #include "board/codepage.h"
 #include "board/led_colors.h"
 #include "settings/dialog_rules.h"
-#include "window/cp932_text.h"
+#include "board/cp932_text.h"
 #include "window/led_images.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "board/sjis.h"
-#include "window/cp932_text.h"
+#include "board/cp932_text.h"
 
 namespace {
 

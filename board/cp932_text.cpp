@@ -1,4 +1,4 @@
-#include "window/cp932_text.h"
+#include "board/cp932_text.h"
 
 #include "board/codepage.h"
 #include "board/sjis.h"
