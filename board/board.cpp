@@ -1,9 +1,11 @@
 // Construction, the text copy and the end of the board's worker threads.
 
 #include "board/board.h"
+#include "settings/settings_store.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 CBoard::CBoard(Environment env) : m_env(env) {
   std::memset(m_displayText, 0, sizeof m_displayText);
@@ -11,6 +13,18 @@ CBoard::CBoard(Environment env) : m_env(env) {
 }
 
 CBoard::~CBoard() { StopWorkers(); }
+
+void CBoard::LoadSettings() {
+  BoardSettings settings = LoadBoardSettings(m_env.profile);
+  m_logFont = settings.logFont;
+  CreateDisplayFont();
+  m_comment = std::move(settings.comment);
+  m_speed = settings.speed;
+  m_colorIndex = settings.colorIndex;
+  m_port = settings.port;
+}
+
+void CBoard::SaveFontSettings() { ::SaveFontSettings(m_env.profile, m_logFont); }
 
 void CBoard::CreateDisplayFont() {
   // The old font goes first, as the font object is replaced, not kept beside the new one.

@@ -92,7 +92,7 @@ class CBoard {
   // The transform handed to the glyph source, built from m_rotation.
   MAT2 GlyphTransform() const;
 
-  // ---- Settings store ----
+  // ---- Settings store (settings/settings_store.h) ----
   // Writes the 14 "Font32" entries from m_logFont.
   void SaveFontSettings();
 

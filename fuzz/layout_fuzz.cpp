@@ -23,6 +23,7 @@
 #include "fuzz/real_glyphs.h"
 #include "settings/memory_profile.h"
 #include "settings/profile_entries.h"
+#include "settings/settings_store.h"
 
 namespace {
 
@@ -79,23 +80,6 @@ class DefaultFontChooser : public OperatorRequests {
   std::vector<std::string> warnings;
   int choices = 0;
 };
-
-void StoreFont(MemoryProfile& profile, const LOGFONT& lf) {
-  const struct {
-    const char* entry;
-    int32_t value;
-  } fields[] = {
-      {pe::kHeight, lf.lfHeight},           {pe::kWidth, lf.lfWidth},
-      {pe::kEscapement, lf.lfEscapement},   {pe::kOrientation, lf.lfOrientation},
-      {pe::kWeight, lf.lfWeight},           {pe::kItalic, lf.lfItalic},
-      {pe::kUnderline, lf.lfUnderline},     {pe::kStrikeOut, lf.lfStrikeOut},
-      {pe::kCharSet, lf.lfCharSet},         {pe::kOutPrecision, lf.lfOutPrecision},
-      {pe::kClipPrecision, lf.lfClipPrecision}, {pe::kQuality, lf.lfQuality},
-      {pe::kPitchAndFamily, lf.lfPitchAndFamily},
-  };
-  for (const auto& f : fields) profile.Set(pe::kFontSection, f.entry, f.value);
-  profile.Set(pe::kFontSection, pe::kFaceName, std::string(lf.lfFaceName));
-}
 
 // A font description from the input's bytes; nullopt when they run out.
 std::optional<LOGFONT> FontFromBytes(const uint8_t*& data, size_t& size) {
@@ -172,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   MemoryProfile profile;
-  StoreFont(profile, picked);
+  SaveFontSettings(profile, picked);
   DefaultFontChooser requests;
   HandOff handOff([](std::function<void()>) {});  // this thread owns the board
   InterruptibleSleeper sleeper;

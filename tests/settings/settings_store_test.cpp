@@ -10,9 +10,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "settings/ini_profile.h"
+#include "settings/memory_profile.h"
 #include "settings/profile_entries.h"
+#include "settings/settings_store.h"
 #include "tests/support/board_fixture.h"
 
 namespace {
@@ -129,6 +132,24 @@ TEST_F(SettingsStoreTest, SavedFontComesBackAtTheNextStart) {
   auto second = std::make_unique<CBoard>(CBoard::Environment{
       again, doubles_.glyphs, doubles_.requests, *doubles_.handOff, doubles_.sleeper});
   EXPECT_EQ(second->m_logFont, saved);
+}
+
+TEST(SettingsStore, TheFontIsItsFourteenEntriesAndNeedsNoBoard) {
+  LOGFONT font;
+  font.lfHeight = -20;
+  font.lfCharSet = 0;
+  SetFaceName(font, "Arial", 5);
+  MemoryProfile profile;
+  EXPECT_TRUE(SaveFontSettings(profile, font));
+  const std::vector<MemoryProfile::Write> writes = profile.writes();
+  ASSERT_EQ(writes.size(), 14u);
+  for (const MemoryProfile::Write& w : writes) EXPECT_EQ(w.section, profile_entry::kFontSection);
+  EXPECT_EQ(writes.back().entry, profile_entry::kFaceName);
+  EXPECT_EQ(LoadFontSettings(profile), font);
+  EXPECT_EQ(LoadBoardSettings(profile).logFont, font);
+
+  IniProfile nowhere("");  // every write fails
+  EXPECT_FALSE(SaveFontSettings(nowhere, font));
 }
 
 }  // namespace
