@@ -60,7 +60,7 @@ struct BenchBoard {
   MemoryProfile profile;
   CachingGlyphSource cache;
   AbsentOperator requests;
-  HandOff handOff{[](std::function<void()>) {}};  // nothing is handed over
+  CallerThreadHandOff handOff;  // this thread owns the board
   InterruptibleSleeper sleeper;
   std::unique_ptr<CBoard> board;
 };

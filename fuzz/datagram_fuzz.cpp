@@ -89,7 +89,7 @@ void CheckComment(const CBoard& board, const std::string& message) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryProfile profile;
   AbsentOperator requests;
-  HandOff handOff([](std::function<void()>) {});  // never needed: this thread owns the board
+  CallerThreadHandOff handOff;  // this thread owns the board
   InterruptibleSleeper sleeper;
   auto board = std::make_unique<CBoard>(
       CBoard::Environment{profile, RealGlyphs(), requests, handOff, sleeper});

@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryProfile profile;
   SaveFontSettings(profile, picked);
   DefaultFontChooser requests;
-  HandOff handOff([](std::function<void()>) {});  // this thread owns the board
+  CallerThreadHandOff handOff;  // this thread owns the board
   InterruptibleSleeper sleeper;
   CBoard board(CBoard::Environment{profile, RealGlyphs(), requests, handOff, sleeper});
   FUZZ_CHECK(board.m_logFont == picked);

@@ -43,8 +43,8 @@ LaidOutText LayOutAsTheBoard(Profile& profile, const std::string& message) {
   FreeTypeGlyphSource fonts;
   CachingGlyphSource glyphs(fonts);
   PreviewOperator requests;
-  HandOff handOff([](std::function<void()>) {});  // all work runs on this thread
-  InterruptibleSleeper sleeper;                   // no scroller runs
+  CallerThreadHandOff handOff;  // this thread owns the board
+  InterruptibleSleeper sleeper;  // no scroller runs
   auto board = std::make_unique<CBoard>(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
 
   LaidOutText text;
@@ -72,7 +72,7 @@ LaidOutText LayOutAsTheBoard(Profile& profile, const std::string& message) {
 }
 
 std::optional<Rgb> LitLedColor(int32_t colorIndex) {
-  if (colorIndex < 0 || colorIndex > 6) return std::nullopt;
+  if (!IsColorIndex(colorIndex)) return std::nullopt;
   return kLitLedColors[colorIndex];
 }
 
