@@ -1,6 +1,7 @@
 // Construction, the text copy and the end of the board's worker threads.
 
 #include "board/board.h"
+#include "board/text_layout.h"
 #include "settings/settings_store.h"
 
 #include <algorithm>
@@ -34,8 +35,9 @@ void CBoard::CreateDisplayFont() {
 
 void CBoard::CopyDisplayText(const std::string& text) {
   // The copy ends at the first NUL, like a C string copy, and fits the buffer.
-  const size_t end = std::min({text.find('\0'), text.size(), kDisplayTextSize - 1});
-  std::memcpy(m_displayText, text.data(), end);
+  const std::string_view laid = DisplayTextOf(text);
+  const size_t end = laid.size();
+  std::memcpy(m_displayText, laid.data(), end);
   m_displayText[end] = '\0';
   m_textLength = static_cast<int32_t>(end);
 }

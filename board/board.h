@@ -31,6 +31,7 @@
 
 struct RemoteCommand;
 class CommandReceiver;
+class TextLayout;
 
 class CBoard {
  public:
@@ -65,10 +66,12 @@ class CBoard {
   void StopWorkers();
   const Environment& env() const { return m_env; }
 
-  // ---- board/layout.cpp: text layout (owner thread) ----
+  // ---- board/layout.cpp: text layout (owner thread); the walk, the spacing and
+  // the plots are TextLayout's (board/text_layout.h) ----
   // Lays m_displayText out onto the frame from column 48 and sets m_textWidth.
   void LayoutText();
-  // Each returns 0 (placed), 1 (glyph not available) or 2 (glyph over 32 x 32).
+  // Each draws at pen on m_columns with m_font, advances m_penX and returns
+  // 0 (placed), 1 (glyph not available) or 2 (glyph over 32 x 32).
   int DrawDoubleByteChar(uint16_t code, int32_t pen);
   int DrawSingleByteChar(uint8_t ch, int32_t pen);
   // Places one glyph bitmap at pen and advances m_penX by width + 2 + originX columns.
@@ -148,8 +151,8 @@ class CBoard {
   void LoadSettings();  // settings/settings_store.h
   void CreateDisplayFont();
   // ---- board/layout.cpp ----
-  // Draws one glyph from the display font; 0, 1 or 2 as the draw operations.
-  int DrawGlyph(uint32_t code, int32_t pen);
+  // Takes a draw's pen into m_penX and drops the font after a failure; returns result.
+  int PenAfter(const TextLayout& layout, int result);
   // Warns, lets the operator choose another font and clears the frame for a new start.
   void HandleGlyphFailure(int result);
   // Lays out m_comment after a remote command replaced it.
