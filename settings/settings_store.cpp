@@ -1,5 +1,8 @@
 #include "settings/settings_store.h"
 
+#include <string>
+#include <vector>
+
 #include "settings/profile_entries.h"
 
 namespace {
@@ -49,13 +52,12 @@ LOGFONT LoadFontSettings(Profile& p) {
 }
 
 bool SaveFontSettings(Profile& p, const LOGFONT& font) {
-  bool saved = true;
+  std::vector<ProfileEntryWrite> entries;
   for (const FontIntField& f : kFontIntFields) {
-    saved &= p.WriteProfileInt(pe::kFontSection, f.entry,
-                               f.wide ? font.*f.wide : int32_t{font.*f.narrow});
+    entries.push_back({f.entry, f.wide ? font.*f.wide : int32_t{font.*f.narrow}});
   }
-  saved &= p.WriteProfileString(pe::kFontSection, pe::kFaceName, font.lfFaceName);
-  return saved;
+  entries.push_back({pe::kFaceName, std::string(font.lfFaceName)});
+  return p.WriteProfileEntries(pe::kFontSection, entries);
 }
 
 BoardSettings LoadBoardSettings(Profile& p) {

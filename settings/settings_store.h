@@ -22,7 +22,8 @@ struct BoardSettings {
 // The font record from the 14 "Font32" entries.
 LOGFONT LoadFontSettings(Profile& profile);
 
-// Writes the 14 "Font32" entries of font. True when all reached the profile.
+// Writes the 14 "Font32" entries of font, in one replacement of the profile
+// where it can (Profile::WriteProfileEntries). True when all reached it.
 bool SaveFontSettings(Profile& profile, const LOGFONT& font);
 
 // The font record and the "Data" entries.
