@@ -2,7 +2,6 @@
 
 #include "board/board.h"
 #include "board/text_layout.h"
-#include "settings/settings_store.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,17 +14,6 @@ CBoard::CBoard(Environment env) : m_env(env) {
 
 CBoard::~CBoard() { StopWorkers(); }
 
-void CBoard::LoadSettings() {
-  BoardSettings settings = LoadBoardSettings(m_env.profile);
-  m_logFont = settings.logFont;
-  CreateDisplayFont();
-  m_comment = std::move(settings.comment);
-  m_speed = settings.speed;
-  m_colorIndex = settings.colorIndex;
-  m_port = settings.port;
-}
-
-void CBoard::SaveFontSettings() { ::SaveFontSettings(m_env.profile, m_logFont); }
 
 void CBoard::CreateDisplayFont() {
   // The old font goes first, as the font object is replaced, not kept beside the new one.

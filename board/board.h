@@ -27,8 +27,8 @@
 #include "board/operator_requests.h"
 #include "board/step_sleeper.h"
 #include "board/worker_thread.h"
-#include "settings/profile.h"
 
+class Profile;  // settings/profile.h
 struct RemoteCommand;
 class CommandReceiver;
 class TextLayout;
@@ -59,8 +59,6 @@ class CBoard {
   void RefreshText();
   // Copies text into m_displayText, cut to 2,047 bytes, and sets m_textLength.
   void CopyDisplayText(const std::string& text);
-  // Writes the 14 "Font32" entries from m_logFont (settings/settings_store.h).
-  void SaveFontSettings();
   // Wakes and joins every worker thread; after it no worker touches the board.
   // Called on the owner thread once its event loop no longer runs.
   void StopWorkers();
@@ -111,6 +109,10 @@ class CBoard {
   // The port the receiver is bound to; 0 before it is started or bound. Any thread.
   uint16_t ReceiverPort() const;
 
+  // ---- settings/settings_store.cpp: the settings store ----
+  // Writes the 14 "Font32" entries from m_logFont.
+  void SaveFontSettings();
+
   // ---- settings/open_settings.cpp: the settings dialog ----
   // Fills, runs and applies the settings dialog. Owner thread.
   void OpenSettings();
@@ -148,8 +150,9 @@ class CBoard {
 
  private:
   // ---- board/board.cpp ----
-  void LoadSettings();  // settings/settings_store.h
   void CreateDisplayFont();
+  // ---- settings/settings_store.cpp ----
+  void LoadSettings();
   // ---- board/layout.cpp ----
   // Takes a draw's pen into m_penX and drops the font after a failure; returns result.
   int PenAfter(const TextLayout& layout, int result);

@@ -9,6 +9,7 @@
 #include "remote/allow_list_entry.h"
 #include "remote/command_receiver.h"
 #include "remote/datagram.h"
+#include "settings/profile.h"
 #include "settings/profile_entries.h"
 
 namespace pe = profile_entry;

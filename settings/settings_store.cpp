@@ -1,8 +1,10 @@
 #include "settings/settings_store.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "board/board.h"
 #include "settings/profile_entries.h"
 
 namespace {
@@ -69,3 +71,16 @@ BoardSettings LoadBoardSettings(Profile& p) {
   s.port = p.GetProfileInt(pe::kDataSection, pe::kPort, pe::kDefaultPort);
   return s;
 }
+
+// CBoard's settings members, here beside what they forward to.
+void CBoard::LoadSettings() {
+  BoardSettings settings = LoadBoardSettings(m_env.profile);
+  m_logFont = settings.logFont;
+  CreateDisplayFont();
+  m_comment = std::move(settings.comment);
+  m_speed = settings.speed;
+  m_colorIndex = settings.colorIndex;
+  m_port = settings.port;
+}
+
+void CBoard::SaveFontSettings() { ::SaveFontSettings(m_env.profile, m_logFont); }
