@@ -13,6 +13,7 @@
 #include "remote/mqtt_board.h"
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
+#include "settings/settings_dialog.h"
 #include "window/board_window.h"
 #include "window/font_chooser.h"
 #include "window/qt_operator_requests.h"
@@ -43,7 +44,7 @@ int CBoardApp::InitInstance(const char* argv0) {
   HandOff handOff(QtEventLoopPoster());
   InterruptibleSleeper sleeper;
   // The chooser opens on the font the glyph source draws, and stores names it finds.
-  QtOperatorRequests requests(DrawnFontChooser(fonts));
+  QtOperatorRequests requests(ExecSettingsDialog, DrawnFontChooser(fonts));
 
   auto board = std::make_unique<CBoard>(
       CBoard::Environment{profile, glyphs, requests, handOff, sleeper});

@@ -366,3 +366,8 @@ void CSettingsDlg::accept() {
 }
 
 void CSettingsDlg::OnFont() { m_chooseFont(m_data.m_chosenFont, this); }
+
+bool ExecSettingsDialog(SettingsValues& values, const FontChooser& chooseFont, QWidget* parent) {
+  CSettingsDlg dialog(values, chooseFont, parent);
+  return dialog.DoModal() == QDialog::Accepted;
+}
