@@ -13,16 +13,10 @@
 #include "remote/mqtt_board.h"
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
+#include "settings/settings_dialog.h"
 #include "window/board_window.h"
 #include "window/font_chooser.h"
 #include "window/qt_operator_requests.h"
-
-namespace {
-
-// The vendor folder of the profile.
-constexpr char kVendorKey[] = "Tindarra";
-
-}  // namespace
 
 int CBoardApp::InitInstance(const char* argv0) {
   // A stop signal ends the board as a confirmed quit does, with status 0. The
@@ -36,7 +30,7 @@ int CBoardApp::InitInstance(const char* argv0) {
   // place follows from it and is fixed before anything reads a setting.
   const std::string name = ApplicationNameFromPath(RunningExecutablePath(argv0));
   QCoreApplication::setApplicationName(QString::fromStdString(name));
-  IniProfile profile(UserProfileFilePath(kVendorKey, name));
+  IniProfile profile(UserProfileFilePath(kProfileVendorKey, name));
 
   // Qt's own buttons and dialogs (Yes, No, the font chooser) speak Japanese.
   QTranslator qtTexts;
@@ -50,7 +44,7 @@ int CBoardApp::InitInstance(const char* argv0) {
   HandOff handOff(QtEventLoopPoster());
   InterruptibleSleeper sleeper;
   // The chooser opens on the font the glyph source draws, and stores names it finds.
-  QtOperatorRequests requests(DrawnFontChooser(fonts));
+  QtOperatorRequests requests(ExecSettingsDialog, DrawnFontChooser(fonts));
 
   auto board = std::make_unique<CBoard>(
       CBoard::Environment{profile, glyphs, requests, handOff, sleeper});

@@ -9,17 +9,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "board/absent_operator.h"
-#include "board/board.h"
+#include "board/column_frame.h"
 #include "board/freetype_glyph_source.h"
 #include "board/glyph_cache.h"
 #include "board/sjis.h"
+#include "board/text_layout.h"
 #include "settings/memory_profile.h"
+#include "settings/settings_store.h"
 
 namespace {
 
@@ -48,58 +48,63 @@ FreeTypeGlyphSource& FreeType() {
   return source;
 }
 
-// A board on the default profile (default font, "ＭＳ ゴシック" at -32) holding the text.
-struct BenchBoard {
-  BenchBoard() : cache(FreeType()) {
-    board = std::make_unique<CBoard>(
-        CBoard::Environment{profile, cache, requests, handOff, sleeper});
-    board->CopyDisplayText(LongestText());
-    if (board->m_textLength != 2047) std::abort();
+// The default profile's font ("ＭＳ ゴシック" at -32) and the text, laid out
+// as the board lays its display text out.
+struct BenchLayout {
+  BenchLayout()
+      : cache(FreeType()),
+        font(cache.CreateFont(LoadFontSettings(profile))),
+        frame(std::make_unique<ColumnFrame>()),
+        text(LongestText()) {
+    if (DisplayTextOf(text).size() != 2047) std::abort();
+  }
+
+  TextLayout::Result Lay(DisplayFont* with) {
+    return TextLayout(*frame, with, RotationTransform(0)).Lay(text);
   }
 
   MemoryProfile profile;
   CachingGlyphSource cache;
-  AbsentOperator requests;
-  HandOff handOff{[](std::function<void()>) {}};  // nothing is handed over
-  InterruptibleSleeper sleeper;
-  std::unique_ptr<CBoard> board;
+  std::unique_ptr<DisplayFont> font;
+  std::unique_ptr<ColumnFrame> frame;  // 786,432 bytes
+  std::string text;
 };
 
-bool CheckFont(benchmark::State& state, const CBoard& board) {
-  if (board.m_font) return true;
+bool CheckFont(benchmark::State& state, const BenchLayout& b) {
+  if (b.font) return true;
   state.SkipWithError("no display font");
   return false;
 }
 
 void BM_FirstLayout(benchmark::State& state) {
-  BenchBoard b;
-  if (!CheckFont(state, *b.board)) return;
+  BenchLayout b;
+  if (!CheckFont(state, b)) return;
+  TextLayout::Result laid;
   for (auto _ : state) {
     state.PauseTiming();
     CachingGlyphSource fresh(FreeType());
-    b.board->m_font = fresh.CreateFont(b.board->m_logFont);
+    std::unique_ptr<DisplayFont> font = fresh.CreateFont(LoadFontSettings(b.profile));
     state.ResumeTiming();
-    b.board->LayoutText();
-    benchmark::DoNotOptimize(b.board->m_textWidth);
+    laid = b.Lay(font.get());
+    benchmark::DoNotOptimize(laid);
     state.PauseTiming();
-    b.board->m_font.reset();
+    font.reset();
     state.ResumeTiming();
   }
-  state.counters["textWidth"] = b.board->m_textWidth;
+  state.counters["textWidth"] = laid.width;
 }
 BENCHMARK(BM_FirstLayout)->Unit(benchmark::kMillisecond);
 
 void BM_RepeatLayout(benchmark::State& state) {
-  BenchBoard b;
-  if (!CheckFont(state, *b.board)) return;
-  b.board->LayoutText();  // fills the cache
+  BenchLayout b;
+  if (!CheckFont(state, b)) return;
+  TextLayout::Result laid = b.Lay(b.font.get());  // fills the cache
   for (auto _ : state) {
-    b.board->LayoutText();
-    benchmark::DoNotOptimize(b.board->m_textWidth);
+    laid = b.Lay(b.font.get());
+    benchmark::DoNotOptimize(laid);
   }
   const auto usage = b.cache.MemoryUsage();
-  state.counters["textWidth"] = b.board->m_textWidth;
-  state.counters["boardBytes"] = sizeof(CBoard);
+  state.counters["textWidth"] = laid.width;
   state.counters["cacheGlyphs"] = static_cast<double>(usage.glyphs);
   state.counters["cacheBytes"] = static_cast<double>(usage.bytes);
   state.counters["bytesPerGlyph"] =
@@ -108,25 +113,26 @@ void BM_RepeatLayout(benchmark::State& state) {
 BENCHMARK(BM_RepeatLayout)->Unit(benchmark::kMicrosecond);
 
 void BM_PlotFloor(benchmark::State& state) {
-  BenchBoard b;
-  CBoard& board = *b.board;
-  if (!CheckFont(state, board)) return;
+  BenchLayout b;
+  if (!CheckFont(state, b)) return;
   // The text's glyphs in order, rendered beforehand.
-  const int32_t ascent = board.m_font->Ascent();
+  const int32_t ascent = b.font->Ascent();
   std::vector<GlyphBitmap> glyphs;
   for (uint32_t code : LongestTextCodes()) {
-    glyphs.push_back(*board.m_font->Glyph(code, board.GlyphTransform()));
+    glyphs.push_back(*b.font->Glyph(code, RotationTransform(0)));
   }
+  int32_t width = 0;
   for (auto _ : state) {
-    board.m_columns.Clear();
-    board.m_penX = 0;
+    b.frame->Clear();
+    TextLayout layout(*b.frame, b.font.get(), RotationTransform(0));
     for (const GlyphBitmap& g : glyphs) {
-      board.PlotGlyph(g.rows.empty() ? nullptr : g.rows.data(), g.blackBoxX, g.blackBoxY,
-                      g.originX, ascent - g.originY, board.m_penX);
+      layout.PlotGlyph(g.rows.empty() ? nullptr : g.rows.data(), g.blackBoxX, g.blackBoxY,
+                       g.originX, ascent - g.originY, layout.Pen());
     }
-    benchmark::DoNotOptimize(board.m_penX);
+    width = layout.Pen();
+    benchmark::DoNotOptimize(width);
   }
-  state.counters["textWidth"] = board.m_penX;
+  state.counters["textWidth"] = width;
 }
 BENCHMARK(BM_PlotFloor)->Unit(benchmark::kMicrosecond);
 

@@ -43,7 +43,7 @@ struct Board {
   MemoryProfile profile;
   NoGlyphs glyphs;
   AbsentOperator requests;
-  HandOff handOff{[](std::function<void()>) {}};
+  CallerThreadHandOff handOff;
   InterruptibleSleeper sleeper;
   std::unique_ptr<CBoard> board = std::make_unique<CBoard>(
       CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
@@ -128,7 +128,7 @@ void BM_PaintOneStepOfTheMessage(benchmark::State& state) {
   FreeTypeGlyphSource freetype;
   CachingGlyphSource glyphs(freetype);
   AbsentOperator requests;
-  HandOff handOff{[](std::function<void()>) {}};
+  CallerThreadHandOff handOff;
   InterruptibleSleeper sleeper;
   CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
   board.m_comment = profile_entry::kDefaultComment;

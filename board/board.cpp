@@ -1,18 +1,19 @@
 // Construction, the text copy and the end of the board's worker threads.
 
 #include "board/board.h"
-#include "remote/command_gate.h"
-#include "remote/command_socket.h"
+#include "board/text_layout.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-CBoard::CBoard(Environment env) : m_env(env), m_commandGate(std::make_unique<CommandGate>()) {
+CBoard::CBoard(Environment env) : m_env(env) {
   std::memset(m_displayText, 0, sizeof m_displayText);
   LoadSettings();
 }
 
 CBoard::~CBoard() { StopWorkers(); }
+
 
 void CBoard::CreateDisplayFont() {
   // The old font goes first, as the font object is replaced, not kept beside the new one.
@@ -22,8 +23,9 @@ void CBoard::CreateDisplayFont() {
 
 void CBoard::CopyDisplayText(const std::string& text) {
   // The copy ends at the first NUL, like a C string copy, and fits the buffer.
-  const size_t end = std::min({text.find('\0'), text.size(), kDisplayTextSize - 1});
-  std::memcpy(m_displayText, text.data(), end);
+  const std::string_view laid = DisplayTextOf(text);
+  const size_t end = laid.size();
+  std::memcpy(m_displayText, laid.data(), end);
   m_displayText[end] = '\0';
   m_textLength = static_cast<int32_t>(end);
 }

@@ -111,3 +111,15 @@ class HandOff {
   bool remoteOpen_ = false;  // owner thread only: a RemoteScope is innermost
   std::shared_ptr<HandOff*> self_;  // lets posted drains find this object while it lives
 };
+
+// The hand-off of a board that only its owner thread drives: a tool, a
+// benchmark, a fuzz target, a test without an event loop. The owner's own
+// work runs at once, and nothing is posted to any event loop. Work that another
+// thread hands over (a scroller's step, a remote command) is queued and runs
+// only when the owner next ends board work of its own; if the owner instead
+// waits for that thread (a join, a future, a condition) it deadlocks. StopWorkers
+// calls Shutdown before it joins, so the board's own end never waits so.
+class CallerThreadHandOff : public HandOff {
+ public:
+  CallerThreadHandOff() : HandOff([](std::function<void()>) {}) {}
+};

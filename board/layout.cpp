@@ -1,73 +1,46 @@
-// Text layout: the display text's Shift-JIS bytes become LED columns, glyph by
-// glyph, with the board's spacing rules.
+// The board's text layout policy: TextLayout lays the display text out; a glyph
+// failure brings the warning and the font chooser, and the layout starts over.
 
-#include <cmath>
+#include <string_view>
 
 #include "board/board.h"
-#include "board/sjis.h"
+#include "board/text_layout.h"
 
 namespace {
 
 constexpr char kWarningCaption[] = "電光掲示板";
-constexpr char kGlyphUnavailableText[] = "他のフォントを選んでください。";
-constexpr char kGlyphTooLargeText[] = "フォントが大きすぎます。";
 
-constexpr int kPlaced = 0;
-constexpr int kUnavailable = 1;
-constexpr int kTooLarge = 2;
-
-// Frame words a blank advances: 16 columns for a space, 32 for the wide blanks.
-constexpr int32_t kSpaceAdvance = 32;
-constexpr int32_t kWideBlankAdvance = 64;
+constexpr int kPlaced = TextLayout::kPlaced;
 
 }  // namespace
 
-MAT2 CBoard::GlyphTransform() const {
-  const double theta = m_rotation * 3.1415927 / 180.0;
-  // 16.16 fixed point, truncated toward zero.
-  auto fixed = [](double v) { return static_cast<int32_t>(v * 65536.0); };
-  return MAT2{fixed(std::cos(theta)), fixed(std::sin(theta)), fixed(-std::sin(theta)),
-              fixed(std::cos(theta))};
+MAT2 CBoard::GlyphTransform() const { return RotationTransform(m_rotation); }
+
+// The draw operations on the board's frame, font and pen. A failed glyph drops
+// the display font, so that the next layout warns at once until one is chosen.
+int CBoard::DrawDoubleByteChar(uint16_t code, int32_t pen) {
+  TextLayout layout(m_columns, m_font.get(), GlyphTransform(), m_penX);
+  const int result = layout.DrawDoubleByteChar(code, pen);
+  return PenAfter(layout, result);
+}
+
+int CBoard::DrawSingleByteChar(uint8_t ch, int32_t pen) {
+  TextLayout layout(m_columns, m_font.get(), GlyphTransform(), m_penX);
+  const int result = layout.DrawSingleByteChar(ch, pen);
+  return PenAfter(layout, result);
 }
 
 void CBoard::PlotGlyph(const uint8_t* bitmap, uint16_t width, uint16_t height, int32_t originX,
                        int32_t offsetY, int32_t pen) {
-  m_penX += 2 * width + 4 + 2 * originX;
-  m_columns.Plot(bitmap, width, height, originX, offsetY, pen);
+  TextLayout layout(m_columns, m_font.get(), GlyphTransform(), m_penX);
+  layout.PlotGlyph(bitmap, width, height, originX, offsetY, pen);
+  m_penX = layout.Pen();
 }
 
-int CBoard::DrawGlyph(uint32_t code, int32_t pen) {
-  if (!m_font) return kUnavailable;
-  const int32_t ascent = m_font->Ascent();
-  const GlyphBitmap* glyph = m_font->Glyph(code, GlyphTransform());
-  if (glyph == nullptr) {
-    m_font.reset();
-    return kUnavailable;
-  }
-  if (glyph->blackBoxX > 32 || glyph->blackBoxY > 32) {
-    m_font.reset();
-    return kTooLarge;
-  }
-  // A blank glyph has no rows: its cell is cleared and the pen still advances.
-  PlotGlyph(glyph->rows.empty() ? nullptr : glyph->rows.data(), glyph->blackBoxX,
-            glyph->blackBoxY, glyph->originX, ascent - glyph->originY, pen);
-  return kPlaced;
-}
-
-int CBoard::DrawDoubleByteChar(uint16_t code, int32_t pen) {
-  if (code == 0x8140) {  // ideographic space
-    m_penX += kWideBlankAdvance;
-    return kPlaced;
-  }
-  return DrawGlyph(code, pen);
-}
-
-int CBoard::DrawSingleByteChar(uint8_t ch, int32_t pen) {
-  if (ch == 0x20) {
-    m_penX += kSpaceAdvance;
-    return kPlaced;
-  }
-  return DrawGlyph(ch, pen);
+int CBoard::PenAfter(const TextLayout& layout, int result) {
+  m_penX = layout.Pen();
+  if (result != kPlaced) m_font.reset();
+  return result;
 }
 
 void CBoard::ChooseFontAgain() {
@@ -88,8 +61,7 @@ void CBoard::HandleGlyphFailure(int result) {
     // and speed take effect, and a newer message replaces the text and ends the
     // question (LayOutNewMessage).
     HandOff::RemoteScope remote(m_env.handOff);
-    m_env.requests.ShowWarning(kWarningCaption,
-                               result == kTooLarge ? kGlyphTooLargeText : kGlyphUnavailableText);
+    m_env.requests.ShowWarning(kWarningCaption, GlyphFailureWarning(result));
     if (!m_textReplaced) ChooseFontAgain();
   }
   // The newer text is tried with the font the board had; if that font cannot
@@ -125,36 +97,24 @@ void CBoard::LayoutText() {
     bool& layingOut;
     ~Done() { layingOut = false; }
   } done{m_layingOut};
-  m_columns.Clear();
-  m_penX = 0;
-  int32_t i = 0;
-  while (i < m_textLength) {
-    const auto lead = static_cast<uint8_t>(m_displayText[i]);
-    const auto next = static_cast<uint8_t>(m_displayText[i + 1]);  // the NUL after the last byte
-    const auto pair = static_cast<uint16_t>(lead << 8 | next);
-    int result = kPlaced;
-    int32_t length = 1;
-    if (IsSjisDoubleByteCharacter(pair)) {
-      result = DrawDoubleByteChar(pair, m_penX);
-      length = 2;
-    } else if (lead == '\r' || lead == '\n' || lead == '\t') {
-      m_penX += kWideBlankAdvance;
-    } else {
-      result = DrawSingleByteChar(lead, m_penX);
+  for (;;) {
+    // The text is read afresh at each start: a remote message may have replaced
+    // it while a warning was open.
+    TextLayout layout(m_columns, m_font.get(), GlyphTransform());
+    const TextLayout::Result laid =
+        layout.Lay(std::string_view(m_displayText, static_cast<size_t>(m_textLength)));
+    if (laid.result == kPlaced) {
+      m_textWidth = laid.width;
+      break;
     }
-    if (result != kPlaced) {
-      if (!m_quitConfirmed) HandleGlyphFailure(result);
-      if (m_quitConfirmed) {
-        // The operator quit while (or before) being asked for a font: no text.
-        m_columns.Clear();
-        m_penX = 0;
-        break;
-      }
-      i = 0;
-      continue;
+    m_font.reset();  // until the operator chooses another
+    if (!m_quitConfirmed) HandleGlyphFailure(laid.result);
+    if (m_quitConfirmed) {
+      // The operator quit while (or before) being asked for a font: no text.
+      m_columns.Clear();
+      m_textWidth = 0;
+      break;
     }
-    i += length;
   }
-  m_textWidth = m_penX;
   m_penX = 0;
 }

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "board/log_font.h"
-#include "settings/settings_values.h"
+
+// The settings dialog's values (settings/settings_values.h).
+struct SettingsValues;
 
 class OperatorRequests {
  public:

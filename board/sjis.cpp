@@ -23,3 +23,22 @@ bool IsSjisDoubleByteCharacter(uint16_t pair) {
   const uint8_t h = static_cast<uint8_t>(pair >> 8);
   return h >= 0xFA && h <= 0xFC && IsSjisTrailByte(static_cast<uint8_t>(pair & 0xFF));
 }
+
+size_t SjisCharacterLength(std::string_view text, size_t i) {
+  if (!IsSjisLeadByte(static_cast<uint8_t>(text[i]))) return 1;
+  return i + 1 < text.size() ? 2 : 0;
+}
+
+std::string_view SjisWholeCharacters(std::string_view text, size_t limit, LoneLeadByte lone) {
+  size_t end = 0;
+  while (end < text.size()) {
+    size_t length = SjisCharacterLength(text, end);
+    if (length == 0) {
+      if (lone == LoneLeadByte::kDrop) break;
+      length = 1;
+    }
+    if (end + length > limit) break;
+    end += length;
+  }
+  return text.substr(0, end);
+}

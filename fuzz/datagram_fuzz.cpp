@@ -1,18 +1,20 @@
 // Datagram handling on a board with the real layout (FreeType through the glyph
 // cache). The input is a run of datagrams separated by the byte 0x1E; each goes
-// through the receive loop's own step, CBoard::HandleDatagram, as sent from
-// 127.0.0.1 to a fresh board. After each one the board and the profile hold
-// exactly what its command says, and a repeat or a text that is no command
-// changes nothing.
+// through the receive loop's own step, CommandReceiver::HandleDatagram, as sent
+// from 127.0.0.1, into a fresh board's ApplyRemoteCommand. After each one the
+// board and the profile hold exactly what its command says, and a repeat or a
+// text that is no command changes nothing.
 //
-// This thread owns the board, so every hand-off runs at once. A scroller is
-// recorded as running (a stand-in that never steps), so that no thread starts
-// and an input runs the same way every time. Nobody is at the board: every
-// chooser and dialog is cancelled.
+// This thread owns the board, so every hand-off runs at once. The quit question
+// counts as open (m_closing), as it may be while datagrams arrive: a scroller
+// that a new message starts ends at its first step without moving the view, so
+// an input runs the same way every time. Nobody is at the board: every chooser
+// and dialog is cancelled.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +24,7 @@
 #include "board/board.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/real_glyphs.h"
+#include "remote/command_receiver.h"
 #include "remote/datagram.h"
 #include "settings/memory_profile.h"
 #include "settings/profile_entries.h"
@@ -86,12 +89,13 @@ void CheckComment(const CBoard& board, const std::string& message) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryProfile profile;
   AbsentOperator requests;
-  HandOff handOff([](std::function<void()>) {});  // never needed: this thread owns the board
+  CallerThreadHandOff handOff;  // this thread owns the board
   InterruptibleSleeper sleeper;
-  WorkerThread standIn;
   auto board = std::make_unique<CBoard>(
       CBoard::Environment{profile, RealGlyphs(), requests, handOff, sleeper});
-  board->m_pScrollThread = &standIn;
+  board->m_closing = 1;
+  // Never started: its gate and sink are used from this thread.
+  CommandReceiver receiver(0, AllowList(), board->RemoteCommandSink(), std::cerr);
 
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::string previous;
@@ -103,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const RemoteCommand command = ParseCommand(text);
     const Observed before = Observe(*board, profile);
 
-    board->HandleDatagram(bytes, kLoopback);
+    receiver.HandleDatagram(bytes, kLoopback);
 
     Observed expected = before;
     if (!repeat) {

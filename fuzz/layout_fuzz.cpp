@@ -1,28 +1,32 @@
-// LayoutText over arbitrary display-text bytes with the real glyph source
-// (FreeType through the glyph cache). The first input byte picks the display
-// font: below 0x80 from a table that includes sizes too large for the board
-// and descriptions no font matches; from 0x80 on, the next bytes describe it
-// as a hand-edited profile might (height, width, weight, italic, character
-// set, pitch, then a face name up to a NUL). The rest is the display text. A
-// font failure brings the warning and the chooser, which answers with the
-// default font, so the layout always ends.
+// TextLayout over arbitrary message bytes with the real glyph source (FreeType
+// through the glyph cache). The first input byte picks the display font: below
+// 0x80 from a table that includes sizes too large for the board and
+// descriptions no font matches; from 0x80 on, the next bytes describe it as a
+// hand-edited profile might (height, width, weight, italic, character set,
+// pitch, then a face name up to a NUL). The font goes through the profile and
+// back, as the board's start reads it. The rest is the message; the part the
+// board's display text holds is laid out.
 //
-// Checked: the warning and chooser come exactly when the picked font cannot
-// draw the text; the width is the sum of the advances of the font that drew
-// it; the pen is back at 0; nothing is lit past the text.
+// Checked: the layout fails, with the code of the first character that fails,
+// exactly when the picked font cannot draw the text; then the default font (the
+// chooser's answer of a board nobody stands at) draws it all; the width is the
+// sum of the advances of the font that drew it; nothing is lit past the text.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "board/board.h"
+#include "board/column_frame.h"
+#include "board/text_layout.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/real_glyphs.h"
 #include "settings/memory_profile.h"
 #include "settings/profile_entries.h"
+#include "settings/settings_store.h"
 
 namespace {
 
@@ -61,41 +65,6 @@ const LOGFONT kFonts[] = {
     Font([](LOGFONT& lf) { Face(lf, "DejaVu Sans"), lf.lfCharSet = 0; }),
     Font([](LOGFONT& lf) { Face(lf, "\x82\x6c\x82\x72 \x96\xbe\x92\xa9"); }),  // ＭＳ 明朝
 };
-
-// Warnings are counted; the chooser answers with the default font.
-class DefaultFontChooser : public OperatorRequests {
- public:
-  void ShowCursor(bool) override {}
-  void ShowWarning(std::string_view, std::string_view text) override { warnings.emplace_back(text); }
-  bool ChooseFont(LOGFONT& lf) override {
-    ++choices;
-    lf = DefaultFont();
-    return true;
-  }
-  void EndFontRequest() override {}  // its answers come at once: nothing stays open
-  bool RunSettingsDialog(SettingsValues&) override { return false; }
-  void Repaint() override {}
-
-  std::vector<std::string> warnings;
-  int choices = 0;
-};
-
-void StoreFont(MemoryProfile& profile, const LOGFONT& lf) {
-  const struct {
-    const char* entry;
-    int32_t value;
-  } fields[] = {
-      {pe::kHeight, lf.lfHeight},           {pe::kWidth, lf.lfWidth},
-      {pe::kEscapement, lf.lfEscapement},   {pe::kOrientation, lf.lfOrientation},
-      {pe::kWeight, lf.lfWeight},           {pe::kItalic, lf.lfItalic},
-      {pe::kUnderline, lf.lfUnderline},     {pe::kStrikeOut, lf.lfStrikeOut},
-      {pe::kCharSet, lf.lfCharSet},         {pe::kOutPrecision, lf.lfOutPrecision},
-      {pe::kClipPrecision, lf.lfClipPrecision}, {pe::kQuality, lf.lfQuality},
-      {pe::kPitchAndFamily, lf.lfPitchAndFamily},
-  };
-  for (const auto& f : fields) profile.Set(pe::kFontSection, f.entry, f.value);
-  profile.Set(pe::kFontSection, pe::kFaceName, std::string(lf.lfFaceName));
-}
 
 // A font description from the input's bytes; nullopt when they run out.
 std::optional<LOGFONT> FontFromBytes(const uint8_t*& data, size_t& size) {
@@ -157,6 +126,14 @@ Expected Walk(DisplayFont* font, const char* text, int32_t length) {
   return e;
 }
 
+bool NothingLitPast(const ColumnFrame& frame, int32_t width) {
+  const int64_t end = ColumnFrame::kLeadInWords + int64_t{width};
+  for (int64_t word = end; word < end + 256; ++word) {
+    if (frame.Word(word) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -172,34 +149,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   MemoryProfile profile;
-  StoreFont(profile, picked);
-  DefaultFontChooser requests;
-  HandOff handOff([](std::function<void()>) {});  // this thread owns the board
-  InterruptibleSleeper sleeper;
-  CBoard board(CBoard::Environment{profile, RealGlyphs(), requests, handOff, sleeper});
-  FUZZ_CHECK(board.m_logFont == picked);
+  SaveFontSettings(profile, picked);
+  FUZZ_CHECK(LoadFontSettings(profile) == picked);
 
-  board.CopyDisplayText(std::string(reinterpret_cast<const char*>(data), size));
+  // A std::string, so that a NUL follows the text as it follows the board's
+  // display text (the walk below looks one byte ahead).
+  const std::string text(
+      DisplayTextOf(std::string_view(reinterpret_cast<const char*>(data), size)));
+  static ColumnFrame* const frame = new ColumnFrame;  // 786,432 bytes, reused
   std::unique_ptr<DisplayFont> pickedFont = RealGlyphs().CreateFont(picked);
-  const Expected withPicked = Walk(pickedFont.get(), board.m_displayText, board.m_textLength);
-  board.LayoutText();
+  const Expected withPicked =
+      Walk(pickedFont.get(), text.c_str(), static_cast<int32_t>(text.size()));
+  const TextLayout::Result laid =
+      TextLayout(*frame, pickedFont.get(), RotationTransform(0)).Lay(text);
 
-  FUZZ_CHECK(board.m_penX == 0);
+  FUZZ_CHECK(laid.result == withPicked.failure);
   if (withPicked.failure == 0) {
-    FUZZ_CHECK(requests.choices == 0 && requests.warnings.empty());
-    FUZZ_CHECK(board.m_textWidth == withPicked.width);
-  } else {
-    // One warning, then the default font draws the whole text.
-    FUZZ_CHECK(requests.choices == 1 && requests.warnings.size() == 1);
-    FUZZ_CHECK(requests.warnings[0] == (withPicked.failure == 2 ? "フォントが大きすぎます。"
-                                                                 : "他のフォントを選んでください。"));
-    FUZZ_CHECK(board.m_logFont == DefaultFont());
-    std::unique_ptr<DisplayFont> defaultFont = RealGlyphs().CreateFont(DefaultFont());
-    const Expected withDefault = Walk(defaultFont.get(), board.m_displayText, board.m_textLength);
-    FUZZ_CHECK(withDefault.failure == 0);
-    FUZZ_CHECK(board.m_textWidth == withDefault.width);
+    FUZZ_CHECK(laid.width == withPicked.width);
+    FUZZ_CHECK(NothingLitPast(*frame, laid.width));
+    return 0;
   }
-  const int64_t end = ColumnFrame::kLeadInWords + int64_t{board.m_textWidth};
-  for (int64_t word = end; word < end + 256; ++word) FUZZ_CHECK(board.m_columns.Word(word) == 0);
+  std::unique_ptr<DisplayFont> defaultFont = RealGlyphs().CreateFont(DefaultFont());
+  const Expected withDefault =
+      Walk(defaultFont.get(), text.c_str(), static_cast<int32_t>(text.size()));
+  FUZZ_CHECK(withDefault.failure == 0);
+  const TextLayout::Result again =
+      TextLayout(*frame, defaultFont.get(), RotationTransform(0)).Lay(text);
+  FUZZ_CHECK(again.result == TextLayout::kPlaced);
+  FUZZ_CHECK(again.width == withDefault.width);
+  FUZZ_CHECK(NothingLitPast(*frame, again.width));
   return 0;
 }

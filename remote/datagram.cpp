@@ -14,22 +14,6 @@ std::string DatagramText(const char* bytes, size_t length) {
 
 namespace {
 
-// The text without a lead byte that stands alone at its end. Characters are
-// found from the start: a lead byte takes the next byte with it, whatever it is.
-std::string_view WithoutDanglingLeadByte(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!IsSjisLeadByte(static_cast<uint8_t>(text[i]))) {
-      ++i;
-    } else if (i + 1 < text.size()) {
-      i += 2;
-    } else {
-      return text.substr(0, i);
-    }
-  }
-  return text;
-}
-
 bool IsCLocaleSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -37,7 +21,10 @@ bool IsCLocaleSpace(char c) {
 }  // namespace
 
 bool SameDatagramText(std::string_view a, std::string_view b) {
-  return WithoutDanglingLeadByte(a) == WithoutDanglingLeadByte(b);
+  // A lone lead byte at the end does not count: the texts compare as C strings
+  // of Shift-JIS characters.
+  return SjisWholeCharacters(a, a.size(), LoneLeadByte::kDrop) ==
+         SjisWholeCharacters(b, b.size(), LoneLeadByte::kDrop);
 }
 
 int32_t ParseDecimal(std::string_view value) {

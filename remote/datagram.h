@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ struct RemoteCommand {
 
   friend bool operator==(const RemoteCommand&, const RemoteCommand&) = default;
 };
+
+// Where a command source (the UDP receiver, the MQTT link) hands each command it
+// takes. Called on the source's own thread; may block until the command is applied.
+using CommandSink = std::function<void(const RemoteCommand&)>;
 
 // The text of a datagram: its bytes up to the first NUL, of at most the first
 // kDatagramReadLimit bytes.

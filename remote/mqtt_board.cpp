@@ -28,7 +28,7 @@ std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, const std::string& profi
   }
   if (!read.settings) return nullptr;
   auto link = std::make_unique<MqttLink>(
-      *read.settings, [&board](const RemoteCommand& command) { board.ApplyRemoteCommand(command); },
+      *read.settings, board.RemoteCommandSink(),
       [&board] { return BoardViewOf(board); }, std::move(report));
   link->Start();
   return link;

@@ -35,7 +35,7 @@ struct mosquitto_message;
 class MqttLink {
  public:
   // Applies one command. Called on the command thread; may block until applied.
-  using Sink = std::function<void(const RemoteCommand&)>;
+  using Sink = CommandSink;
   // What the board shows now; nullopt once the board no longer answers.
   using Snapshot = std::function<std::optional<BoardView>()>;
   // One line for the operator (the connection failed, and why).

@@ -1,5 +1,7 @@
 #include "remote/mqtt_payloads.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,7 +39,7 @@ std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view le
   if (level == "color") {
     command.kind = RemoteCommand::Kind::kColor;
     command.value = ParseDecimal(payload);
-    for (int32_t i = 0; i < 7; ++i) {
+    for (int32_t i = 0; i < kColorCount; ++i) {
       if (payload == kColorNames[i]) command.value = i;
     }
     return command;
@@ -88,12 +90,9 @@ std::string MessageAsUtf8(std::string_view cp932) {
   QString text;
   for (size_t i = 0; i < cp932.size();) {
     const auto lead = static_cast<uint8_t>(cp932[i]);
-    uint32_t code = lead;
-    size_t length = 1;
-    if (IsSjisLeadByte(lead) && i + 1 < cp932.size()) {
-      code = lead * 256u + static_cast<uint8_t>(cp932[i + 1]);
-      length = 2;
-    }
+    // A lone lead byte is a character of its own, which has no Unicode form.
+    const size_t length = std::max<size_t>(SjisCharacterLength(cp932, i), 1);
+    const uint32_t code = length == 2 ? lead * 256u + static_cast<uint8_t>(cp932[i + 1]) : lead;
     char32_t c = Cp932CodeToUnicode(code);
     if (c == 0 && code != 0) c = 0xFFFD;
     text += QString::fromUcs4(&c, 1);
@@ -106,7 +105,7 @@ std::string StateJson(const BoardView& view, const std::string& rejected) {
   QJsonObject state;
   state["message"] = Q(MessageAsUtf8(view.message));
   state["color"] = view.color;
-  state["color_name"] = view.color >= 0 && view.color < 7 ? kColorNames[view.color] : "";
+  state["color_name"] = IsColorIndex(view.color) ? kColorNames[view.color] : "";
   state["speed"] = view.speed;
   state["paused"] = view.paused;
   if (!rejected.empty()) state["rejected"] = Q(rejected);

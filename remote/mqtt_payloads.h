@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "board/led_colors.h"
 #include "remote/datagram.h"
 #include "remote/mqtt_settings.h"
 
@@ -26,7 +27,7 @@ struct BoardView {
 inline constexpr const char* kMqttCommandLevels[] = {"color", "speed", "message", "command"};
 
 // The seven colour names, by colour index.
-inline constexpr const char* kColorNames[] = {"red",     "green", "orange", "blue",
+inline constexpr const char* kColorNames[kColorCount] = {"red",     "green", "orange", "blue",
                                               "magenta", "cyan",  "white"};
 
 // A payload that cannot become a command, and why.

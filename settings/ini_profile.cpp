@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cstdint>
 #include <iostream>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "settings/ini_profile_file.h"
 
@@ -97,23 +100,36 @@ StringEntry IniProfile::ReadProfileString(std::string_view section, std::string_
 
 bool IniProfile::WriteProfileInt(std::string_view section, std::string_view entry,
                                  int32_t value) {
-  return Write(section, entry, EncodeIniInt(value));
+  return Write(section, {{entry, EncodeIniInt(value)}});
 }
 
 bool IniProfile::WriteProfileString(std::string_view section, std::string_view entry,
                                     const std::string& value) {
-  return Write(section, entry, EncodeIniString(UpToNul(value)));
+  return Write(section, {{entry, EncodeIniString(UpToNul(value))}});
 }
 
-bool IniProfile::Write(std::string_view section, std::string_view entry,
-                       const std::string& encoded) {
+bool IniProfile::WriteProfileEntries(std::string_view section,
+                                     const std::vector<ProfileEntryWrite>& entries) {
+  std::vector<std::pair<std::string_view, std::string>> encoded;
+  for (const ProfileEntryWrite& e : entries) {
+    const int32_t* number = std::get_if<int32_t>(&e.value);
+    encoded.emplace_back(e.entry, number ? EncodeIniInt(*number)
+                                         : EncodeIniString(UpToNul(std::get<std::string>(e.value))));
+  }
+  return Write(section, encoded);
+}
+
+bool IniProfile::Write(std::string_view section,
+                       const std::vector<std::pair<std::string_view, std::string>>& encoded) {
   std::lock_guard lock(mutex_);
   if (filePath_.empty()) {
     ReportProblem({});
     return false;
   }
   const std::string problem = ReplaceProfileFile(filePath_, [&](const std::string& content) {
-    return SetIniEntry(content, section, entry, encoded);
+    std::string changed = content;
+    for (const auto& [entry, value] : encoded) changed = SetIniEntry(changed, section, entry, value);
+    return changed;
   });
   if (problem.empty()) return true;
   ReportProblem(problem);

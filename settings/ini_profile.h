@@ -55,6 +55,10 @@ class IniProfile : public Profile {
   // kUnreadable when the file is not read (ini_profile_file.h) or the entry's
   // value is not a string.
   StringEntry ReadProfileString(std::string_view section, std::string_view entry) override;
+  // All entries in one replacement of the file: each entry's line changes as
+  // its own write would change it, and a failure leaves the file as it was.
+  bool WriteProfileEntries(std::string_view section,
+                           const std::vector<ProfileEntryWrite>& entries) override;
 
   const std::string& filePath() const { return filePath_; }
 
@@ -62,7 +66,9 @@ class IniProfile : public Profile {
   // The entry's value; nullopt when missing. *unreadable: the file was not read.
   std::optional<IniValue> Read(std::string_view section, std::string_view entry,
                                bool* unreadable);
-  bool Write(std::string_view section, std::string_view entry, const std::string& encoded);
+  // Replaces the file with each (entry, encoded value) of section set.
+  bool Write(std::string_view section,
+             const std::vector<std::pair<std::string_view, std::string>>& encoded);
   // Reports a problem of ini_profile_file.h once; "" is a profile without a location.
   void ReportProblem(const std::string& problem);
 

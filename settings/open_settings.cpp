@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "board/board.h"
+#include "settings/profile.h"
+#include "settings/settings_values.h"
 #include "settings/profile_entries.h"
 
 namespace pe = profile_entry;

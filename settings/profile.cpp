@@ -8,3 +8,16 @@ StringEntry Profile::ReadProfileString(std::string_view section, std::string_vie
   }
   return {};
 }
+
+bool Profile::WriteProfileEntries(std::string_view section,
+                                  const std::vector<ProfileEntryWrite>& entries) {
+  bool written = true;
+  for (const ProfileEntryWrite& e : entries) {
+    if (const int32_t* number = std::get_if<int32_t>(&e.value)) {
+      written &= WriteProfileInt(section, e.entry, *number);
+    } else {
+      written &= WriteProfileString(section, e.entry, std::get<std::string>(e.value));
+    }
+  }
+  return written;
+}

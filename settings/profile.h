@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 // What a read found of one entry.
 enum class EntryState {
@@ -17,6 +19,12 @@ enum class EntryState {
 struct StringEntry {
   EntryState state = EntryState::kMissing;
   std::string value;  // the stored text when state is kRead, else empty
+};
+
+// One entry's new value, for writing several entries of a section together.
+struct ProfileEntryWrite {
+  std::string_view entry;
+  std::variant<int32_t, std::string> value;
 };
 
 class Profile {
@@ -37,4 +45,10 @@ class Profile {
   // GetProfileString with two different defaults: a profile that gives its
   // default for both has no value (it is taken as missing).
   virtual StringEntry ReadProfileString(std::string_view section, std::string_view entry);
+
+  // Writes several entries of one section; true when all reached the profile.
+  // This form writes them one by one, in order; a profile kept in a file may
+  // write them in one replacement, so that a kill never leaves some of them new.
+  virtual bool WriteProfileEntries(std::string_view section,
+                                   const std::vector<ProfileEntryWrite>& entries);
 };

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+// The vendor folder of the board's profile, for the board and for the sender,
+// which reads the board's profile.
+inline constexpr char kProfileVendorKey[] = "Tindarra";
+
 // The application name from an executable path: the file name (what follows the
 // last '/', '\\' or ':') without its extension (its last '.' and all after it).
 // A '.' that starts the file name is part of the name, not an extension.

@@ -18,8 +18,9 @@
 #include <optional>
 
 #include "board/codepage.h"
+#include "board/led_colors.h"
 #include "settings/dialog_rules.h"
-#include "window/cp932_text.h"
+#include "board/cp932_text.h"
 #include "window/led_images.h"
 
 namespace {
@@ -40,7 +41,6 @@ constexpr Place kPortLabelPlace{139, 55, 33, 8};
 constexpr Place kSpeedLabelPlace{144, 108, 25, 8};
 // The colour choices: an image at (17 + 15 i, 105) above a radio button at
 // (18 + 15 i, 123), for colour position i from 0 to 6.
-constexpr int kColourCount = 7;
 constexpr int kColourStep = 15;
 constexpr Place kFirstImagePlace{17, 105, 11, 13};
 constexpr Place kFirstRadioPlace{18, 123, 8, 9};
@@ -202,7 +202,7 @@ void CSettingsDlg::BuildControls() {
   connect(m_cancel, &QPushButton::clicked, this, &CSettingsDlg::reject);
   connect(m_font, &QPushButton::clicked, this, &CSettingsDlg::OnFont);
 
-  for (int i = 0; i < kColourCount; ++i) {
+  for (int i = 0; i < kColorCount; ++i) {
     auto* image = new QLabel(this);
     image->setPixmap(LedImage(LitImageNumber(i)));
     const QRect place = ToPixels(
@@ -210,7 +210,7 @@ void CSettingsDlg::BuildControls() {
     image->setGeometry(place.x(), place.y(), kLedImageSize, kLedImageSize);
   }
   m_colours = new QButtonGroup(this);
-  for (int i = 0; i < kColourCount; ++i) {
+  for (int i = 0; i < kColorCount; ++i) {
     auto* radio = new QRadioButton(this);
     radio->setGeometry(ToPixels(u, {kFirstRadioPlace.x + kColourStep * i, kFirstRadioPlace.y,
                                     kFirstRadioPlace.width, kFirstRadioPlace.height}));
@@ -366,3 +366,8 @@ void CSettingsDlg::accept() {
 }
 
 void CSettingsDlg::OnFont() { m_chooseFont(m_data.m_chosenFont, this); }
+
+bool ExecSettingsDialog(SettingsValues& values, const FontChooser& chooseFont, QWidget* parent) {
+  CSettingsDlg dialog(values, chooseFont, parent);
+  return dialog.DoModal() == QDialog::Accepted;
+}

@@ -78,3 +78,8 @@ class CSettingsDlg : public QDialog {
   QPushButton* m_font = nullptr;
   QButtonGroup* m_colours = nullptr;
 };
+
+// Runs a settings dialog over values, owned by parent, with chooseFont behind
+// its "フォント" button; true on OK. The board window's operator requests run
+// the dialog through this (QtOperatorRequests::SettingsDialog).
+bool ExecSettingsDialog(SettingsValues& values, const FontChooser& chooseFont, QWidget* parent);

@@ -1,4 +1,8 @@
-// Loading the board's settings from the profile, and writing the font back.
+#include "settings/settings_store.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "board/board.h"
 #include "settings/profile_entries.h"
@@ -32,32 +36,51 @@ constexpr FontIntField kFontIntFields[] = {
 
 }  // namespace
 
-void CBoard::LoadSettings() {
-  Profile& p = m_env.profile;
+LOGFONT LoadFontSettings(Profile& p) {
   const LOGFONT defaults;
+  LOGFONT font;
   for (const FontIntField& f : kFontIntFields) {
     if (f.wide) {
-      m_logFont.*f.wide = p.GetProfileInt(pe::kFontSection, f.entry, defaults.*f.wide);
+      font.*f.wide = p.GetProfileInt(pe::kFontSection, f.entry, defaults.*f.wide);
     } else {
-      m_logFont.*f.narrow = static_cast<uint8_t>(
+      font.*f.narrow = static_cast<uint8_t>(
           p.GetProfileInt(pe::kFontSection, f.entry, defaults.*f.narrow) & 0xFF);
     }
   }
   const std::string face = p.GetProfileString(pe::kFontSection, pe::kFaceName, pe::kDefaultFaceName);
-  SetFaceName(m_logFont, face.c_str(), face.find('\0') == std::string::npos ? face.size()
-                                                                            : face.find('\0'));
-  CreateDisplayFont();
-  m_comment = p.GetProfileString(pe::kDataSection, pe::kComment, pe::kDefaultComment);
-  m_speed = static_cast<uint16_t>(p.GetProfileInt(pe::kDataSection, pe::kSpeed, pe::kDefaultSpeed));
-  m_colorIndex = p.GetProfileInt(pe::kDataSection, pe::kColor, pe::kDefaultColor);
-  m_port = p.GetProfileInt(pe::kDataSection, pe::kPort, pe::kDefaultPort);
+  SetFaceName(font, face.c_str(), face.find('\0') == std::string::npos ? face.size()
+                                                                       : face.find('\0'));
+  return font;
 }
 
-void CBoard::SaveFontSettings() {
-  Profile& p = m_env.profile;
+bool SaveFontSettings(Profile& p, const LOGFONT& font) {
+  std::vector<ProfileEntryWrite> entries;
   for (const FontIntField& f : kFontIntFields) {
-    p.WriteProfileInt(pe::kFontSection, f.entry,
-                      f.wide ? m_logFont.*f.wide : int32_t{m_logFont.*f.narrow});
+    entries.push_back({f.entry, f.wide ? font.*f.wide : int32_t{font.*f.narrow}});
   }
-  p.WriteProfileString(pe::kFontSection, pe::kFaceName, m_logFont.lfFaceName);
+  entries.push_back({pe::kFaceName, std::string(font.lfFaceName)});
+  return p.WriteProfileEntries(pe::kFontSection, entries);
 }
+
+BoardSettings LoadBoardSettings(Profile& p) {
+  BoardSettings s;
+  s.logFont = LoadFontSettings(p);
+  s.comment = p.GetProfileString(pe::kDataSection, pe::kComment, pe::kDefaultComment);
+  s.speed = static_cast<uint16_t>(p.GetProfileInt(pe::kDataSection, pe::kSpeed, pe::kDefaultSpeed));
+  s.colorIndex = p.GetProfileInt(pe::kDataSection, pe::kColor, pe::kDefaultColor);
+  s.port = p.GetProfileInt(pe::kDataSection, pe::kPort, pe::kDefaultPort);
+  return s;
+}
+
+// CBoard's settings members, here beside what they forward to.
+void CBoard::LoadSettings() {
+  BoardSettings settings = LoadBoardSettings(m_env.profile);
+  m_logFont = settings.logFont;
+  CreateDisplayFont();
+  m_comment = std::move(settings.comment);
+  m_speed = settings.speed;
+  m_colorIndex = settings.colorIndex;
+  m_port = settings.port;
+}
+
+void CBoard::SaveFontSettings() { ::SaveFontSettings(m_env.profile, m_logFont); }

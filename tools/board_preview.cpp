@@ -5,28 +5,15 @@
 #include <functional>
 #include <memory>
 
-#include "board/absent_operator.h"
-#include "board/board.h"
 #include "board/freetype_glyph_source.h"
 #include "board/glyph_cache.h"
+#include "board/led_colors.h"
+#include "board/text_layout.h"
+#include "settings/settings_store.h"
 
 namespace {
 
-// Raised at the board's first font warning. Nobody is there to choose another
-// font, and a cancelled chooser makes the board lay out again without a font,
-// warn again and so on for ever; the preview stops at the first warning instead.
-struct GlyphFailure {
-  std::string warning;
-};
-
-class PreviewOperator : public AbsentOperator {
- public:
-  void ShowWarning(std::string_view, std::string_view text) override {
-    throw GlyphFailure{std::string(text)};
-  }
-};
-
-constexpr Rgb kLitLedColors[7] = {
+constexpr Rgb kLitLedColors[kColorCount] = {
     {254, 20, 36},    // red
     {42, 255, 62},    // green
     {255, 204, 65},   // orange
@@ -41,29 +28,28 @@ constexpr Rgb kLitLedColors[7] = {
 LaidOutText LayOutAsTheBoard(Profile& profile, const std::string& message) {
   FreeTypeGlyphSource fonts;
   CachingGlyphSource glyphs(fonts);
-  PreviewOperator requests;
-  HandOff handOff([](std::function<void()>) {});  // all work runs on this thread
-  InterruptibleSleeper sleeper;                   // no scroller runs
-  auto board = std::make_unique<CBoard>(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
-
+  const BoardSettings settings = LoadBoardSettings(profile);
   LaidOutText text;
-  text.speed = board->m_speed;
-  text.colorIndex = board->m_colorIndex;
-  board->m_comment = message;
-  try {
-    board->RefreshText();
-  } catch (const GlyphFailure& failure) {
-    text.warning = failure.warning;
+  text.speed = settings.speed;
+  text.colorIndex = settings.colorIndex;
+  // As the board's first layout: its display font, its rotation (which nothing
+  // changes from 0) and the part of the message that its display text holds.
+  // The board would warn at a failure and open its chooser; the preview stops there.
+  const std::unique_ptr<DisplayFont> font = glyphs.CreateFont(settings.logFont);
+  const auto frame = std::make_unique<ColumnFrame>();  // 786,432 bytes: on the heap
+  TextLayout layout(*frame, font.get(), RotationTransform(0));
+  const TextLayout::Result laid = layout.Lay(DisplayTextOf(message));
+  if (laid.result != TextLayout::kPlaced) {
+    text.warning = std::string(GlyphFailureWarning(laid.result));
     return text;
   }
   text.ok = true;
-  text.textWidth = board->m_textWidth;
+  text.textWidth = laid.width;
   // The text starts after the lead-in: there the board shows its first column.
-  const ColumnFrame& frame = board->m_columns;
   for (int i = 0; i < text.textWidth / 2; ++i) {
     uint32_t column = 0;
     for (int r = 0; r < ColumnFrame::kRows; ++r) {
-      if (frame.Lit(ColumnFrame::kLeadInWords, i, r)) column |= uint32_t{1} << r;
+      if (frame->Lit(ColumnFrame::kLeadInWords, i, r)) column |= uint32_t{1} << r;
     }
     text.columns.push_back(column);
   }
@@ -71,7 +57,7 @@ LaidOutText LayOutAsTheBoard(Profile& profile, const std::string& message) {
 }
 
 std::optional<Rgb> LitLedColor(int32_t colorIndex) {
-  if (colorIndex < 0 || colorIndex > 6) return std::nullopt;
+  if (!IsColorIndex(colorIndex)) return std::nullopt;
   return kLitLedColors[colorIndex];
 }
 

@@ -18,7 +18,7 @@ struct LaidOutText {
   int32_t colorIndex = 0;         // the colour index the board loaded
 };
 
-// Lays message (Shift-JIS bytes) out on a board that loads every setting, its
+// Lays message (Shift-JIS bytes) out as a board that loads every setting, its
 // font included, from profile, as the board's first layout does. The glyphs come
 // from FreeType through the glyph cache, as on the board. A glyph that the font
 // cannot deliver, or one over 32 x 32, would make the board warn and open its

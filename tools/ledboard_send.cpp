@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   if (!payload.ok) return Fail(kBadUsage, payload.error);
 
   if (options.command == SendCommand::kPreview) {
-    IniProfile stored(UserProfileFilePath(kBoardVendorKey, kBoardApplicationName));
+    IniProfile stored(UserProfileFilePath(kProfileVendorKey, kBoardApplicationName));
     return RunPreview(options, payload.datagram.substr(kTagLength), stored, ColorOutput(), std::cout,
                       std::cerr);
   }

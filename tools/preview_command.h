@@ -8,8 +8,7 @@
 #include "settings/profile.h"
 #include "tools/send_options.h"
 
-// The board's profile: its vendor folder and the board program's name.
-inline constexpr char kBoardVendorKey[] = "Tindarra";
+// The board program's name, which names its profile (see profile_location.h).
 inline constexpr char kBoardApplicationName[] = "ledboard";
 
 // Previews message (Shift-JIS bytes, as message would send them) in the settings

@@ -54,14 +54,8 @@ std::optional<std::string> ToCp932(std::string_view utf8, std::string& error) {
 }
 
 std::string_view CutAtCharacter(std::string_view bytes, size_t limit) {
-  size_t end = 0;
-  while (end < bytes.size()) {
-    const size_t length =
-        IsSjisLeadByte(static_cast<uint8_t>(bytes[end])) && end + 1 < bytes.size() ? 2 : 1;
-    if (end + length > limit) break;
-    end += length;
-  }
-  return bytes.substr(0, end);
+  // A lone lead byte at the end is sent as it is: the board drops it itself.
+  return SjisWholeCharacters(bytes, limit, LoneLeadByte::kKeep);
 }
 
 std::string TextFromStandardInput(std::string bytes) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/led_colors.h"
+
 namespace {
 
 constexpr int kColumns = ColumnFrame::kVisibleColumns;
@@ -12,8 +14,7 @@ constexpr int kImageSize = 20;
 }  // namespace
 
 BoardPicture ReadPicture(const ColumnFrame& frame, uint32_t scrollPos, int32_t colorIndex) {
-  const int8_t lit = colorIndex >= 0 && colorIndex < 7 ? static_cast<int8_t>(colorIndex)
-                                                       : kUnlitCell;
+  const int8_t lit = IsColorIndex(colorIndex) ? static_cast<int8_t>(colorIndex) : kUnlitCell;
   BoardPicture picture;
   for (int i = 0; i < kColumns; ++i) {
     for (int r = 0; r < kRows; ++r) {
@@ -101,8 +102,8 @@ void BoardCanvas::Update(const BoardPicture& picture, const LedImages& images) {
     const uchar* bits;
     qsizetype stride;
   };
-  Source sources[8];
-  for (int value = kUnlitCell; value < 7; ++value) {
+  Source sources[kColorCount + 1];
+  for (int value = kUnlitCell; value < kColorCount; ++value) {
     const QImage& led = value == kUnlitCell ? images.Unlit() : *images.Lit(value);
     sources[value - kUnlitCell] = {led.constBits(), led.bytesPerLine()};
   }

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "board/freetype_glyph_source.h"
-#include "window/cp932_text.h"
+#include "board/cp932_text.h"
 #include "window/font_mapping.h"
 #include "window/operator_dialog.h"
 

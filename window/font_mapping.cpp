@@ -5,24 +5,12 @@
 #include <cstring>
 
 #include "board/sjis.h"
-#include "window/cp932_text.h"
+#include "board/cp932_text.h"
 
 namespace {
 
 constexpr int32_t kNormalWeight = 400;
 constexpr size_t kFaceNameBytes = sizeof(LOGFONT{}.lfFaceName) - 1;
-
-// The longest start of a Shift-JIS string that fits max bytes without cutting a
-// double-byte character in half.
-size_t WholeCharacters(const std::string& bytes, size_t max) {
-  size_t end = 0;
-  while (end < bytes.size()) {
-    const size_t next = end + (IsSjisLeadByte(static_cast<uint8_t>(bytes[end])) ? 2 : 1);
-    if (next > max || next > bytes.size()) break;
-    end = next;
-  }
-  return end;
-}
 
 }  // namespace
 
@@ -43,7 +31,9 @@ QFont FontFromLogFont(const LOGFONT& lf, qreal dpi) {
 LOGFONT LogFontFromFont(const QFont& font, const LOGFONT& base, qreal dpi) {
   LOGFONT lf = base;
   const std::string face = QStringToCp932(font.family());
-  SetFaceName(lf, face.data(), WholeCharacters(face, kFaceNameBytes));
+  // The face name is cut without halving a character; half of one is no name.
+  SetFaceName(lf, face.data(),
+              SjisWholeCharacters(face, kFaceNameBytes, LoneLeadByte::kDrop).size());
   const qreal points = font.pointSizeF();
   const int32_t pixels = points > 0 ? static_cast<int32_t>(std::lround(points * dpi / 72.0))
                                     : font.pixelSize();

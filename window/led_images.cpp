@@ -5,12 +5,12 @@
 namespace {
 
 // Lit image per colour index.
-constexpr int kLitImages[7] = {178, 177, 179, 175, 180, 181, 182};
+constexpr int kLitImages[kColorCount] = {178, 177, 179, 175, 180, 181, 182};
 
 }  // namespace
 
 int LitImageNumber(int colorIndex) {
-  return colorIndex >= 0 && colorIndex < 7 ? kLitImages[colorIndex] : 0;
+  return IsColorIndex(colorIndex) ? kLitImages[colorIndex] : 0;
 }
 
 QPixmap LedImage(int number) {
@@ -29,9 +29,9 @@ QImage LoadRgb(int number) {
 }  // namespace
 
 LedImages::LedImages() : unlit_(LoadRgb(kUnlitImageNumber)) {
-  for (int i = 0; i < 7; ++i) lit_[i] = LoadRgb(kLitImages[i]);
+  for (int i = 0; i < kColorCount; ++i) lit_[i] = LoadRgb(kLitImages[i]);
 }
 
 const QImage* LedImages::Lit(int colorIndex) const {
-  return colorIndex >= 0 && colorIndex < 7 ? &lit_[colorIndex] : nullptr;
+  return IsColorIndex(colorIndex) ? &lit_[colorIndex] : nullptr;
 }

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "board/led_colors.h"
+
 // The image number of the lit LED for a colour index (0 red, 1 green, 2 orange,
 // 3 blue, 4 magenta, 5 cyan, 6 white), or 0 for an index outside 0 to 6.
 int LitImageNumber(int colorIndex);
@@ -26,6 +28,6 @@ class LedImages {
   const QImage& Unlit() const { return unlit_; }
 
  private:
-  QImage lit_[7];
+  QImage lit_[kColorCount];
   QImage unlit_;
 };

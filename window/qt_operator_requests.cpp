@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "settings/settings_dialog.h"
 #include "window/board_window.h"
 #include "window/operator_dialog.h"
 
@@ -16,8 +15,8 @@ QString FromUtf8(std::string_view text) {
 
 }  // namespace
 
-QtOperatorRequests::QtOperatorRequests(FontChooser chooseFont)
-    : m_chooseFont(std::move(chooseFont)) {}
+QtOperatorRequests::QtOperatorRequests(SettingsDialog settingsDialog, FontChooser chooseFont)
+    : m_settingsDialog(std::move(settingsDialog)), m_chooseFont(std::move(chooseFont)) {}
 
 void QtOperatorRequests::SetBoardWindow(CBoardDlg* window) {
   m_window = window;
@@ -64,8 +63,7 @@ void QtOperatorRequests::EndFontRequest() {
 }
 
 bool QtOperatorRequests::RunSettingsDialog(SettingsValues& values) {
-  CSettingsDlg dialog(values, m_chooseFont, m_window);
-  return dialog.DoModal() == QDialog::Accepted;
+  return m_settingsDialog(values, m_chooseFont, m_window);
 }
 
 void QtOperatorRequests::Repaint() {

@@ -4,15 +4,24 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <functional>
 
 #include "board/operator_requests.h"
 #include "window/font_chooser.h"
 
 class CBoardDlg;
+class QWidget;
 
 class QtOperatorRequests : public OperatorRequests {
  public:
-  explicit QtOperatorRequests(FontChooser chooseFont = ChooseFontWithDialog);
+  // Runs the settings dialog over values, owned by the board window, with the
+  // font chooser behind its font button; true on OK. The program's is
+  // ExecSettingsDialog of settings/settings_dialog.h.
+  using SettingsDialog =
+      std::function<bool(SettingsValues& values, const FontChooser& chooseFont, QWidget* owner)>;
+
+  explicit QtOperatorRequests(SettingsDialog settingsDialog,
+                              FontChooser chooseFont = ChooseFontWithDialog);
 
   // The window that owns the boxes and dialogs and shows the pointer; it must
   // outlive every later request. Before it is set, boxes have no owner.
@@ -32,6 +41,7 @@ class QtOperatorRequests : public OperatorRequests {
  private:
   void ApplyCursor();
 
+  SettingsDialog m_settingsDialog;
   FontChooser m_chooseFont;
   CBoardDlg* m_window = nullptr;
   QPointer<QMessageBox> m_openWarning;  // the font warning while it is open

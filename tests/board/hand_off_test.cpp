@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +121,40 @@ TEST(HandOff, ShutdownWakesAWaitingWorkerAndRefusesLaterWork) {
   std::thread late([&] { EXPECT_FALSE(handOff.Run([&] { ran = true; })); });
   late.join();
   EXPECT_FALSE(ran);
+}
+
+// Without an event loop a worker's work waits for the owner's next own work,
+// and runs at its end; Shutdown releases a worker that the owner never meets.
+TEST(CallerThreadHandOff, WorkOfAWorkerRunsWhenTheOwnerNextEndsItsOwn) {
+  CallerThreadHandOff handOff;
+  std::vector<const char*> order;
+  std::atomic<bool> queued{false};
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    queued = true;
+    EXPECT_TRUE(handOff.Run([&] { order.push_back("worker"); }));
+    returned = true;
+  });
+  while (!queued) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its Run
+  EXPECT_FALSE(returned);  // nothing is posted: no event loop would run it
+  // The owner's own work, again should the worker not have queued its work yet.
+  while (!returned) {
+    EXPECT_TRUE(handOff.Run([&] { order.push_back("owner"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_STREQ(order.front(), "owner");
+  EXPECT_STREQ(order.back(), "worker");
+
+  std::atomic<bool> result{true};
+  std::thread abandoned([&] { result = handOff.Run([] {}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  handOff.Shutdown();
+  abandoned.join();
+  EXPECT_FALSE(result);
+  EXPECT_FALSE(handOff.Run([] {}));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
-// The code page 932 conversion from Shift-JIS pairs to JIS X 0208.
+// The code page 932 conversion from Shift-JIS pairs to JIS X 0208, and the
+// walk over a Shift-JIS text by characters.
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
 
 #include "board/sjis.h"
 
@@ -51,6 +55,33 @@ TEST(IsSjisDoubleByteCharacter, JisPairsAndTheIbmRowsButNotTheUserDefinedArea) {
   for (const auto& c : cases) {
     EXPECT_EQ(IsSjisDoubleByteCharacter(c.pair), c.doubleByte) << std::hex << c.pair;
   }
+}
+
+TEST(SjisWholeCharacters, CutsOnlyBetweenCharactersAndTreatsALoneLeadByteAsAsked) {
+  const struct {
+    std::string_view text;
+    size_t limit;
+    std::string_view kept;     // LoneLeadByte::kKeep
+    std::string_view dropped;  // LoneLeadByte::kDrop
+  } cases[] = {
+      {"", 5, "", ""},
+      {"abc", 2, "ab", "ab"},
+      {"\x82\xa0\x82\xa2", 3, "\x82\xa0", "\x82\xa0"},  // no half of a character
+      {"\x82\xa0\x82\xa2", 4, "\x82\xa0\x82\xa2", "\x82\xa0\x82\xa2"},
+      {"a\x82", 9, "a\x82", "a"},                        // a lone lead byte at the end
+      {"a\x82", 1, "a", "a"},
+      {"\x82" "a\x82", 9, "\x82" "a\x82", "\x82" "a"},  // a lead takes any byte after it
+      {"\xa0\xdf\x80", 9, "\xa0\xdf\x80", "\xa0\xdf\x80"},  // single bytes above 0x7F
+      {"\xfc\xfc\xfc", 9, "\xfc\xfc\xfc", "\xfc\xfc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)) + " in " + std::to_string(c.limit));
+    EXPECT_EQ(SjisWholeCharacters(c.text, c.limit, LoneLeadByte::kKeep), c.kept);
+    EXPECT_EQ(SjisWholeCharacters(c.text, c.limit, LoneLeadByte::kDrop), c.dropped);
+  }
+  EXPECT_EQ(SjisCharacterLength("\x82\xa0", 0), 2u);
+  EXPECT_EQ(SjisCharacterLength("\x82\xa0", 1), 1u);  // a trail byte on its own
+  EXPECT_EQ(SjisCharacterLength("a\x82", 1), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The board's settings loading and font saving through a real INI profile:
 // files written by hand as a person (or an older run) would leave them.
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -10,9 +13,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "settings/ini_profile.h"
+#include "settings/memory_profile.h"
 #include "settings/profile_entries.h"
+#include "settings/settings_store.h"
 #include "tests/support/board_fixture.h"
 
 namespace {
@@ -129,6 +137,91 @@ TEST_F(SettingsStoreTest, SavedFontComesBackAtTheNextStart) {
   auto second = std::make_unique<CBoard>(CBoard::Environment{
       again, doubles_.glyphs, doubles_.requests, *doubles_.handOff, doubles_.sleeper});
   EXPECT_EQ(second->m_logFont, saved);
+}
+
+// Replacements of the file, as renames onto its name in its folder.
+class ReplacementCounter {
+ public:
+  ReplacementCounter(const std::string& folder, std::string name)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+  }
+  ~ReplacementCounter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  int Count() {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) {
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        if (event->len > 0 && name_ == event->name) ++count;
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return count;
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+TEST_F(SettingsStoreTest, TheFontIsWrittenInOneReplacementWithTheLinesOfSeparateWrites) {
+  const QByteArray handWritten =
+      "; my board\n[Data]\ncomment=hi\n[Font32]\nlfWeight = 400 ; bold later\nlfHeight=-30\n";
+  LOGFONT font;
+  font.lfHeight = -24;
+  font.lfWeight = 700;
+  SetFaceName(font, "\x83\x41", 2);
+
+  // The same font written entry by entry, on a copy of the same file.
+  WriteFile(handWritten);
+  {
+    IniProfile separate(FilePath());
+    MemoryProfile log;
+    ASSERT_TRUE(SaveFontSettings(log, font));
+    for (const MemoryProfile::Write& w : log.writes()) {
+      if (const auto* number = std::get_if<int32_t>(&w.value)) {
+        ASSERT_TRUE(separate.WriteProfileInt(w.section, w.entry, *number));
+      } else {
+        ASSERT_TRUE(separate.WriteProfileString(w.section, w.entry, std::get<std::string>(w.value)));
+      }
+    }
+  }
+  QFile file(QString::fromStdString(FilePath()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray expected = file.readAll();
+  file.close();
+
+  WriteFile(handWritten);
+  ReplacementCounter replacements(dir_.filePath("Tindarra").toStdString(), "ledboard.ini");
+  ASSERT_TRUE(replacements.ok());
+  EXPECT_TRUE(SaveFontSettings(profile_, font));
+  EXPECT_EQ(replacements.Count(), 1);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), expected);
+  EXPECT_EQ(LoadFontSettings(profile_), font);
+}
+
+TEST(SettingsStore, TheFontIsItsFourteenEntriesAndNeedsNoBoard) {
+  LOGFONT font;
+  font.lfHeight = -20;
+  font.lfCharSet = 0;
+  SetFaceName(font, "Arial", 5);
+  MemoryProfile profile;
+  EXPECT_TRUE(SaveFontSettings(profile, font));
+  const std::vector<MemoryProfile::Write> writes = profile.writes();
+  ASSERT_EQ(writes.size(), 14u);
+  for (const MemoryProfile::Write& w : writes) EXPECT_EQ(w.section, profile_entry::kFontSection);
+  EXPECT_EQ(writes.back().entry, profile_entry::kFaceName);
+  EXPECT_EQ(LoadFontSettings(profile), font);
+  EXPECT_EQ(LoadBoardSettings(profile).logFont, font);
+
+  IniProfile nowhere("");  // every write fails
+  EXPECT_FALSE(SaveFontSettings(nowhere, font));
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ std::vector<uint32_t> EngineColumns(const std::string& path, const std::string& 
   IniProfile profile(path);
   FreeTypeGlyphSource glyphs;
   AbsentOperator requests;
-  HandOff handOff([](std::function<void()>) {});
+  CallerThreadHandOff handOff;
   InterruptibleSleeper sleeper;
   auto board = std::make_unique<CBoard>(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
   if (!faceSjis.empty()) {
@@ -277,7 +277,7 @@ std::vector<uint32_t> GlyphColumns(uint16_t code) {
   IniProfile profile("");
   FreeTypeGlyphSource glyphs;
   AbsentOperator requests;
-  HandOff handOff([](std::function<void()>) {});
+  CallerThreadHandOff handOff;
   InterruptibleSleeper sleeper;
   auto board = std::make_unique<CBoard>(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
   if (!board->m_font) return {};

@@ -73,7 +73,7 @@ class BoardInteraction : public testing::Test {
 
   MemoryProfile profile;
   FakeGlyphSource glyphs;
-  QtOperatorRequests requests;
+  QtOperatorRequests requests{ExecSettingsDialog};
   std::atomic<int> posts{0};  // hand-offs queued on this thread's event loop so far
   HandOff handOff{[this, inner = QtEventLoopPoster()](std::function<void()> call) {
     inner(std::move(call));
@@ -278,7 +278,7 @@ TEST_F(BoardInteraction, YesEndsTheRunWithThePointerShown) {
 TEST(BoardStart, ARemoteMessageEndsTheFontWarningOfTheFirstLayout) {
   MemoryProfile profile;
   FakeGlyphSource glyphs;
-  QtOperatorRequests requests([](LOGFONT& lf, QWidget*) {
+  QtOperatorRequests requests(ExecSettingsDialog, [](LOGFONT& lf, QWidget*) {
     ADD_FAILURE() << "font chooser opened";
     SetFaceName(lf, "other", 5);  // a font with every glyph, so that the start ends
     return true;

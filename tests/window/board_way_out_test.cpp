@@ -18,6 +18,7 @@
 #include "tests/support/board_fixture.h"
 #include "tests/window/modal_answerer.h"
 #include "window/board_window.h"
+#include "settings/settings_dialog.h"
 #include "window/qt_operator_requests.h"
 
 namespace {
@@ -56,7 +57,7 @@ class BoardWayOut : public testing::TestWithParam<WayOutCase> {
 
   MemoryProfile profile;
   FakeGlyphSource glyphs;
-  QtOperatorRequests requests;
+  QtOperatorRequests requests{ExecSettingsDialog};
   HandOff handOff{QtEventLoopPoster()};
   ScriptedSleeper sleeper;
   std::unique_ptr<CBoard> board;

@@ -445,7 +445,7 @@ TEST(SettingsDialog, OkWithNothingChangedWritesAndRevertsNothing) {
     SCOPED_TRACE(c.comment.substr(0, 20));
     MemoryProfile profile;
     FakeGlyphSource glyphs;
-    QtOperatorRequests requests(NoFontChooser);
+    QtOperatorRequests requests(ExecSettingsDialog, NoFontChooser);
     HandOff handOff(QtEventLoopPoster());
     ScriptedSleeper sleeper;
     profile.Set(profile_entry::kDataSection, profile_entry::kComment, c.comment);

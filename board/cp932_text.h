@@ -1,6 +1,6 @@
 #pragma once
 // Code page 932 bytes to and from Qt's Unicode strings, for the widgets that
-// show and edit the board's Shift-JIS texts.
+// show and edit the board's Shift-JIS texts (Qt Core only, so in the core).
 
 #include <QString>
 #include <string>

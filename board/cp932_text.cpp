@@ -1,4 +1,4 @@
-#include "window/cp932_text.h"
+#include "board/cp932_text.h"
 
 #include "board/codepage.h"
 #include "board/sjis.h"
@@ -19,8 +19,9 @@ QString Cp932ToQString(std::string_view bytes) {
       ++i;
       continue;
     }
-    const bool lead = IsSjisLeadByte(b);
-    if (lead && i + 1 == bytes.size()) break;  // a pair cut in half
+    const size_t length = SjisCharacterLength(bytes, i);
+    if (length == 0) break;  // a lone lead byte: a pair cut in half shows nothing
+    const bool lead = length == 2;
     const uint32_t code = lead ? b * 256u + static_cast<uint8_t>(bytes[i + 1]) : b;
     if (const char32_t c = Cp932CodeToUnicode(code)) {
       text.append(QString::fromUcs4(&c, 1));
