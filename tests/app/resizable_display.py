@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import tempfile
 
+import virtual_display
 import xwd_image
 
 
@@ -19,17 +20,9 @@ class ResizableDisplay:
     abstract socket only (no socket file in /tmp), with no VNC port."""
 
     def __init__(self, size="1024x768"):
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xtigervnc", "-displayfd", str(write_end), "-rfbport", "-1", "-SecurityTypes", "None",
-             "-geometry", size, "-depth", "24", "-nolisten", "tcp", "-nolisten", "unix", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            self.proc.kill()
-            raise RuntimeError("Xtigervnc did not start")
+        self.proc, number = virtual_display.start_x_server(
+            ["Xtigervnc", "-rfbport", "-1", "-SecurityTypes", "None", "-geometry", size,
+             "-depth", "24", "-nolisten", "tcp", "-nolisten", "unix", "-noreset"])
         self.name = f":{number}"
         self._work = tempfile.mkdtemp(prefix="ledboard-display-")
 

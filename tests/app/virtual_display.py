@@ -12,6 +12,32 @@ def available():
     return all(shutil.which(tool) for tool in ("Xvfb", "xwd"))
 
 
+def start_x_server(command, attempts=5):
+    """Starts an X server that picks a free display number itself (-displayfd);
+    returns the process and the number.
+
+    A server can give up before it reports a number (seen on a loaded machine
+    while other X servers started and ended); another start then picks again,
+    and the last one's own words are given if none starts. -noreset in command
+    keeps a server from resetting when its last client (a screenshot) leaves,
+    which refuses a program connecting at that moment."""
+    for _ in range(attempts):
+        read_end, write_end = os.pipe()
+        with tempfile.TemporaryFile() as errors:
+            proc = subprocess.Popen(
+                [command[0], "-displayfd", str(write_end), *command[1:]],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=errors)
+            os.close(write_end)
+            with os.fdopen(read_end) as f:
+                number = f.readline().strip()
+            if number:
+                return proc, number
+            proc.wait()
+            errors.seek(0)
+            last_words = errors.read().decode(errors="replace").strip().splitlines()[-3:]
+    raise RuntimeError(f"{command[0]} did not start: " + " / ".join(last_words))
+
+
 class VirtualDisplay:
     """Xvfb on a display number it picks itself, so that runs side by side cannot collide.
 
@@ -20,17 +46,9 @@ class VirtualDisplay:
     servers on the machine, starting or ending, could remove or leave behind."""
 
     def __init__(self, size="1024x768"):
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
-             "-nolisten", "tcp", "-nolisten", "unix", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            self.proc.kill()
-            raise RuntimeError("Xvfb did not start")
+        self.proc, number = start_x_server(
+            ["Xvfb", "-screen", "0", f"{size}x24", "-nolisten", "tcp", "-nolisten", "unix",
+             "-noreset"])
         self.name = f":{number}"
         self._work = tempfile.mkdtemp(prefix="ledboard-display-")
 
