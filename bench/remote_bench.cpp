@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "board/absent_operator.h"
+#include "bench/box_glyphs.h"
 #include "board/board.h"
 #include "board/qt_event_loop_poster.h"
 #include "settings/ini_profile.h"
@@ -38,31 +39,6 @@ namespace {
 
 namespace pe = profile_entry;
 using Clock = std::chrono::steady_clock;
-
-// Every glyph a 16 x 24 box.
-class BoxFont : public DisplayFont {
- public:
-  BoxFont() {
-    glyph_.blackBoxX = 16;
-    glyph_.blackBoxY = 24;
-    glyph_.originX = 1;
-    glyph_.originY = 24;
-    glyph_.rows.assign(4 * 24, 0);
-    for (int y = 0; y < 24; ++y) glyph_.rows[4 * y] = glyph_.rows[4 * y + 1] = 0xFF;
-  }
-  int32_t Ascent() override { return 28; }
-  const GlyphBitmap* Glyph(uint32_t, const MAT2&) override { return &glyph_; }
-
- private:
-  GlyphBitmap glyph_;
-};
-
-class BoxGlyphs : public GlyphSource {
- public:
-  std::unique_ptr<DisplayFont> CreateFont(const LOGFONT&) override {
-    return std::make_unique<BoxFont>();
-  }
-};
 
 // Passes everything to a profile and counts the writes of "color".
 class CountingProfile : public Profile {
