@@ -36,7 +36,9 @@ std::string TopicLevel(std::string name) {
   return name;
 }
 
-std::optional<uint16_t> ParsePort(const std::string& s) {
+}  // namespace
+
+std::optional<uint16_t> ParsePortNumber(std::string_view s) {
   if (s.empty() || s.size() > 5) return std::nullopt;
   unsigned value = 0;
   for (char c : s) {
@@ -46,8 +48,6 @@ std::optional<uint16_t> ParsePort(const std::string& s) {
   if (value == 0 || value > 65535) return std::nullopt;
   return static_cast<uint16_t>(value);
 }
-
-}  // namespace
 
 std::string ParseMqttUrl(const std::string& url, MqttSettings& s) {
   std::string rest;
@@ -83,7 +83,7 @@ std::string ParseMqttUrl(const std::string& url, MqttSettings& s) {
   }
   if (s.host.empty()) return "url \"" + url + "\" names no host";
   if (!port.empty()) {
-    const std::optional<uint16_t> number = ParsePort(port);
+    const std::optional<uint16_t> number = ParsePortNumber(port);
     if (!number) return "url \"" + url + "\": the port must be a number from 1 to 65535";
     s.port = *number;
   }

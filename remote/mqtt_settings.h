@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "settings/profile.h"
 
@@ -46,6 +47,9 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
 // Reads url (mqtt://host[:port] or mqtts://host[:port]) into tls, host and port;
 // returns what is wrong with it, or empty when it is well formed.
 std::string ParseMqttUrl(const std::string& url, MqttSettings& settings);
+
+// A port written as decimal digits only, 1 to 65535; nothing otherwise.
+std::optional<uint16_t> ParsePortNumber(std::string_view s);
 
 // The password in a password file: its first line, without the line end;
 // nullopt when the file cannot be read.

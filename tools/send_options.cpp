@@ -33,17 +33,6 @@ int64_t IntegerValue(std::string_view s) {
   return negative ? -value : value;
 }
 
-std::optional<uint16_t> ParsePort(std::string_view s) {
-  if (s.empty() || s.size() > 5) return std::nullopt;
-  unsigned value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value == 0 || value > 65535) return std::nullopt;
-  return static_cast<uint16_t>(value);
-}
-
 std::optional<int32_t> ParseColorIndex(std::string_view s) {
   if (s.size() != 1 || s[0] < '0' || s[0] > '6') return std::nullopt;
   return s[0] - '0';
@@ -98,7 +87,7 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
       hostGiven = true;
     } else if (name == "--port") {
       const std::optional<std::string> port = takeValue();
-      const std::optional<uint16_t> number = port ? ParsePort(*port) : std::nullopt;
+      const std::optional<uint16_t> number = port ? ParsePortNumber(*port) : std::nullopt;
       if (!number) return UsageError("--port needs a port number from 1 to 65535");
       options.port = *number;
       portGiven = true;
