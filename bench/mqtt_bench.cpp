@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -29,44 +28,17 @@
 
 #include "board/absent_operator.h"
 #include "bench/box_glyphs.h"
+#include "bench/color_counting_profile.h"
 #include "board/board.h"
 #include "board/qt_event_loop_poster.h"
 #include "remote/mqtt_board.h"
 #include "settings/ini_profile.h"
 #include "settings/memory_profile.h"
-#include "settings/profile_entries.h"
 #include "tests/support/mqtt_broker.h"
 
 namespace {
 
-namespace pe = profile_entry;
 using Clock = std::chrono::steady_clock;
-
-// Passes everything to a profile and keeps the last "color" written.
-class ColorWatchingProfile : public Profile {
- public:
-  explicit ColorWatchingProfile(Profile& inner) : inner_(inner) {}
-  int32_t GetProfileInt(std::string_view s, std::string_view e, int32_t d) override {
-    return inner_.GetProfileInt(s, e, d);
-  }
-  std::string GetProfileString(std::string_view s, std::string_view e,
-                               const std::string& d) override {
-    return inner_.GetProfileString(s, e, d);
-  }
-  bool WriteProfileInt(std::string_view s, std::string_view e, int32_t v) override {
-    const bool ok = inner_.WriteProfileInt(s, e, v);
-    if (e == pe::kColor) lastColor_ = v;
-    return ok;
-  }
-  bool WriteProfileString(std::string_view s, std::string_view e, const std::string& v) override {
-    return inner_.WriteProfileString(s, e, v);
-  }
-  int32_t lastColor() const { return lastColor_; }
-
- private:
-  Profile& inner_;
-  std::atomic<int32_t> lastColor_{-1};
-};
 
 // One board with its MQTT client on the broker, base topic ledboard/bench-<n>
 // and group topic ledboard/all. Boards share the owner thread's hand-off.
@@ -98,13 +70,13 @@ class MqttBenchBoard {
 
   bool online() const { return link_ && link_->Connected(); }
   CBoard& board() { return *board_; }
-  ColorWatchingProfile& profile() { return profile_; }
+  CountingProfile& profile() { return profile_; }
 
  private:
   QTemporaryDir dir_;
   MemoryProfile memory_;
   IniProfile ini_;
-  ColorWatchingProfile profile_;
+  CountingProfile profile_;
   BoxGlyphs glyphs_;
   AbsentOperator requests_;
   InterruptibleSleeper sleeper_;

@@ -29,6 +29,7 @@
 
 #include "board/absent_operator.h"
 #include "bench/box_glyphs.h"
+#include "bench/color_counting_profile.h"
 #include "board/board.h"
 #include "board/qt_event_loop_poster.h"
 #include "settings/ini_profile.h"
@@ -39,37 +40,6 @@ namespace {
 
 namespace pe = profile_entry;
 using Clock = std::chrono::steady_clock;
-
-// Passes everything to a profile and counts the writes of "color".
-class CountingProfile : public Profile {
- public:
-  explicit CountingProfile(Profile& inner) : inner_(inner) {}
-  int32_t GetProfileInt(std::string_view s, std::string_view e, int32_t d) override {
-    return inner_.GetProfileInt(s, e, d);
-  }
-  std::string GetProfileString(std::string_view s, std::string_view e,
-                               const std::string& d) override {
-    return inner_.GetProfileString(s, e, d);
-  }
-  bool WriteProfileInt(std::string_view s, std::string_view e, int32_t v) override {
-    const bool ok = inner_.WriteProfileInt(s, e, v);
-    if (e == pe::kColor) {
-      lastColor_ = v;
-      ++colorWrites_;
-    }
-    return ok;
-  }
-  bool WriteProfileString(std::string_view s, std::string_view e, const std::string& v) override {
-    return inner_.WriteProfileString(s, e, v);
-  }
-  int32_t lastColor() const { return lastColor_; }
-  int64_t colorWrites() const { return colorWrites_; }
-
- private:
-  Profile& inner_;
-  std::atomic<int32_t> lastColor_{-1};
-  std::atomic<int64_t> colorWrites_{0};
-};
 
 // A board with its receiver on a free port, and a socket that sends to it.
 class RemoteBoard {
