@@ -14,7 +14,6 @@ CBoard::CBoard(Environment env) : m_env(env) {
 
 CBoard::~CBoard() { StopWorkers(); }
 
-
 void CBoard::CreateDisplayFont() {
   // The old font goes first, as the font object is replaced, not kept beside the new one.
   m_font.reset();
@@ -38,8 +37,9 @@ void CBoard::RefreshText() {
 void CBoard::StopWorkers() {
   m_stopping = true;
   // Wake every wait a worker may be in: the step's sleep and a pending hand-off.
+  // A command source's hand-off is refused from here on, so that its thread,
+  // freed, can be stopped and joined by its owner.
   m_env.sleeper.WakeForShutdown();
-  StopReceiver();
   m_env.handOff.Shutdown();
   std::vector<std::unique_ptr<WorkerThread>> scrollers;
   {

@@ -3,25 +3,27 @@
 #include <iostream>
 
 #include "board/board.h"
+#include "settings/profile.h"
 
 std::optional<BoardView> BoardViewOf(CBoard& board) {
   BoardView view;
   // Read as a remote command's work, so that the link, which reads the board
   // before and after each command, goes on while a font warning is open.
   const bool ran = board.env().handOff.RunRemote([&] {
-    view.message = board.m_comment;
-    view.color = board.m_colorIndex;
-    view.speed = board.m_speed;
-    view.paused = board.m_paused.load() != 0;
+    view.message = board.comment();
+    view.color = board.colorIndex();
+    view.speed = board.speed();
+    view.paused = board.paused();
   });
   if (!ran) return std::nullopt;
   return view;
 }
 
-std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, const std::string& profileId,
+std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, Profile& profile,
+                                         const std::string& profileId,
                                          MqttLink::Report report) {
   if (!report) report = [](const std::string& line) { std::cerr << line << "\n"; };
-  const MqttSettingsRead read = ReadMqttSettings(board.env().profile, LocalHostName(), profileId);
+  const MqttSettingsRead read = ReadMqttSettings(profile, LocalHostName(), profileId);
   if (!read.problem.empty()) {
     report("ledboard: profile section [MQTT]: " + read.problem + "; MQTT is off");
     return nullptr;

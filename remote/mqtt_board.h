@@ -10,12 +10,14 @@
 #include "remote/mqtt_link.h"
 
 class CBoard;
+class Profile;
 
-// Reads the profile's [MQTT] section and starts the client. Returns null when
+// Reads the [MQTT] section of the board's profile and starts the client. Returns null when
 // the section has no url, or when it is malformed; that is reported once on
 // report. profileId tells two profiles on one host apart (the default client
 // id). Destroy the link after board.StopWorkers() and before the board.
-std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, const std::string& profileId,
+std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, Profile& profile,
+                                         const std::string& profileId,
                                          MqttLink::Report report = MqttLink::Report());
 
 // What the board shows, read on its owner thread; nullopt once the hand-off
