@@ -20,6 +20,25 @@ void CBoard::CreateDisplayFont() {
   m_font = m_env.glyphs.CreateFont(m_logFont);
 }
 
+int CBoard::AddObserver(BoardObserver observer) {
+  m_observers.emplace_back(++m_lastObserverId, std::move(observer));
+  return m_lastObserverId;
+}
+
+void CBoard::RemoveObserver(int id) {
+  std::erase_if(m_observers, [id](const auto& entry) { return entry.first == id; });
+}
+
+BoardView CBoard::View() const {
+  return BoardView{m_comment, m_colorIndex, m_speed, m_paused != 0};
+}
+
+void CBoard::NotifyObservers(ChangeSource source) {
+  if (m_observers.empty()) return;
+  const BoardView view = View();
+  for (const auto& [id, observer] : m_observers) observer(view, source);
+}
+
 void CBoard::CopyDisplayText(const std::string& text) {
   // The copy ends at the first NUL, like a C string copy, and fits the buffer.
   const std::string_view laid = DisplayTextOf(text);

@@ -20,9 +20,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board/board_store.h"
+#include "board/board_view.h"
 #include "board/column_frame.h"
 #include "board/glyph_source.h"
 #include "board/hand_off.h"
@@ -67,6 +69,13 @@ class CBoard {
   // owner thread once its event loop no longer runs; a second call does nothing more.
   void StopWorkers();
   const Environment& env() const { return m_env; }
+
+  // ---- board/board.cpp: observers (owner thread) ----
+  // After every change of what View() holds, from any source, the board calls
+  // each observer with the new state. Returns the observer's id for RemoveObserver.
+  int AddObserver(BoardObserver observer);
+  void RemoveObserver(int id);
+  BoardView View() const;
 
   // ---- board/operator_actions.cpp: what the person at the board does (owner thread) ----
   // A left click: pauses (the scroller, woken, opens the settings dialog), or
@@ -157,6 +166,7 @@ class CBoard {
   void LoadSettings();
   // ---- board/board.cpp ----
   void CreateDisplayFont();
+  void NotifyObservers(ChangeSource source);
   // ---- board/layout.cpp ----
   // Warns, lets the operator choose another font and clears the frame for a new start.
   void HandleGlyphFailure(int result);
@@ -186,6 +196,8 @@ class CBoard {
   bool m_layingOut = false;     // a layout is under way (maybe waiting for the operator)
   bool m_textReplaced = false;  // a newer message replaced its text meanwhile
   bool m_layoutPosted = false;  // a layout of a new message is scheduled
+  std::vector<std::pair<int, BoardObserver>> m_observers;
+  int m_lastObserverId = 0;
 
   // ---- Any thread, atomic ----
   std::atomic<int32_t> m_closing{0};  // the quit question is open, or quitting was confirmed

@@ -12,12 +12,14 @@ void CBoard::SetColor(int32_t colorIndex) {
   m_colorIndex = colorIndex;
   m_env.store.SaveColor(m_colorIndex);
   m_env.requests.Repaint();  // shows now, not at the end of a long step
+  NotifyObservers(ChangeSource::kRemote);
 }
 
 void CBoard::SetSpeed(uint16_t speed) {
   m_speed = speed;
   m_env.store.SaveSpeed(m_speed);
   WakeScroller();  // a step under way does not keep the old speed
+  NotifyObservers(ChangeSource::kRemote);
 }
 
 void CBoard::SetMessage(std::string message) {
@@ -27,6 +29,7 @@ void CBoard::SetMessage(std::string message) {
   LayOutNewMessage();
   StartScroller();
   WakeScroller();  // the new message starts moving now
+  NotifyObservers(ChangeSource::kRemote);
 }
 
 void CBoard::ApplyRemoteCommand(const RemoteCommand& command) {

@@ -78,4 +78,5 @@ void CBoard::ApplyDialogValues(const SettingsValues& shown, const SettingsValues
     m_port = dlg.m_nPort;
     store.SavePort(m_port);
   }
+  NotifyObservers(ChangeSource::kDialog);
 }

@@ -8,11 +8,13 @@ void CBoard::Pause() {
   // The scroller, woken from its sleep, sees the flag and opens the settings dialog.
   m_paused = 1;
   WakeScroller();
+  NotifyObservers(ChangeSource::kOperator);
 }
 
 void CBoard::Resume() {
   m_paused = 0;
   StartScroller();
+  NotifyObservers(ChangeSource::kOperator);
 }
 
 void CBoard::RequestClose() {

@@ -31,7 +31,6 @@
 #include "tests/remote/receiving_board.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/mqtt_broker.h"
-#include "tests/support/board_peer.h"
 
 namespace {
 
@@ -324,9 +323,9 @@ TEST_F(MqttBoard, StateFollowsUdpTheDialogAndRejectedMessages) {
     EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["paused"] == true; }));
     return true;
   };
-  BoardPeer::paused(board()) = 1;
+  board().Pause();
   board().OpenSettings();
-  BoardPeer::paused(board()) = 0;
+  board().Resume();
   EXPECT_TRUE(PumpForState([](const QJsonObject& s) {
     return s["color"] == 2 && s["speed"] == 7 && s["message"] == "from the dialog" && s["paused"] == false;
   })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
