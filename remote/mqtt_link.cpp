@@ -39,6 +39,9 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, Report r
   client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
   if (client_ == nullptr) return;
   mosquitto_threaded_set(client_, true);
+  // The state follows a command's acknowledgement at once: without this, Nagle's
+  // algorithm holds it until the broker's delayed ACK of the acknowledgement.
+  mosquitto_int_option(client_, MOSQ_OPT_TCP_NODELAY, 1);
   mosquitto_connect_callback_set(client_, &MqttLink::OnConnect);
   mosquitto_message_callback_set(client_, &MqttLink::OnMessage);
   mosquitto_log_callback_set(client_, &MqttLink::OnLog);
