@@ -53,8 +53,8 @@ int CBoardApp::InitInstance(const char* argv0) {
   // The command sources start before the window, so that a font warning of the
   // first layout does not keep remote commands out.
   std::unique_ptr<CommandReceiver> receiver =
-      StartBoardReceiver(board->port(), profile, board->RemoteCommandSink(), std::cerr);
-  std::unique_ptr<MqttLink> mqtt = StartBoardMqtt(*board, profile, profile.filePath());
+      StartBoardReceiver(board->port(), ReadAllowEntry(profile), board->RemoteCommandSink(), std::cerr);
+  std::unique_ptr<MqttLink> mqtt = StartBoardMqtt(*board, ReadMqttEntries(profile), profile.filePath());
   {
     CBoardDlg window(*board);
     requests.SetBoardWindow(&window);

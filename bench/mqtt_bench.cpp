@@ -75,8 +75,8 @@ class MqttBenchBoard {
     }
     board_ = std::make_unique<CBoard>(
         CBoard::Environment{profile_, glyphs_, requests_, handOff, sleeper_});
-    receiver_ = StartBoardReceiver(board_->port(), profile_, board_->RemoteCommandSink(), std::cerr);
-    link_ = StartBoardMqtt(*board_, profile_, "bench " + std::to_string(n), [](const std::string&) {});
+    receiver_ = StartBoardReceiver(board_->port(), ReadAllowEntry(profile_), board_->RemoteCommandSink(), std::cerr);
+    link_ = StartBoardMqtt(*board_, ReadMqttEntries(profile_), "bench " + std::to_string(n), [](const std::string&) {});
   }
   ~MqttBenchBoard() {
     board_->StopWorkers();

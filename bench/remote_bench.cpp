@@ -55,7 +55,7 @@ class RemoteBoard {
     ini_.WriteProfileInt(pe::kDataSection, pe::kPort, 0);
     board_ = std::make_unique<CBoard>(
         CBoard::Environment{profile_, glyphs_, requests_, handOff_, sleeper_});
-    receiver_ = StartBoardReceiver(board_->port(), profile_, board_->RemoteCommandSink(), std::cerr);
+    receiver_ = StartBoardReceiver(board_->port(), ReadAllowEntry(profile_), board_->RemoteCommandSink(), std::cerr);
     to_.sin_family = AF_INET;
     to_.sin_port = htons(receiver_->BoundPort());
     to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -134,7 +134,7 @@ class CBoard {
   static std::string FromEditText(std::string text);  // drops every CR
 
   // ---- board/settings.cpp: the settings at start and the font's save ----
-  // Writes the 14 "Font32" entries from m_logFont.
+  // Saves m_logFont in the store.
   void SaveFontSettings();
 
   // ==== Accessors (owner thread, unless marked) ====

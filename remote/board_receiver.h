@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "remote/command_receiver.h"
-#include "settings/profile.h"
+#include "settings/remote_entries.h"
 
 // A receiver on the low 16 bits of port, for the senders that the profile's
-// allow entry lets in (read now: a change takes effect at the next start),
+// allow entry lets in (read at the start: a change takes effect at the next),
 // handing each command to sink. Started; if no thread could start, the board
 // works on without remote control. Stop it after the sink's owner has freed
 // every hand-off the sink may wait in (CBoard::StopWorkers).
-std::unique_ptr<CommandReceiver> StartBoardReceiver(int32_t port, Profile& profile,
+std::unique_ptr<CommandReceiver> StartBoardReceiver(int32_t port, const AllowEntry& allow,
                                                     CommandSink sink, std::ostream& report);

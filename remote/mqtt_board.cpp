@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "board/board.h"
-#include "settings/profile.h"
+#include "settings/profile_entries.h"
 
 namespace {
 
@@ -26,13 +26,13 @@ class BoardMqttLink : public MqttLink {
 
 }  // namespace
 
-std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, Profile& profile,
+std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, const MqttEntries& entries,
                                          const std::string& profileId,
                                          MqttLink::Report report) {
   if (!report) report = [](const std::string& line) { std::cerr << line << "\n"; };
-  const MqttSettingsRead read = ReadMqttSettings(profile, LocalHostName(), profileId);
+  const MqttSettingsRead read = MqttSettingsOf(entries, LocalHostName(), profileId);
   if (!read.problem.empty()) {
-    report("ledboard: profile section [MQTT]: " + read.problem + "; MQTT is off");
+    report(std::string("ledboard: profile section [") + profile_entry::kMqttSection + "]: " + read.problem + "; MQTT is off");
     return nullptr;
   }
   if (!read.settings) return nullptr;

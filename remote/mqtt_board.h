@@ -7,15 +7,15 @@
 #include <string>
 
 #include "remote/mqtt_link.h"
+#include "settings/remote_entries.h"
 
 class CBoard;
-class Profile;
 
-// Reads the [MQTT] section of the board's profile and starts the client. Returns null when
+// Starts the client that the profile's [MQTT] entries set up. Returns null when
 // the section has no url, or when it is malformed; that is reported once on
 // report. profileId tells two profiles on one host apart (the default client
 // id). Called on the board's owner thread; destroy the link there, after
 // board.StopWorkers() and before the board.
-std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, Profile& profile,
+std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, const MqttEntries& entries,
                                          const std::string& profileId,
                                          MqttLink::Report report = MqttLink::Report());

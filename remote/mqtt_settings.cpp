@@ -6,17 +6,8 @@
 #include <fstream>
 #include <limits.h>
 
-#include "board/codepage.h"
 
 namespace {
-
-constexpr char kSection[] = "MQTT";
-
-// The entry as UTF-8 text; the profile stores text but hands it over in code page 932.
-std::string Entry(Profile& profile, const char* name) {
-  const std::string bytes = profile.GetProfileString(kSection, name, "");
-  return Cp932ToUtf8(bytes).value_or(bytes);
-}
 
 // 64-bit FNV-1a: a short, stable digest of the profile's path for the client id.
 uint64_t Fnv1a(const std::string& text) {
@@ -132,28 +123,28 @@ std::string LocalHostName() {
   return name;
 }
 
-MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
-                                  const std::string& profileId) {
-  const std::string url = Entry(profile, "url");
+MqttSettingsRead MqttSettingsOf(const MqttEntries& entries, const std::string& hostName,
+                                const std::string& profileId) {
+  const std::string& url = entries.url;
   if (url.empty()) return {};
 
   MqttSettings s;
   if (std::string problem = ParseMqttUrl(url, s); !problem.empty()) return Malformed(problem);
 
-  s.topic = Entry(profile, "topic");
+  s.topic = entries.topic;
   if (s.topic.empty()) s.topic = DefaultMqttTopic(hostName);
   if (!IsPublishableTopic(s.topic)) {
     return Malformed("topic \"" + s.topic + "\" must be a topic without + or # and without a / at either end");
   }
-  s.group = Entry(profile, "group");
+  s.group = entries.group;
   if (!s.group.empty() && !IsPublishableTopic(s.group)) {
     return Malformed("group \"" + s.group + "\" must be a topic without + or # and without a / at either end");
   }
   if (s.group == s.topic) s.group.clear();
 
-  s.username = Entry(profile, "username");
-  s.password = Entry(profile, "password");
-  const std::string passwordFile = Entry(profile, "password_file");
+  s.username = entries.username;
+  s.password = entries.password;
+  const std::string& passwordFile = entries.passwordFile;
   if (!passwordFile.empty()) {
     if (!s.password.empty()) return Malformed("give password or password_file, not both");
     std::optional<std::string> password = ReadPasswordFile(passwordFile);
@@ -162,8 +153,8 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
   }
   if (!s.password.empty() && s.username.empty()) return Malformed("a password needs a username");
 
-  s.cafile = Entry(profile, "cafile");
-  const std::optional<bool> insecure = ParseFlag(Entry(profile, "tls_insecure"));
+  s.cafile = entries.cafile;
+  const std::optional<bool> insecure = ParseFlag(entries.tlsInsecure);
   if (!insecure) return Malformed("tls_insecure must be true or false");
   s.tlsInsecure = *insecure;
   if (!s.tls && (!s.cafile.empty() || s.tlsInsecure)) {
@@ -173,7 +164,7 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
     return Malformed("cafile \"" + s.cafile + "\" cannot be read");
   }
 
-  s.clientId = Entry(profile, "client_id");
+  s.clientId = entries.clientId;
   if (s.clientId.empty()) {
     char digest[17];
     std::snprintf(digest, sizeof digest, "%016llx",

@@ -1,6 +1,7 @@
 #pragma once
-// The [MQTT] section of the profile: where the board's MQTT client connects,
-// the topics it listens and reports on, and how it logs in.
+// The [MQTT] section of the profile (settings/remote_entries.h reads it): where
+// the board's MQTT client connects, the topics it listens and reports on, and
+// how it logs in.
 //
 // Entries (all strings): url (mqtt://host[:port] or mqtts://host[:port]; missing
 // or empty turns MQTT off), topic (default ledboard/<host name>), group (an
@@ -15,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/profile.h"
+#include "settings/remote_entries.h"
 
 struct MqttSettings {
   bool tls = false;
@@ -38,11 +39,11 @@ struct MqttSettingsRead {
   std::string problem;                   // set when the section is malformed
 };
 
-// Reads the section. hostName gives the default topic and client id; profileId
-// (the profile's path) keeps the default client id apart for two profiles on one
-// host. Values are text; the profile hands them over as code page 932 bytes.
-MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
-                                  const std::string& profileId);
+// The settings the section's entries give. hostName gives the default topic and
+// client id; profileId (the profile's path) keeps the default client id apart
+// for two profiles on one host.
+MqttSettingsRead MqttSettingsOf(const MqttEntries& entries, const std::string& hostName,
+                                const std::string& profileId);
 
 // Reads url (mqtt://host[:port] or mqtts://host[:port]) into tls, host and port;
 // returns what is wrong with it, or empty when it is well formed.

@@ -28,7 +28,7 @@ enum class Expect { kEveryone, kLoopbackOnly, kListed };
 
 void ExpectList(Profile& profile, Expect expected, const char* reportWord) {
   std::ostringstream report;
-  const AllowList list = ReadAllowList(profile, report);
+  const AllowList list = AllowListOf(ReadAllowEntry(profile), report);
   const std::string text = report.str();
   switch (expected) {
     case Expect::kEveryone:

@@ -18,7 +18,7 @@ MqttSettingsRead Read(const std::map<std::string, std::string>& entries,
                       const std::string& host = "shop-1", const std::string& profileId = "/p/a.ini") {
   MemoryProfile profile;
   for (const auto& [name, value] : entries) profile.Set("MQTT", name, value);
-  return ReadMqttSettings(profile, host, profileId);
+  return MqttSettingsOf(ReadMqttEntries(profile), host, profileId);
 }
 
 TEST(MqttSettings, NoUrlIsNoMqtt) {

@@ -100,7 +100,7 @@ class ReceivingBoard {
       fixture.profile.Set(profile_entry::kRemoteSection, profile_entry::kAllow, *allowEntry);
     }
     board = &fixture.Build();
-    receiver = StartBoardReceiver(board->port(), fixture.profile, board->RemoteCommandSink(),
+    receiver = StartBoardReceiver(board->port(), ReadAllowEntry(fixture.profile), board->RemoteCommandSink(),
                                   std::cerr);
   }
   // The board's workers first: a command waiting in a hand-off is refused, and

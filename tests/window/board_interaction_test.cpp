@@ -290,7 +290,7 @@ TEST(BoardStart, ARemoteMessageEndsTheFontWarningOfTheFirstLayout) {
   CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
   glyphs.state.missingByFace[board.logFont().lfFaceName] = {'W'};
   std::unique_ptr<CommandReceiver> receiver =
-      StartBoardReceiver(board.port(), profile, board.RemoteCommandSink(), std::cerr);
+      StartBoardReceiver(board.port(), ReadAllowEntry(profile), board.RemoteCommandSink(), std::cerr);
   CBoardDlg window(board);
   requests.SetBoardWindow(&window);
   LoopbackSocket sender;
