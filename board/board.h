@@ -30,10 +30,10 @@
 #include "board/hand_off.h"
 #include "board/log_font.h"
 #include "board/operator_requests.h"
+#include "board/remote_command.h"
 #include "board/step_sleeper.h"
 #include "board/worker_thread.h"
 
-struct RemoteCommand;
 struct SettingsValues;
 class TextLayout;
 
@@ -102,7 +102,7 @@ class CBoard {
   // while a layout waits for the operator (RunRemote).
   void ApplyRemoteCommand(const RemoteCommand& command);
   // ApplyRemoteCommand as the sink of a command source.
-  std::function<void(const RemoteCommand&)> RemoteCommandSink();
+  CommandSink RemoteCommandSink();
 
   // ---- board/layout.cpp: text layout (owner thread); the walk, the spacing and
   // the plots are TextLayout's (board/text_layout.h) ----

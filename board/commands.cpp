@@ -32,20 +32,24 @@ void CBoard::SetMessage(std::string message) {
   NotifyObservers(ChangeSource::kRemote);
 }
 
+namespace {
+
+template <typename... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+}  // namespace
+
 void CBoard::ApplyRemoteCommand(const RemoteCommand& command) {
-  switch (command.kind) {
-    case RemoteCommand::Kind::kColor:
-      m_env.handOff.RunRemote([&] { SetColor(command.value); });
-      return;
-    case RemoteCommand::Kind::kSpeed:
-      m_env.handOff.RunRemote([&] { SetSpeed(SpeedFromValue(command.value)); });
-      return;
-    case RemoteCommand::Kind::kComment:
-      m_env.handOff.RunRemote([&] { SetMessage(command.text); });
-      return;
-    case RemoteCommand::Kind::kNone:
-      return;
-  }
+  m_env.handOff.RunRemote([&] {
+    std::visit(Overloaded{
+                   [this](const ColorCommand& c) { SetColor(c.colorIndex); },
+                   [this](const SpeedCommand& c) { SetSpeed(c.speed); },
+                   [this](const MessageCommand& c) { SetMessage(c.message); },
+               },
+               command);
+  });
 }
 
 CommandSink CBoard::RemoteCommandSink() {

@@ -61,7 +61,7 @@ void CBoard::ApplyDialogValues(const SettingsValues& shown, const SettingsValues
     SaveFontSettings();
   }
   if (dlg.m_nSpeed != shown.m_nSpeed) {
-    m_speed = SpeedFromValue(dlg.m_nSpeed);
+    m_speed = SpeedCommand::FromNumber(dlg.m_nSpeed);
     store.SaveSpeed(m_speed);
   }
   if (dlg.m_strComment != shown.m_strComment) {

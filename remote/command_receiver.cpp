@@ -94,6 +94,7 @@ void CommandReceiver::ReceiveLoop() {
 }
 
 void CommandReceiver::HandleDatagram(std::string_view bytes, std::optional<uint32_t> sender) {
-  const RemoteCommand command = gate_.Pass(DatagramText(bytes.data(), bytes.size()), sender);
-  if (command.kind != RemoteCommand::Kind::kNone) sink_(command);
+  const std::optional<RemoteCommand> command =
+      gate_.Pass(DatagramText(bytes.data(), bytes.size()), sender);
+  if (command) sink_(*command);
 }

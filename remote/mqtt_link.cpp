@@ -260,17 +260,17 @@ void MqttLink::CommandLoop() {
 }
 
 void MqttLink::Handle(const Incoming& incoming) {
-  std::variant<RemoteCommand, RejectedCommand> parsed = CommandFromMqtt(incoming.level, incoming.payload);
+  const MqttCommand parsed = CommandFromMqtt(incoming.level, incoming.payload);
   if (const auto* rejected = std::get_if<RejectedCommand>(&parsed)) {
     PublishState(LatestState(), rejected->reason, true);
     return;
   }
-  const RemoteCommand& command = std::get<RemoteCommand>(parsed);
-  if (command.kind == RemoteCommand::Kind::kNone) return;
+  const auto* command = std::get_if<RemoteCommand>(&parsed);
+  if (command == nullptr) return;
   // A value the board already holds writes nothing: retained commands come
   // again at every start and reconnect.
-  if (CommandChangesNothing(command, LatestState())) return;
-  sink_(command);
+  if (CommandChangesNothing(*command, LatestState())) return;
+  sink_(*command);
 }
 
 void MqttLink::PublishState(const BoardView& view, const std::string& rejected, bool force) {

@@ -26,14 +26,17 @@ struct RejectedCommand {
   std::string reason;
 };
 
+// A payload that carries no command (a datagram without a tag, an unknown level).
+struct NoCommand {};
+
+using MqttCommand = std::variant<NoCommand, RemoteCommand, RejectedCommand>;
+
 // The command that payload carries on a command level ("color", "speed",
 // "message", "command"). color and speed take decimal text by the integer rule
 // of the datagrams (a colour also by its name, as Home Assistant's select sends
 // it); message takes UTF-8 text, converted to code page 932; command takes the
-// bytes of one datagram, parsed as the UDP receiver parses them (kind kNone
-// when they carry no command).
-std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view level,
-                                                             std::string_view payload);
+// bytes of one datagram, parsed as the UDP receiver parses them.
+MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload);
 
 // Whether applying command would leave view as it is.
 bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view);

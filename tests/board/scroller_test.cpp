@@ -138,7 +138,7 @@ TEST_F(Scroller, MessagesWhileTheSettingsDialogIsOpenAreTakenAndOpenNoSecondOne)
     // While the dialog waits, remote messages arrive, each starting a scroller.
     std::thread receiver([&] {
       for (int i = 0; i < 20; ++i) {
-        board.ApplyRemoteCommand({RemoteCommand::Kind::kComment, 0, "m" + std::to_string(i)});
+        board.ApplyRemoteCommand(MessageCommand{"m" + std::to_string(i)});
       }
       received = true;
     });
@@ -181,7 +181,7 @@ TEST_F(Scroller, ARemoteSpeedOrMessageEndsALongStepAtOnceAndAColourRepaintsAtOnc
   ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 1; }));
   EXPECT_EQ(f.sleeper.durations().back(), 65536u);
   // No sleep is released: each step would last 65.5 s.
-  board.ApplyRemoteCommand({RemoteCommand::Kind::kSpeed, 0, {}});
+  board.ApplyRemoteCommand(SpeedCommand{0});
   ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 2; }));
   EXPECT_EQ(f.sleeper.sleepsWoken(), 1u);
   EXPECT_EQ(f.sleeper.durations().back(), 1u);  // the next step already at the new speed
@@ -189,13 +189,13 @@ TEST_F(Scroller, ARemoteSpeedOrMessageEndsALongStepAtOnceAndAColourRepaintsAtOnc
   BoardPeer::speed(board) = 65535;
   f.sleeper.Release(1);
   ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 3; }));
-  board.ApplyRemoteCommand({RemoteCommand::Kind::kComment, 0, "B"});
+  board.ApplyRemoteCommand(MessageCommand{"B"});
   ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 4; }));
   EXPECT_EQ(f.sleeper.sleepsWoken(), 2u);
   EXPECT_EQ(board.scrollPos(), 2u);  // the new message moves from its start
 
   const int repaints = f.requests.repaints;
-  board.ApplyRemoteCommand({RemoteCommand::Kind::kColor, 4, {}});
+  board.ApplyRemoteCommand(ColorCommand{4});
   EXPECT_EQ(f.requests.repaints, repaints + 1);
   PumpUntil([] { return false; }, std::chrono::milliseconds(20));
   EXPECT_EQ(f.sleeper.sleepsStarted(), 4u);  // a repaint, not a step

@@ -42,7 +42,7 @@ class RecordingSink {
   std::vector<RemoteCommand> commands_;
 };
 
-RemoteCommand Color(int32_t value) { return {RemoteCommand::Kind::kColor, value, {}}; }
+RemoteCommand Color(int32_t value) { return ColorCommand{value}; }
 
 bool WaitBound(const CommandReceiver& receiver) {
   const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -73,7 +73,7 @@ TEST(CommandReceiver, HandsOnWhatPassesTheAllowListAndTheRepeatRule) {
   ASSERT_TRUE(allowed.Send(port, "<color>1"));
   ASSERT_TRUE(allowed.Send(port, "<speed>4"));
   EXPECT_EQ(sink.WaitFor(3),
-            (std::vector<RemoteCommand>{Color(1), Color(1), {RemoteCommand::Kind::kSpeed, 4, {}}}));
+            (std::vector<RemoteCommand>{Color(1), Color(1), SpeedCommand{4}}));
   receiver.Stop();
   EXPECT_TRUE(receiver.Thread()->finished);
   EXPECT_EQ(report.str(), "");

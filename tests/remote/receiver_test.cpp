@@ -327,11 +327,11 @@ TEST(RemoteCommands, TheBoardAndTheProfileAgreeWhenAnOkComesJustBeforeTheWrite) 
     std::function<Value(const CBoard&)> boardValue;
   };
   const Case cases[] = {
-      {pe::kColor, {RemoteCommand::Kind::kColor, 5, {}}, [](SettingsValues& v) { v.m_nColor = 3; },
+      {pe::kColor, ColorCommand{5}, [](SettingsValues& v) { v.m_nColor = 3; },
        [](const CBoard& b) { return Value(b.colorIndex()); }},
-      {pe::kSpeed, {RemoteCommand::Kind::kSpeed, 20, {}}, [](SettingsValues& v) { v.m_nSpeed = 7; },
+      {pe::kSpeed, SpeedCommand{20}, [](SettingsValues& v) { v.m_nSpeed = 7; },
        [](const CBoard& b) { return Value(int32_t{b.speed()}); }},
-      {pe::kComment, {RemoteCommand::Kind::kComment, 0, "remote"},
+      {pe::kComment, MessageCommand{"remote"},
        [](SettingsValues& v) { v.m_strComment = "operator"; },
        [](const CBoard& b) { return Value(b.comment()); }},
   };
