@@ -1,4 +1,5 @@
 #include "app/board_app.h"
+#include "app/command_sources.h"
 #include "app/stop_signals.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,8 @@
 #include "board/freetype_glyph_source.h"
 #include "board/glyph_cache.h"
 #include "board/qt_event_loop_poster.h"
-#include "remote/board_receiver.h"
 #include "remote/mqtt_board.h"
+#include "remote/udp_command_source.h"
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
 #include "settings/settings_dialog.h"
@@ -52,9 +53,10 @@ int CBoardApp::InitInstance(const char* argv0) {
       CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
   // The command sources start before the window, so that a font warning of the
   // first layout does not keep remote commands out.
-  std::unique_ptr<CommandReceiver> receiver =
-      StartBoardReceiver(board->port(), ReadAllowEntry(profile), board->RemoteCommandSink(), std::cerr);
-  std::unique_ptr<MqttLink> mqtt = StartBoardMqtt(*board, ReadMqttEntries(profile), profile.filePath());
+  CommandSources sources(*board);
+  sources.Add(std::make_unique<UdpCommandSource>(board->port(), ReadAllowEntry(profile),
+                                                 board->RemoteCommandSink(), std::cerr));
+  sources.Add(MakeBoardMqtt(*board, ReadMqttEntries(profile), profile.filePath()));
   {
     CBoardDlg window(*board);
     requests.SetBoardWindow(&window);
@@ -63,10 +65,9 @@ int CBoardApp::InitInstance(const char* argv0) {
     requests.SetBoardWindow(nullptr);
     boardWindow = nullptr;
   }
-  // No worker may touch the board once it is gone: wake and join them first.
-  board->StopWorkers();
-  receiver.reset();
-  mqtt.reset();  // publishes "offline" and disconnects
-  board.reset();
+  // No worker may touch the board once it is gone: the board's workers and the
+  // command sources end first (MQTT publishes "offline" and disconnects), and
+  // the board goes after them.
+  sources.Stop();
   return 0;
 }

@@ -38,7 +38,7 @@
 #include "board/board.h"
 #include "board/qt_event_loop_poster.h"
 #include "board/settings_values.h"
-#include "remote/board_receiver.h"
+#include "remote/udp_command_source.h"
 #include "remote/mqtt_board.h"
 #include "settings/ini_profile.h"
 #include "settings/memory_profile.h"
@@ -75,8 +75,12 @@ class MqttBenchBoard {
     }
     board_ = std::make_unique<CBoard>(
         CBoard::Environment{profile_, glyphs_, requests_, handOff, sleeper_});
-    receiver_ = StartBoardReceiver(board_->port(), ReadAllowEntry(profile_), board_->RemoteCommandSink(), std::cerr);
-    link_ = StartBoardMqtt(*board_, ReadMqttEntries(profile_), "bench " + std::to_string(n), [](const std::string&) {});
+    receiver_ = std::make_unique<UdpCommandSource>(board_->port(), ReadAllowEntry(profile_),
+                                                   board_->RemoteCommandSink(), std::cerr);
+    receiver_->Start();
+    link_ = MakeBoardMqtt(*board_, ReadMqttEntries(profile_), "bench " + std::to_string(n),
+                          [](const std::string&) {});
+    if (link_) link_->Start();
   }
   ~MqttBenchBoard() {
     board_->StopWorkers();
@@ -99,7 +103,7 @@ class MqttBenchBoard {
   AbsentOperator requests_;
   InterruptibleSleeper sleeper_;
   std::unique_ptr<CBoard> board_;
-  std::unique_ptr<CommandReceiver> receiver_;
+  std::unique_ptr<UdpCommandSource> receiver_;
   std::unique_ptr<MqttLink> link_;
 };
 

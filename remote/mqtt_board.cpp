@@ -26,7 +26,7 @@ class BoardMqttLink : public MqttLink {
 
 }  // namespace
 
-std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, const MqttEntries& entries,
+std::unique_ptr<MqttLink> MakeBoardMqtt(CBoard& board, const MqttEntries& entries,
                                          const std::string& profileId,
                                          MqttLink::Report report) {
   if (!report) report = [](const std::string& line) { std::cerr << line << "\n"; };
@@ -36,7 +36,5 @@ std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, const MqttEntries& entri
     return nullptr;
   }
   if (!read.settings) return nullptr;
-  auto link = std::make_unique<BoardMqttLink>(board, *read.settings, std::move(report));
-  link->Start();
-  return link;
+  return std::make_unique<BoardMqttLink>(board, *read.settings, std::move(report));
 }

@@ -11,11 +11,11 @@
 
 class CBoard;
 
-// Starts the client that the profile's [MQTT] entries set up. Returns null when
+// The client that the profile's [MQTT] entries set up, not started yet. Null when
 // the section has no url, or when it is malformed; that is reported once on
 // report. profileId tells two profiles on one host apart (the default client
 // id). Called on the board's owner thread; destroy the link there, after
 // board.StopWorkers() and before the board.
-std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, const MqttEntries& entries,
+std::unique_ptr<MqttLink> MakeBoardMqtt(CBoard& board, const MqttEntries& entries,
                                          const std::string& profileId,
                                          MqttLink::Report report = MqttLink::Report());

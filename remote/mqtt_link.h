@@ -27,6 +27,7 @@
 #include <string>
 #include <thread>
 
+#include "board/command_source.h"
 #include "remote/datagram.h"
 #include "remote/mqtt_payloads.h"
 #include "remote/mqtt_settings.h"
@@ -34,7 +35,7 @@
 struct mosquitto;
 struct mosquitto_message;
 
-class MqttLink {
+class MqttLink : public CommandSource {
  public:
   // Applies one command. Called on the command thread; may block until applied.
   using Sink = CommandSink;
@@ -44,16 +45,16 @@ class MqttLink {
   // initial is what the board shows when the link is made.
   MqttLink(MqttSettings settings, Sink sink, BoardView initial, Report report);
   // Stops first.
-  virtual ~MqttLink();
+  ~MqttLink() override;
   MqttLink(const MqttLink&) = delete;
   MqttLink& operator=(const MqttLink&) = delete;
 
   // Starts both threads; returns at once, whether or not the broker answers.
-  void Start();
+  void Start() override;
   // Publishes "offline", disconnects and joins both threads, within about a
   // second. A command thread blocked in the sink must be freed by the sink's
   // owner first (the board's hand-off shutting down).
-  void Stop();
+  void Stop() override;
 
   // What the board shows now, after a change from any source. Any thread; the
   // state is queued and published by the command thread.

@@ -159,7 +159,10 @@ class MqttBoard : public testing::Test {
   }
 
   // Starts the link from the profile's section.
-  void StartLink() { link = StartBoardMqtt(board(), ReadMqttEntries(profile()), "test profile", reports.sink()); }
+  void StartLink() {
+    link = MakeBoardMqtt(board(), ReadMqttEntries(profile()), "test profile", reports.sink());
+    if (link) link->Start();
+  }
 
   // Runs the board's event loop until the board's client has said "online",
   // which it does after subscribing: a command published after that reaches it.
@@ -522,7 +525,8 @@ TEST_F(MqttBoard, LoginAndTls) {
     profile().Set("MQTT", "username", c.passwordFile.empty() ? std::string() : std::string(Broker::kUser));
     profile().Set("MQTT", "password_file", c.passwordFile);
     profile().Set("MQTT", "cafile", c.cafile);
-    link = StartBoardMqtt(board(), ReadMqttEntries(profile()), "test profile", caseReports.sink());
+    link = MakeBoardMqtt(board(), ReadMqttEntries(profile()), "test profile", caseReports.sink());
+    if (link) link->Start();
     ASSERT_TRUE(link);
     if (c.connects) {
       ASSERT_TRUE(WaitOnline()) << caseReports.all();

@@ -29,9 +29,9 @@ TEST(Receiver, AppliesEachCommandAndSavesIt) {
   ReceivingBoard r;
   ASSERT_TRUE(r.WaitBound());
   CBoard& board = *r.board;
-  WorkerThread* const thread = r.receiver->Thread();
-  EXPECT_TRUE(r.receiver->Start());  // a second start does nothing
-  EXPECT_EQ(r.receiver->Thread(), thread);
+  WorkerThread* const thread = r.receiver->receiver().Thread();
+  r.receiver->Start();  // a second start does nothing
+  EXPECT_EQ(r.receiver->receiver().Thread(), thread);
 
   BoardPeer::scrollPos(board) = 40;
   const std::string message = "\x93\x64\x8c\xf5\n\x8c\x66\x8e\xa6\x94\xc2";  // two lines
@@ -207,7 +207,7 @@ TEST(Receiver, StopsWhileBlockedInTheRead) {
   ASSERT_TRUE(r.WaitBound());
   r.board->StopWorkers();
   r.receiver->Stop();
-  EXPECT_TRUE(r.receiver->Thread()->finished);
+  EXPECT_TRUE(r.receiver->receiver().Thread()->finished);
 }
 
 TEST(Receiver, StopsWhileACommandWaitsForTheOwner) {
@@ -219,7 +219,7 @@ TEST(Receiver, StopsWhileACommandWaitsForTheOwner) {
   ASSERT_TRUE(WaitWithoutPumping([&] { return r.posts() > before; }));
   r.board->StopWorkers();
   r.receiver->Stop();
-  EXPECT_TRUE(r.receiver->Thread()->finished);
+  EXPECT_TRUE(r.receiver->receiver().Thread()->finished);
   QCoreApplication::processEvents();
   EXPECT_EQ(r.board->colorIndex(), 0);
   EXPECT_TRUE(WritesOf(r.fixture.profile, pe::kColor).empty());

@@ -1,0 +1,10 @@
+#include "remote/udp_command_source.h"
+
+#include <utility>
+
+#include "remote/allow_list_entry.h"
+
+UdpCommandSource::UdpCommandSource(int32_t port, const AllowEntry& allow, CommandSink sink,
+                                   std::ostream& report)
+    : receiver_(static_cast<uint16_t>(port & 0xFFFF), AllowListOf(allow, report), std::move(sink),
+                report) {}
