@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "remote/datagram.h"
+#include "board/remote_command.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/board_peer.h"
 
