@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-CBoard::CBoard(Environment env) : m_env(env) {
+CBoard::CBoard(Environment env) : env_(env) {
   std::memset(m_displayText, 0, sizeof m_displayText);
   LoadSettings();
 }
@@ -17,16 +17,16 @@ CBoard::~CBoard() { StopWorkers(); }
 void CBoard::CreateDisplayFont() {
   // The old font goes first, as the font object is replaced, not kept beside the new one.
   m_font.reset();
-  m_font = m_env.glyphs.CreateFont(m_logFont);
+  m_font = env_.glyphs.CreateFont(m_logFont);
 }
 
 int CBoard::AddObserver(BoardObserver observer) {
-  m_observers.emplace_back(++m_lastObserverId, std::move(observer));
-  return m_lastObserverId;
+  observers_.emplace_back(++lastObserverId_, std::move(observer));
+  return lastObserverId_;
 }
 
 void CBoard::RemoveObserver(int id) {
-  std::erase_if(m_observers, [id](const auto& entry) { return entry.first == id; });
+  std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
 }
 
 BoardView CBoard::View() const {
@@ -34,9 +34,9 @@ BoardView CBoard::View() const {
 }
 
 void CBoard::NotifyObservers(ChangeSource source) {
-  if (m_observers.empty()) return;
+  if (observers_.empty()) return;
   const BoardView view = View();
-  for (const auto& [id, observer] : m_observers) observer(view, source);
+  for (const auto& [id, observer] : observers_) observer(view, source);
 }
 
 void CBoard::CopyDisplayText(const std::string& text) {
@@ -54,16 +54,16 @@ void CBoard::RefreshText() {
 }
 
 void CBoard::StopWorkers() {
-  m_stopping = true;
+  stopping_ = true;
   // Wake every wait a worker may be in: the step's sleep and a pending hand-off.
   // A command source's hand-off is refused from here on, so that its thread,
   // freed, can be stopped and joined by its owner.
-  m_env.sleeper.WakeForShutdown();
-  m_env.handOff.Shutdown();
+  env_.sleeper.WakeForShutdown();
+  env_.handOff.Shutdown();
   std::vector<std::unique_ptr<WorkerThread>> scrollers;
   {
-    std::lock_guard lock(m_scrollerMutex);
-    scrollers.swap(m_scrollers);
+    std::lock_guard lock(scrollerMutex_);
+    scrollers.swap(scrollers_);
     m_pScrollThread = nullptr;  // its worker is about to go
   }
   for (auto& worker : scrollers) {

@@ -3,13 +3,17 @@
 //
 // The state is owned by one thread, the owner (the GUI thread in the program):
 // every member is read and written there, except those grouped below as atomic
-// or guarded by m_scrollerMutex. The scroller and the command sources are
+// or guarded by scrollerMutex_. The scroller and the command sources are
 // worker threads that only wait (the step's sleep, the blocking read) and hand
 // each step or command to the owner through HandOff, so no lock guards the
 // state and a paint never sees a frame that a layout is rewriting.
 //
 // Everything outside the board changes it through the operations below and
 // reads it through the const accessors; tests reach inside through BoardPeer.
+//
+// Naming: the board's state keeps the m_ names by which its behaviour is
+// described (m_speed, m_comment, ...); its own bookkeeping is named in the
+// project's style, with a trailing underscore.
 //
 // The object is large (the frame alone is 786,432 bytes): create it on the heap.
 
@@ -68,7 +72,7 @@ class CBoard {
   // and every hand-off a command source waits in is refused. Called on the
   // owner thread once its event loop no longer runs; a second call does nothing more.
   void StopWorkers();
-  const Environment& env() const { return m_env; }
+  const Environment& env() const { return env_; }
 
   // ---- board/board.cpp: observers (owner thread) ----
   // After every change of what View() holds, from any source, the board calls
@@ -152,11 +156,11 @@ class CBoard {
   std::string_view displayText() const {
     return {m_displayText, static_cast<size_t>(m_textLength)};
   }
-  bool settingsOpen() const { return m_settingsOpen; }
+  bool settingsOpen() const { return settingsOpen_; }
   // Any thread.
   bool paused() const { return m_paused != 0; }
   bool closing() const { return m_closing != 0; }
-  bool quitConfirmed() const { return m_quitConfirmed; }
+  bool quitConfirmed() const { return quitConfirmed_; }
   bool scrollerRecorded() const;
 
  private:
@@ -173,10 +177,10 @@ class CBoard {
   // Lays out m_comment after a remote command replaced it.
   void LayOutNewMessage();
   // ---- board/scroller.cpp ----
-  void ReapFinishedScrollers();  // with m_scrollerMutex held
+  void ReapFinishedScrollers();  // with scrollerMutex_ held
 
   // ---- Constant after construction ----
-  Environment m_env;
+  Environment env_;
 
   // ---- Owner thread only (set up by the constructor) ----
   std::unique_ptr<DisplayFont> m_font;  // null after a glyph failure until a font is chosen
@@ -189,26 +193,26 @@ class CBoard {
   int32_t m_port = 0;           // UDP port; its low 16 bits count
   int32_t m_penX = 0;           // layout pen, in frame words
   int32_t m_textWidth = 0;      // width of the last layout, in frame words
-  bool m_settingsOpen = false;  // the settings dialog is open
+  bool settingsOpen_ = false;  // the settings dialog is open
   ColumnFrame m_columns;
   std::string m_comment;                 // the message: Shift-JIS bytes, bare LF line breaks
   char m_displayText[kDisplayTextSize];  // NUL-terminated copy of m_comment for the layout
-  bool m_layingOut = false;     // a layout is under way (maybe waiting for the operator)
-  bool m_textReplaced = false;  // a newer message replaced its text meanwhile
-  bool m_layoutPosted = false;  // a layout of a new message is scheduled
-  std::vector<std::pair<int, BoardObserver>> m_observers;
-  int m_lastObserverId = 0;
+  bool layingOut_ = false;     // a layout is under way (maybe waiting for the operator)
+  bool textReplaced_ = false;  // a newer message replaced its text meanwhile
+  bool layoutPosted_ = false;  // a layout of a new message is scheduled
+  std::vector<std::pair<int, BoardObserver>> observers_;
+  int lastObserverId_ = 0;
 
   // ---- Any thread, atomic ----
   std::atomic<int32_t> m_closing{0};  // the quit question is open, or quitting was confirmed
   std::atomic<int32_t> m_paused{0};   // a left click paused the board
   // Quitting was confirmed (or the board was told to end): a layout asks the
   // operator nothing more and ends, so that the run can end.
-  std::atomic<bool> m_quitConfirmed{false};
-  std::atomic<bool> m_stopping{false};  // StopWorkers has begun: no worker starts
+  std::atomic<bool> quitConfirmed_{false};
+  std::atomic<bool> stopping_{false};  // StopWorkers has begun: no worker starts
 
-  // ---- Guarded by m_scrollerMutex (board/scroller.cpp) ----
-  mutable std::mutex m_scrollerMutex;
+  // ---- Guarded by scrollerMutex_ (board/scroller.cpp) ----
+  mutable std::mutex scrollerMutex_;
   WorkerThread* m_pScrollThread = nullptr;  // the recorded scroller
-  std::vector<std::unique_ptr<WorkerThread>> m_scrollers;  // every scroller not yet joined
+  std::vector<std::unique_ptr<WorkerThread>> scrollers_;  // every scroller not yet joined
 };

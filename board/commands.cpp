@@ -10,21 +10,21 @@
 
 void CBoard::SetColor(int32_t colorIndex) {
   m_colorIndex = colorIndex;
-  m_env.store.SaveColor(m_colorIndex);
-  m_env.requests.Repaint();  // shows now, not at the end of a long step
+  env_.store.SaveColor(m_colorIndex);
+  env_.requests.Repaint();  // shows now, not at the end of a long step
   NotifyObservers(ChangeSource::kRemote);
 }
 
 void CBoard::SetSpeed(uint16_t speed) {
   m_speed = speed;
-  m_env.store.SaveSpeed(m_speed);
+  env_.store.SaveSpeed(m_speed);
   WakeScroller();  // a step under way does not keep the old speed
   NotifyObservers(ChangeSource::kRemote);
 }
 
 void CBoard::SetMessage(std::string message) {
   m_comment = std::move(message);
-  m_env.store.SaveMessage(m_comment);
+  env_.store.SaveMessage(m_comment);
   m_scrollPos = 0;
   LayOutNewMessage();
   StartScroller();
@@ -42,7 +42,7 @@ struct Overloaded : Ts... {
 }  // namespace
 
 void CBoard::ApplyRemoteCommand(const RemoteCommand& command) {
-  m_env.handOff.RunRemote([&] {
+  env_.handOff.RunRemote([&] {
     std::visit(Overloaded{
                    [this](const ColorCommand& c) { SetColor(c.colorIndex); },
                    [this](const SpeedCommand& c) { SetSpeed(c.speed); },

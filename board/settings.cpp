@@ -5,7 +5,7 @@
 #include "board/board.h"
 
 void CBoard::LoadSettings() {
-  BoardSettings settings = m_env.store.LoadBoardSettings();
+  BoardSettings settings = env_.store.LoadBoardSettings();
   m_logFont = settings.logFont;
   CreateDisplayFont();
   m_comment = std::move(settings.comment);
@@ -14,4 +14,4 @@ void CBoard::LoadSettings() {
   m_port = settings.port;
 }
 
-void CBoard::SaveFontSettings() { m_env.store.SaveFont(m_logFont); }
+void CBoard::SaveFontSettings() { env_.store.SaveFont(m_logFont); }
