@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
-#include <iostream>
 #include <memory>
 
 #include "board/board.h"
@@ -55,7 +54,7 @@ int CBoardApp::InitInstance(const char* argv0) {
   // first layout does not keep remote commands out.
   CommandSources sources(*board);
   sources.Add(std::make_unique<UdpCommandSource>(board->port(), ReadAllowEntry(profile),
-                                                 board->RemoteCommandSink(), std::cerr));
+                                                 board->RemoteCommandSink(), ReportToStandardError));
   sources.Add(MakeBoardMqtt(*board, ReadMqttEntries(profile), profile.filePath()));
   {
     CBoardDlg window(*board);

@@ -76,7 +76,7 @@ class MqttBenchBoard {
     board_ = std::make_unique<CBoard>(
         CBoard::Environment{profile_, glyphs_, requests_, handOff, sleeper_});
     receiver_ = std::make_unique<UdpCommandSource>(board_->port(), ReadAllowEntry(profile_),
-                                                   board_->RemoteCommandSink(), std::cerr);
+                                                   board_->RemoteCommandSink(), ReportToStandardError);
     receiver_->Start();
     link_ = MakeBoardMqtt(*board_, ReadMqttEntries(profile_), "bench " + std::to_string(n),
                           [](const std::string&) {});

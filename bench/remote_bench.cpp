@@ -56,7 +56,7 @@ class RemoteBoard {
     board_ = std::make_unique<CBoard>(
         CBoard::Environment{profile_, glyphs_, requests_, handOff_, sleeper_});
     receiver_ = std::make_unique<UdpCommandSource>(board_->port(), ReadAllowEntry(profile_),
-                                                   board_->RemoteCommandSink(), std::cerr);
+                                                   board_->RemoteCommandSink(), ReportToStandardError);
     receiver_->Start();
     to_.sin_family = AF_INET;
     to_.sin_port = htons(receiver_->BoundPort());

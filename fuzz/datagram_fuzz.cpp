@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CBoard::Environment{profile, RealGlyphs(), requests, handOff, sleeper});
   BoardPeer::closing(*board) = 1;
   // Never started: its gate and sink are used from this thread.
-  CommandReceiver receiver(0, AllowList(), board->RemoteCommandSink(), std::cerr);
+  CommandReceiver receiver(0, AllowList(), board->RemoteCommandSink(), ReportToStandardError);
 
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::string previous;

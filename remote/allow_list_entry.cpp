@@ -1,22 +1,21 @@
 #include "remote/allow_list_entry.h"
 
-#include <ostream>
 #include <string>
 
 #include "settings/profile_entries.h"
 
 namespace pe = profile_entry;
 
-AllowList AllowListOf(const AllowEntry& entry, std::ostream& report) {
+AllowList AllowListOf(const AllowEntry& entry, const ReportSink& report) {
+  const std::string named =
+      std::string("ledboard: profile entry [") + pe::kRemoteSection + "] " + pe::kAllow;
   if (!entry.readable) {
-    report << "ledboard: profile entry [" << pe::kRemoteSection << "] " << pe::kAllow
-           << " cannot be read; only loopback (127.0.0.0/8) may send commands\n";
+    report(named + " cannot be read; only loopback (127.0.0.0/8) may send commands");
     return AllowList::LoopbackOnly();
   }
   std::string problem;
   if (auto list = ParseAllowList(entry.text, &problem)) return *std::move(list);
-  report << "ledboard: profile entry [" << pe::kRemoteSection << "] " << pe::kAllow << ": \""
-         << problem << "\" is not an IPv4 address or network; only loopback (127.0.0.0/8)"
-         << " may send commands\n";
+  report(named + ": \"" + problem +
+         "\" is not an IPv4 address or network; only loopback (127.0.0.0/8) may send commands");
   return AllowList::LoopbackOnly();
 }

@@ -1,6 +1,5 @@
 #include "remote/mqtt_board.h"
 
-#include <iostream>
 #include <utility>
 
 #include "board/board.h"
@@ -12,7 +11,7 @@ namespace {
 // from the link's making until it goes.
 class BoardMqttLink : public MqttLink {
  public:
-  BoardMqttLink(CBoard& board, MqttSettings settings, Report report)
+  BoardMqttLink(CBoard& board, MqttSettings settings, ReportSink report)
       : MqttLink(std::move(settings), board.RemoteCommandSink(), board.View(), std::move(report)),
         board_(board),
         observer_(board.AddObserver(
@@ -28,8 +27,8 @@ class BoardMqttLink : public MqttLink {
 
 std::unique_ptr<MqttLink> MakeBoardMqtt(CBoard& board, const MqttEntries& entries,
                                          const std::string& profileId,
-                                         MqttLink::Report report) {
-  if (!report) report = [](const std::string& line) { std::cerr << line << "\n"; };
+                                         ReportSink report) {
+  if (!report) report = ReportToStandardError;
   const MqttSettingsRead read = MqttSettingsOf(entries, LocalHostName(), profileId);
   if (!read.problem.empty()) {
     report(std::string("ledboard: profile section [") + profile_entry::kMqttSection + "]: " + read.problem + "; MQTT is off");

@@ -18,4 +18,4 @@ class CBoard;
 // board.StopWorkers() and before the board.
 std::unique_ptr<MqttLink> MakeBoardMqtt(CBoard& board, const MqttEntries& entries,
                                          const std::string& profileId,
-                                         MqttLink::Report report = MqttLink::Report());
+                                         ReportSink report = ReportSink());

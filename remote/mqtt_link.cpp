@@ -28,7 +28,7 @@ void InitLibraryOnce() {
 
 }  // namespace
 
-MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, Report report)
+MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSink report)
     : settings_(std::move(settings)),
       sink_(std::move(sink)),
       report_(std::move(report)),

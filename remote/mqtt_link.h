@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "board/command_source.h"
+#include "board/report_sink.h"
 #include "remote/datagram.h"
 #include "remote/mqtt_payloads.h"
 #include "remote/mqtt_settings.h"
@@ -39,11 +40,9 @@ class MqttLink : public CommandSource {
  public:
   // Applies one command. Called on the command thread; may block until applied.
   using Sink = CommandSink;
-  // One line for the operator (the connection failed, and why).
-  using Report = std::function<void(const std::string&)>;
 
   // initial is what the board shows when the link is made.
-  MqttLink(MqttSettings settings, Sink sink, BoardView initial, Report report);
+  MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSink report);
   // Stops first.
   ~MqttLink() override;
   MqttLink(const MqttLink&) = delete;
@@ -89,7 +88,7 @@ class MqttLink : public CommandSource {
   // Constant after construction.
   const MqttSettings settings_;
   const Sink sink_;
-  const Report report_;
+  const ReportSink report_;
   const std::string statusTopic_;
   const std::string stateTopic_;
   mosquitto* client_ = nullptr;

@@ -2,9 +2,9 @@
 // The UDP receiver as a command source, set up as the board's profile says.
 
 #include <cstdint>
-#include <iosfwd>
 
 #include "board/command_source.h"
+#include "board/report_sink.h"
 #include "remote/command_receiver.h"
 #include "settings/remote_entries.h"
 
@@ -13,8 +13,8 @@ class UdpCommandSource : public CommandSource {
   // Listens on the low 16 bits of port for the senders that the profile's
   // allow entry lets in (read now: a change takes effect at the next start),
   // handing each command to sink. report receives the lines about the allow
-  // entry and an unbound port; it must outlive the source.
-  UdpCommandSource(int32_t port, const AllowEntry& allow, CommandSink sink, std::ostream& report);
+  // entry and an unbound port.
+  UdpCommandSource(int32_t port, const AllowEntry& allow, CommandSink sink, ReportSink report);
 
   // If no thread can start, the board works on without remote control.
   void Start() override { receiver_.Start(); }

@@ -26,7 +26,7 @@ TEST(CommandSources, StartsWhatIsAddedAndStopsItWhileACommandWaitsForTheOwner) {
   fixture.profile.Set(profile_entry::kDataSection, profile_entry::kPort, int32_t{0});
   CBoard& board = fixture.Build();
   auto owned = std::make_unique<UdpCommandSource>(board.port(), ReadAllowEntry(fixture.profile),
-                                                  board.RemoteCommandSink(), std::cerr);
+                                                  board.RemoteCommandSink(), ReportToStandardError);
   UdpCommandSource& source = *owned;
   CommandSources sources(board);
   sources.Add(std::move(owned));

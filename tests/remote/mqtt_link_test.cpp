@@ -52,7 +52,7 @@ QJsonObject Json(const std::optional<std::string>& text) {
 // The report lines of a link, from whatever thread writes them.
 class Reports {
  public:
-  MqttLink::Report sink() {
+  ReportSink sink() {
     return [this](const std::string& line) {
       std::lock_guard lock(mutex_);
       lines_.push_back(line);

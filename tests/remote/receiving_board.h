@@ -101,7 +101,7 @@ class ReceivingBoard {
     }
     board = &fixture.Build();
     receiver = std::make_unique<UdpCommandSource>(board->port(), ReadAllowEntry(fixture.profile),
-                                                  board->RemoteCommandSink(), std::cerr);
+                                                  board->RemoteCommandSink(), ReportToStandardError);
     receiver->Start();
   }
   // The board's workers first: a command waiting in a hand-off is refused, and

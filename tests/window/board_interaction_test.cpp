@@ -290,7 +290,7 @@ TEST(BoardStart, ARemoteMessageEndsTheFontWarningOfTheFirstLayout) {
   CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
   glyphs.state.missingByFace[board.logFont().lfFaceName] = {'W'};
   UdpCommandSource receiver(board.port(), ReadAllowEntry(profile), board.RemoteCommandSink(),
-                            std::cerr);
+                            ReportToStandardError);
   receiver.Start();
   CBoardDlg window(board);
   requests.SetBoardWindow(&window);
