@@ -13,9 +13,8 @@ AllowList AllowListOf(const AllowEntry& entry, const ReportSink& report) {
     report(named + " cannot be read; only loopback (127.0.0.0/8) may send commands");
     return AllowList::LoopbackOnly();
   }
-  std::string problem;
-  if (auto list = ParseAllowList(entry.text, &problem)) return *std::move(list);
-  report(named + ": \"" + problem +
-         "\" is not an IPv4 address or network; only loopback (127.0.0.0/8) may send commands");
+  Result<AllowList> list = ParseAllowList(entry.text);
+  if (list) return *std::move(list);
+  report(named + ": " + list.reason() + "; only loopback (127.0.0.0/8) may send commands");
   return AllowList::LoopbackOnly();
 }

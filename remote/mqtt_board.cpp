@@ -29,11 +29,12 @@ std::unique_ptr<MqttLink> MakeBoardMqtt(CBoard& board, const MqttEntries& entrie
                                          const std::string& profileId,
                                          ReportSink report) {
   if (!report) report = ReportToStandardError;
-  const MqttSettingsRead read = MqttSettingsOf(entries, LocalHostName(), profileId);
-  if (!read.problem.empty()) {
-    report(std::string("ledboard: profile section [") + profile_entry::kMqttSection + "]: " + read.problem + "; MQTT is off");
+  const Result<std::optional<MqttSettings>> read = MqttSettingsOf(entries, LocalHostName(), profileId);
+  if (!read) {
+    report(std::string("ledboard: profile section [") + profile_entry::kMqttSection +
+           "]: " + read.reason() + "; MQTT is off");
     return nullptr;
   }
-  if (!read.settings) return nullptr;
-  return std::make_unique<BoardMqttLink>(board, *read.settings, std::move(report));
+  if (!*read) return nullptr;
+  return std::make_unique<BoardMqttLink>(board, **read, std::move(report));
 }

@@ -261,12 +261,12 @@ void MqttLink::CommandLoop() {
 
 void MqttLink::Handle(const Incoming& incoming) {
   const MqttCommand parsed = CommandFromMqtt(incoming.level, incoming.payload);
-  if (const auto* rejected = std::get_if<RejectedCommand>(&parsed)) {
-    PublishState(LatestState(), rejected->reason, true);
+  if (!parsed) {
+    PublishState(LatestState(), parsed.reason(), true);
     return;
   }
-  const auto* command = std::get_if<RemoteCommand>(&parsed);
-  if (command == nullptr) return;
+  const std::optional<RemoteCommand>& command = *parsed;
+  if (!command) return;
   // A value the board already holds writes nothing: retained commands come
   // again at every start and reconnect.
   if (CommandChangesNothing(*command, LatestState())) return;

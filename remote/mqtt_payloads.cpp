@@ -12,7 +12,11 @@
 
 namespace {
 
-RejectedCommand Rejected(std::string reason) { return RejectedCommand{std::move(reason)}; }
+Reason Rejected(std::string reason) { return Reason{std::move(reason)}; }
+
+MqttCommand Command(RemoteCommand command) {
+  return std::optional<RemoteCommand>(std::move(command));
+}
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -39,10 +43,10 @@ MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload) {
     for (int32_t i = 0; i < kColorCount; ++i) {
       if (payload == kColorNames[i]) command.colorIndex = i;
     }
-    return RemoteCommand{command};
+    return Command(command);
   }
   if (level == "speed") {
-    return RemoteCommand{SpeedCommand{SpeedCommand::FromNumber(ParseDecimal(payload))}};
+    return Command(SpeedCommand{SpeedCommand::FromNumber(ParseDecimal(payload))});
   }
   if (level == "message") {
     Cp932EncodeError at;
@@ -58,13 +62,13 @@ MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload) {
       return Rejected("the message was rejected: it is " + std::to_string(bytes->size()) +
                       " bytes in code page 932, more than " + std::to_string(kMaxValueLength));
     }
-    return RemoteCommand{MessageCommand{std::move(*bytes)}};
+    return Command(MessageCommand{std::move(*bytes)});
   }
   if (level == "command") {
     const std::string text = DatagramText(payload.data(), payload.size());
-    if (std::optional<RemoteCommand> command = ParseCommand(text)) return *command;
+    return ParseCommand(text);
   }
-  return NoCommand{};
+  return std::optional<RemoteCommand>();
 }
 
 bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view) {

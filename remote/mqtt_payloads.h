@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <optional>
 #include <vector>
 
 #include "board/board_view.h"
 #include "board/led_colors.h"
+#include "board/result.h"
 #include "remote/datagram.h"
 #include "remote/mqtt_settings.h"
 
@@ -21,15 +22,9 @@ inline constexpr const char* kMqttCommandLevels[] = {"color", "speed", "message"
 inline constexpr const char* kColorNames[kColorCount] = {"red",     "green", "orange", "blue",
                                               "magenta", "cyan",  "white"};
 
-// A payload that cannot become a command, and why.
-struct RejectedCommand {
-  std::string reason;
-};
-
-// A payload that carries no command (a datagram without a tag, an unknown level).
-struct NoCommand {};
-
-using MqttCommand = std::variant<NoCommand, RemoteCommand, RejectedCommand>;
+// What a payload on a command level gives: a command; none (a datagram without
+// a tag, an unknown level); or the reason why it is refused.
+using MqttCommand = Result<std::optional<RemoteCommand>>;
 
 // The command that payload carries on a command level ("color", "speed",
 // "message", "command"). color and speed take decimal text by the integer rule

@@ -40,7 +40,8 @@ std::optional<uint16_t> ParsePortNumber(std::string_view s) {
   return static_cast<uint16_t>(value);
 }
 
-std::string ParseMqttUrl(const std::string& url, MqttSettings& s) {
+Result<MqttSettings> ParseMqttUrl(const std::string& url) {
+  MqttSettings s;
   std::string rest;
   if (url.rfind("mqtt://", 0) == 0) {
     rest = url.substr(7);
@@ -49,36 +50,36 @@ std::string ParseMqttUrl(const std::string& url, MqttSettings& s) {
     s.port = 8883;
     rest = url.substr(8);
   } else {
-    return "url \"" + url + "\" is not mqtt://host[:port] or mqtts://host[:port]";
+    return Reason{"url \"" + url + "\" is not mqtt://host[:port] or mqtts://host[:port]"};
   }
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
   if (rest.find_first_of("/@?# ") != std::string::npos) {
-    return "url \"" + url + "\" may hold only a host and a port (the user name goes in username)";
+    return Reason{"url \"" + url + "\" may hold only a host and a port (the user name goes in username)"};
   }
   std::string port;
   if (!rest.empty() && rest[0] == '[') {  // [IPv6 address]
     const size_t close = rest.find(']');
-    if (close == std::string::npos) return "url \"" + url + "\" has an unclosed [";
+    if (close == std::string::npos) return Reason{"url \"" + url + "\" has an unclosed ["};
     s.host = rest.substr(1, close - 1);
     if (close + 1 < rest.size()) {
-      if (rest[close + 1] != ':') return "url \"" + url + "\" has text after the address";
+      if (rest[close + 1] != ':') return Reason{"url \"" + url + "\" has text after the address"};
       port = rest.substr(close + 2);
-      if (port.empty()) return "url \"" + url + "\" has an empty port";
+      if (port.empty()) return Reason{"url \"" + url + "\" has an empty port"};
     }
   } else if (const size_t colon = rest.find(':'); colon != std::string::npos) {
     s.host = rest.substr(0, colon);
     port = rest.substr(colon + 1);
-    if (port.empty()) return "url \"" + url + "\" has an empty port";
+    if (port.empty()) return Reason{"url \"" + url + "\" has an empty port"};
   } else {
     s.host = rest;
   }
-  if (s.host.empty()) return "url \"" + url + "\" names no host";
+  if (s.host.empty()) return Reason{"url \"" + url + "\" names no host"};
   if (!port.empty()) {
     const std::optional<uint16_t> number = ParsePortNumber(port);
-    if (!number) return "url \"" + url + "\": the port must be a number from 1 to 65535";
+    if (!number) return Reason{"url \"" + url + "\": the port must be a number from 1 to 65535"};
     s.port = *number;
   }
-  return {};
+  return s;
 }
 
 std::optional<std::string> ReadPasswordFile(const std::string& path) {
@@ -99,11 +100,7 @@ std::optional<bool> ParseFlag(const std::string& s) {
   return std::nullopt;
 }
 
-MqttSettingsRead Malformed(std::string problem) {
-  MqttSettingsRead read;
-  read.problem = std::move(problem);
-  return read;
-}
+Reason Malformed(std::string problem) { return Reason{std::move(problem)}; }
 
 }  // namespace
 
@@ -123,13 +120,15 @@ std::string LocalHostName() {
   return name;
 }
 
-MqttSettingsRead MqttSettingsOf(const MqttEntries& entries, const std::string& hostName,
-                                const std::string& profileId) {
+Result<std::optional<MqttSettings>> MqttSettingsOf(const MqttEntries& entries,
+                                                    const std::string& hostName,
+                                                    const std::string& profileId) {
   const std::string& url = entries.url;
-  if (url.empty()) return {};
+  if (url.empty()) return std::optional<MqttSettings>();
 
-  MqttSettings s;
-  if (std::string problem = ParseMqttUrl(url, s); !problem.empty()) return Malformed(problem);
+  Result<MqttSettings> parsed = ParseMqttUrl(url);
+  if (!parsed) return Malformed(parsed.reason());
+  MqttSettings s = *std::move(parsed);
 
   s.topic = entries.topic;
   if (s.topic.empty()) s.topic = DefaultMqttTopic(hostName);
@@ -171,7 +170,5 @@ MqttSettingsRead MqttSettingsOf(const MqttEntries& entries, const std::string& h
                   static_cast<unsigned long long>(Fnv1a(profileId)));
     s.clientId = "ledboard-" + TopicLevel(hostName) + "-" + std::string(digest, 8);
   }
-  MqttSettingsRead read;
-  read.settings = std::move(s);
-  return read;
+  return std::optional<MqttSettings>(std::move(s));
 }

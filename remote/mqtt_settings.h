@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/result.h"
 #include "settings/remote_entries.h"
 
 struct MqttSettings {
@@ -34,20 +35,17 @@ struct MqttSettings {
   std::string BrokerName() const;
 };
 
-struct MqttSettingsRead {
-  std::optional<MqttSettings> settings;  // nullopt: MQTT is off
-  std::string problem;                   // set when the section is malformed
-};
-
 // The settings the section's entries give. hostName gives the default topic and
 // client id; profileId (the profile's path) keeps the default client id apart
-// for two profiles on one host.
-MqttSettingsRead MqttSettingsOf(const MqttEntries& entries, const std::string& hostName,
-                                const std::string& profileId);
+// for two profiles on one host. No settings: MQTT is off; the reason: what is
+// wrong with the section.
+Result<std::optional<MqttSettings>> MqttSettingsOf(const MqttEntries& entries,
+                                                    const std::string& hostName,
+                                                    const std::string& profileId);
 
-// Reads url (mqtt://host[:port] or mqtts://host[:port]) into tls, host and port;
-// returns what is wrong with it, or empty when it is well formed.
-std::string ParseMqttUrl(const std::string& url, MqttSettings& settings);
+// The settings that url (mqtt://host[:port] or mqtts://host[:port]) gives: tls,
+// host and port, the rest as by default; or what is wrong with it.
+Result<MqttSettings> ParseMqttUrl(const std::string& url);
 
 // A port written as decimal digits only, 1 to 65535; nothing otherwise.
 std::optional<uint16_t> ParsePortNumber(std::string_view s);

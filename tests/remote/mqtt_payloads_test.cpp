@@ -17,18 +17,17 @@
 
 namespace {
 
-RemoteCommand Accepted(std::string_view level, std::string_view payload) {
-  auto parsed = CommandFromMqtt(level, payload);
-  EXPECT_TRUE(std::holds_alternative<RemoteCommand>(parsed)) << level << " " << payload;
-  return std::holds_alternative<RemoteCommand>(parsed) ? std::get<RemoteCommand>(parsed) : RemoteCommand{};
-}
-
 // What a payload gives, none for no command.
 std::optional<RemoteCommand> CommandOf(std::string_view level, std::string_view payload) {
   const MqttCommand parsed = CommandFromMqtt(level, payload);
-  EXPECT_FALSE(std::holds_alternative<RejectedCommand>(parsed)) << level << " " << payload;
-  if (const auto* command = std::get_if<RemoteCommand>(&parsed)) return *command;
-  return std::nullopt;
+  EXPECT_TRUE(parsed) << level << " " << payload << ": " << parsed.reason();
+  return parsed ? *parsed : std::nullopt;
+}
+
+RemoteCommand Accepted(std::string_view level, std::string_view payload) {
+  const std::optional<RemoteCommand> command = CommandOf(level, payload);
+  EXPECT_TRUE(command) << level << " " << payload;
+  return command.value_or(RemoteCommand{});
 }
 
 TEST(MqttPayloads, CommandsFollowTheDatagramRules) {
@@ -69,12 +68,11 @@ TEST(MqttPayloads, MessagesWithoutACodePage932FormAreRejected) {
       {std::string(2041, 'x'), "2041 bytes"},
   };
   for (const auto& c : cases) {
-    auto parsed = CommandFromMqtt("message", c.payload);
-    ASSERT_TRUE(std::holds_alternative<RejectedCommand>(parsed)) << c.reason;
-    EXPECT_NE(std::get<RejectedCommand>(parsed).reason.find(c.reason), std::string::npos)
-        << std::get<RejectedCommand>(parsed).reason;
+    const MqttCommand parsed = CommandFromMqtt("message", c.payload);
+    ASSERT_FALSE(parsed) << c.reason;
+    EXPECT_NE(parsed.reason().find(c.reason), std::string::npos) << parsed.reason();
   }
-  EXPECT_TRUE(std::holds_alternative<RemoteCommand>(CommandFromMqtt("message", std::string(2040, 'x'))));
+  EXPECT_TRUE(CommandOf("message", std::string(2040, 'x')));
 }
 
 TEST(MqttPayloads, EqualValuesChangeNothing) {
