@@ -1,7 +1,6 @@
-// Construction, the text copy and the end of the board's worker threads.
+// Construction, the observers and the end of the board's worker threads.
 
 #include "board/board.h"
-#include "board/text_layout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,12 +12,6 @@ CBoard::CBoard(Environment env) : env_(env) {
 }
 
 CBoard::~CBoard() { StopWorkers(); }
-
-void CBoard::CreateDisplayFont() {
-  // The old font goes first, as the font object is replaced, not kept beside the new one.
-  m_font.reset();
-  m_font = env_.glyphs.CreateFont(m_logFont);
-}
 
 int CBoard::AddObserver(BoardObserver observer) {
   observers_.emplace_back(++lastObserverId_, std::move(observer));
@@ -37,20 +30,6 @@ void CBoard::NotifyObservers(ChangeSource source) {
   if (observers_.empty()) return;
   const BoardView view = View();
   for (const auto& [id, observer] : observers_) observer(view, source);
-}
-
-void CBoard::CopyDisplayText(const std::string& text) {
-  // The copy ends at the first NUL, like a C string copy, and fits the buffer.
-  const std::string_view laid = DisplayTextOf(text);
-  const size_t end = laid.size();
-  std::memcpy(m_displayText, laid.data(), end);
-  m_displayText[end] = '\0';
-  m_textLength = static_cast<int32_t>(end);
-}
-
-void CBoard::RefreshText() {
-  CopyDisplayText(m_comment);
-  LayoutText();
 }
 
 void CBoard::StopWorkers() {

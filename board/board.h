@@ -63,11 +63,7 @@ class CBoard {
 
   // ==== Operations, by the file that defines them ====
 
-  // ---- board/board.cpp: the text copy, the end of the workers ----
-  // Copies m_comment (at most 2,047 bytes of it) into m_displayText and lays it out.
-  void RefreshText();
-  // Copies text into m_displayText, cut to 2,047 bytes, and sets m_textLength.
-  void CopyDisplayText(const std::string& text);
+  // ---- board/board.cpp: the end of the workers ----
   // Wakes and joins every worker thread; after it no worker touches the board,
   // and every hand-off a command source waits in is refused. Called on the
   // owner thread once its event loop no longer runs; a second call does nothing more.
@@ -110,6 +106,10 @@ class CBoard {
 
   // ---- board/layout.cpp: text layout (owner thread); the walk, the spacing and
   // the plots are TextLayout's (board/text_layout.h) ----
+  // Copies m_comment (at most 2,047 bytes of it) into m_displayText and lays it out.
+  void RefreshText();
+  // Copies text into m_displayText, cut to 2,047 bytes, and sets m_textLength.
+  void CopyDisplayText(const std::string& text);
   // Lays m_displayText out onto the frame from column 48 and sets m_textWidth.
   void LayoutText();
   // The font chooser after a glyph failure; on OK the font is re-created and saved.
@@ -169,8 +169,9 @@ class CBoard {
   // ---- board/settings.cpp ----
   void LoadSettings();
   // ---- board/board.cpp ----
-  void CreateDisplayFont();
   void NotifyObservers(ChangeSource source);
+  // ---- board/settings.cpp ----
+  void CreateDisplayFont();
   // ---- board/layout.cpp ----
   // Warns, lets the operator choose another font and clears the frame for a new start.
   void HandleGlyphFailure(int result);

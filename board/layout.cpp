@@ -1,6 +1,7 @@
 // The board's text layout policy: TextLayout lays the display text out; a glyph
 // failure brings the warning and the font chooser, and the layout starts over.
 
+#include <cstring>
 #include <string_view>
 
 #include "board/board.h"
@@ -15,6 +16,20 @@ constexpr int kPlaced = TextLayout::kPlaced;
 }  // namespace
 
 MAT2 CBoard::GlyphTransform() const { return RotationTransform(m_rotation); }
+
+void CBoard::CopyDisplayText(const std::string& text) {
+  // The copy ends at the first NUL, like a C string copy, and fits the buffer.
+  const std::string_view laid = DisplayTextOf(text);
+  const size_t end = laid.size();
+  std::memcpy(m_displayText, laid.data(), end);
+  m_displayText[end] = '\0';
+  m_textLength = static_cast<int32_t>(end);
+}
+
+void CBoard::RefreshText() {
+  CopyDisplayText(m_comment);
+  LayoutText();
+}
 
 void CBoard::ChooseFontAgain() {
   if (!env_.requests.ChooseFont(m_logFont)) return;  // cancelled: still no font
