@@ -29,7 +29,16 @@ void CBoard::StartScroller() {
   m_scrollers.push_back(std::move(worker));
 }
 
+namespace {
+
+// Each step waits speed + 1 ms.
+uint32_t StepPause(uint16_t speed) { return uint32_t{speed} + 1; }
+
+}  // namespace
+
 void CBoard::WakeScroller() { m_env.sleeper.Wake(); }
+
+void CBoard::RetimeScroller() { m_env.sleeper.Retime(StepPause(m_speed)); }
 
 void CBoard::ReapFinishedScrollers() {
   std::erase_if(m_scrollers, [](const std::unique_ptr<WorkerThread>& w) {
@@ -73,6 +82,6 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
       speed = m_speed;
     });
     if (!ran || left) return;  // not ran: the board is going away
-    if (!m_env.sleeper.Sleep(uint32_t{speed} + 1, handedOver)) return;
+    if (!m_env.sleeper.Sleep(StepPause(speed), handedOver)) return;
   }
 }

@@ -67,7 +67,7 @@ void CBoard::ApplyRemoteCommand(const RemoteCommand& command) {
       m_env.handOff.RunRemote([&] {
         m_speed = SpeedFromValue(command.value);
         profile.WriteProfileInt(pe::kDataSection, pe::kSpeed, int32_t{m_speed});
-        WakeScroller();  // a step under way does not keep the old speed
+        RetimeScroller();  // the step under way takes the new speed, and no step more
       });
       return;
     case RemoteCommand::Kind::kComment:
