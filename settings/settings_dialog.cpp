@@ -125,6 +125,23 @@ std::optional<qsizetype> FirstUnencodable(const QString& text) {
 // The message edit. It tells when a change of its text comes from the operator
 // (typing, pasting, dropping, an input method), which its limit holds for; a text
 // set by the program is taken whole.
+// A colour choice: it takes the focus when clicked, and the arrow keys then move
+// within the group, but the group is never a Tab stop. Qt gives the focused
+// button of an exclusive group a Tab stop of its own (so that the group is one
+// stop); this takes it off again.
+class ColourRadioButton : public QRadioButton {
+ public:
+  explicit ColourRadioButton(QWidget* parent) : QRadioButton(parent) {
+    setFocusPolicy(Qt::ClickFocus);
+  }
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QRadioButton::focusInEvent(event);
+    setFocusPolicy(Qt::ClickFocus);
+  }
+};
+
 class OperatorTextEdit : public QPlainTextEdit {
  public:
   using QPlainTextEdit::QPlainTextEdit;
@@ -211,10 +228,9 @@ void CSettingsDlg::BuildControls() {
   }
   m_colours = new QButtonGroup(this);
   for (int i = 0; i < kColorCount; ++i) {
-    auto* radio = new QRadioButton(this);
+    auto* radio = new ColourRadioButton(this);
     radio->setGeometry(ToPixels(u, {kFirstRadioPlace.x + kColourStep * i, kFirstRadioPlace.y,
                                     kFirstRadioPlace.width, kFirstRadioPlace.height}));
-    radio->setFocusPolicy(Qt::ClickFocus);  // the colour group has no tab stop
     m_colours->addButton(radio, i);
   }
 

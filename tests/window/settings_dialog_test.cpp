@@ -392,6 +392,42 @@ TEST(SettingsDialog, FocusTabOrderAndEnter) {
   EXPECT_EQ(values.m_strComment, "A\r\nB\r\n");
 }
 
+// The colour group stays out of the Tab order once the operator has clicked a
+// colour: Tab from the font button comes round to the message, and typing there
+// goes into the message, not into the colour group.
+TEST(SettingsDialog, AClickedColourIsNoTabStop) {
+  SettingsValues values = Initial();
+  ShownDialog shown(values);
+  CSettingsDlg& d = shown.dialog;
+  QTest::mouseClick(d.ColourButton(2), Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), d.ColourButton(2));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);  // arrows move in the group
+  ASSERT_TRUE(d.ColourButton(3)->isChecked());
+  ASSERT_EQ(QApplication::focusWidget(), d.ColourButton(3));
+
+  d.FontButton()->setFocus();
+  QList<QWidget*> order;
+  for (int i = 0; i < 6; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order << QApplication::focusWidget();
+  }
+  EXPECT_EQ(order, (QList<QWidget*>{d.MessageEdit(), d.SpeedEdit(), d.PortEdit(), d.OkButton(),
+                                    d.CancelButton(), d.FontButton()}));
+  // Backwards too: Shift+Tab from the message lands on the font button.
+  d.MessageEdit()->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), d.FontButton());
+
+  // Tab round from the font button and type: the message gets the text, the
+  // colour stays.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  d.MessageEdit()->moveCursor(QTextCursor::End);
+  QTest::keyClicks(QApplication::focusWidget(), "xy");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  EXPECT_EQ(d.MessageEdit()->toPlainText(), QStringLiteral("A\nBxy"));
+  EXPECT_TRUE(d.ColourButton(3)->isChecked());
+}
+
 TEST(SettingsDialog, TheFontButtonEditsTheDialogsCopyOnly) {
   LOGFONT chosen;
   chosen.lfHeight = -24;
