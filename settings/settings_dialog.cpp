@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <optional>
 
 #include "board/codepage.h"
@@ -247,9 +248,29 @@ QAbstractButton* CSettingsDlg::ColourButton(int position) const {
   return m_colours->button(position);
 }
 
+void CSettingsDlg::CentreOverParent() {
+  const QWidget* parent = parentWidget();
+  if (parent == nullptr) return;
+  // A window's move() places its frame, so the frame is what is centred; before
+  // the window manager has framed the dialog, that is the dialog itself.
+  QRect placed(QPoint(), frameGeometry().size());
+  placed.moveCenter(parent->window()->geometry().center());
+  move(placed.topLeft());
+}
+
+void CSettingsDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Once shown, a window manager may have framed it: centre the frame then.
+  QTimer::singleShot(0, this, [this] { CentreOverParent(); });
+}
+
 int CSettingsDlg::DoModal() {
   DoDataExchange(false);
   m_message->setFocus();
+  // Qt's own placement over the parent takes off a guessed frame (10 by 40
+  // pixels), which leaves the dialog off centre without a window manager and
+  // under most of them.
+  CentreOverParent();
   return exec();
 }
 

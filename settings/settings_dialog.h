@@ -21,7 +21,8 @@ class CSettingsDlg : public QDialog {
   // values must outlive the dialog; chooseFont serves the "フォント" button.
   CSettingsDlg(SettingsValues& values, FontChooser chooseFont, QWidget* parent = nullptr);
 
-  // Fills the controls and runs the dialog modally. On Accepted the values given
+  // Fills the controls and runs the dialog modally, centred over the window of
+  // its parent (the board). On Accepted the values given
   // to the constructor hold what was confirmed; otherwise they are unchanged.
   int DoModal();
 
@@ -51,8 +52,12 @@ class CSettingsDlg : public QDialog {
   QPushButton* CancelButton() const { return m_cancel; }
   QPushButton* FontButton() const { return m_font; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void BuildControls();
+  void CentreOverParent();
   bool ReadInteger(QLineEdit* edit, int& value);
   bool ReadMessage();
   bool Fail(QWidget* control, const QString& prompt);

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <cstdlib>
 #include <optional>
 
 #include "board/board.h"
@@ -426,6 +428,29 @@ TEST(SettingsDialog, AClickedColourIsNoTabStop) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
   EXPECT_EQ(d.MessageEdit()->toPlainText(), QStringLiteral("A\nBxy"));
   EXPECT_TRUE(d.ColourButton(3)->isChecked());
+}
+
+TEST(SettingsDialog, OpensCentredOverTheBoard) {
+  for (const QRect board : {QRect(0, 0, 1024, 768), QRect(0, 0, 1920, 1080), QRect(0, 0, 801, 599)}) {
+    SCOPED_TRACE(board.width());
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setGeometry(board);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SettingsValues values = Initial();
+    CSettingsDlg d(values, NoFontChooser, &window);
+    QRect shownAt;
+    QTimer::singleShot(0, &d, [&] {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+      QCoreApplication::processEvents();
+      shownAt = d.frameGeometry();
+      d.reject();
+    });
+    d.DoModal();
+    // Centred to the pixel; an odd leftover pixel may fall on either side.
+    EXPECT_LE(std::abs(shownAt.center().x() - window.geometry().center().x()), 1) << shownAt.x();
+    EXPECT_LE(std::abs(shownAt.center().y() - window.geometry().center().y()), 1) << shownAt.y();
+  }
 }
 
 TEST(SettingsDialog, TheFontButtonEditsTheDialogsCopyOnly) {
