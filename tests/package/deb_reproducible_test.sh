@@ -46,9 +46,11 @@ find "$build" -path "$build/CMakeFiles" -prune -o -type f \
 second=$(pack second)
 cmp "$first" "$second" > /dev/null || fail "two builds give different packages: $(cmp "$first" "$second")"
 
-if git -C "$source" rev-parse --git-dir > /dev/null 2>&1; then
-  expected=$(git -C "$source" log -1 --format=%ct)
-else
+expected=
+if [ -e "$source/.git" ] && command -v git > /dev/null; then
+  expected=$(git -C "$source" log -1 --format=%ct 2> /dev/null)
+fi
+if [ -z "$expected" ]; then
   expected=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Timestamp)
 fi
 mkdir "$work/members"
