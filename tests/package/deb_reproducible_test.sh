@@ -39,10 +39,16 @@ pack() {
 
 first=$(pack first)
 # What the package is made from, with another time: as a second build of the
-# same commit leaves it.
+# same commit leaves it. The build tree gets its own times back at the end, so
+# that the next build does not make these again.
 find "$build" -path "$build/CMakeFiles" -prune -o -type f \
      \( -name '*.gz' -o -name ledboard -o -name ledboard-send -o -name '*.png' -o -name '*.desktop' \) \
-     -exec touch -d '2001-02-03 04:05:06' {} +
+     -printf '%T@ %p\n' > "$work/times"
+restore_times() {
+  while read -r time path; do touch -d "@$time" "$path"; done < "$work/times"
+}
+trap 'restore_times; rm -rf "$work"' EXIT
+while read -r _ path; do touch -d '2001-02-03 04:05:06' "$path"; done < "$work/times"
 second=$(pack second)
 cmp "$first" "$second" > /dev/null || fail "two builds give different packages: $(cmp "$first" "$second")"
 
