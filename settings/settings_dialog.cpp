@@ -123,9 +123,6 @@ std::optional<qsizetype> FirstUnencodable(const QString& text) {
   return std::nullopt;
 }
 
-// The message edit. It tells when a change of its text comes from the operator
-// (typing, pasting, dropping, an input method), which its limit holds for; a text
-// set by the program is taken whole.
 // A colour choice: it takes the focus when clicked, and the arrow keys then move
 // within the group, but the group is never a Tab stop. Qt gives the focused
 // button of an exclusive group a Tab stop of its own (so that the group is one
@@ -143,6 +140,9 @@ class ColourRadioButton : public QRadioButton {
   }
 };
 
+// The message edit. It tells when a change of its text comes from the operator
+// (typing, pasting, dropping, an input method), which its limit holds for; a text
+// set by the program is taken whole.
 class OperatorTextEdit : public QPlainTextEdit {
  public:
   using QPlainTextEdit::QPlainTextEdit;
