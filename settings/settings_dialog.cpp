@@ -253,15 +253,28 @@ void CSettingsDlg::CentreOverParent() {
   if (parent == nullptr) return;
   // A window's move() places its frame, so the frame is what is centred; before
   // the window manager has framed the dialog, that is the dialog itself.
-  QRect placed(QPoint(), frameGeometry().size());
+  m_centredFrame = frameGeometry().size();
+  QRect placed(QPoint(), m_centredFrame);
   placed.moveCenter(parent->window()->geometry().center());
   move(placed.topLeft());
 }
 
+void CSettingsDlg::CentreAgainOnceFramed() {
+  // The operator's own moves keep the frame's size and are left alone.
+  if (isVisible() && frameGeometry().size() != m_centredFrame) CentreOverParent();
+}
+
+// A window manager frames the dialog after it is shown; its frame's size is
+// known by the first turn of the event loop after showing, or from the move
+// that framing makes. The framed dialog is centred again then.
 void CSettingsDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  // Once shown, a window manager may have framed it: centre the frame then.
-  QTimer::singleShot(0, this, [this] { CentreOverParent(); });
+  QTimer::singleShot(0, this, [this] { CentreAgainOnceFramed(); });
+}
+
+void CSettingsDlg::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  CentreAgainOnceFramed();
 }
 
 int CSettingsDlg::DoModal() {

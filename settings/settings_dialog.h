@@ -4,6 +4,7 @@
 // OK passes every check.
 
 #include <QDialog>
+#include <QSize>
 
 #include "settings/settings_values.h"
 #include "window/font_chooser.h"
@@ -54,10 +55,12 @@ class CSettingsDlg : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void BuildControls();
   void CentreOverParent();
+  void CentreAgainOnceFramed();
   bool ReadInteger(QLineEdit* edit, int& value);
   bool ReadMessage();
   bool Fail(QWidget* control, const QString& prompt);
@@ -78,6 +81,8 @@ class CSettingsDlg : public QDialog {
   QPlainTextEdit* m_message = nullptr;
   QLineEdit* m_speed = nullptr;
   QLineEdit* m_port = nullptr;
+  QSize m_centredFrame;  // the frame's size when the dialog was last centred
+
   QPushButton* m_ok = nullptr;
   QPushButton* m_cancel = nullptr;
   QPushButton* m_font = nullptr;

@@ -447,7 +447,8 @@ TEST(SettingsDialog, OpensCentredOverTheBoard) {
       d.reject();
     });
     d.DoModal();
-    // Centred to the pixel; an odd leftover pixel may fall on either side.
+    // The frame (the offscreen platform draws one of 2 pixels) centred to the
+    // pixel; an odd leftover pixel may fall on either side.
     EXPECT_LE(std::abs(shownAt.center().x() - window.geometry().center().x()), 1) << shownAt.x();
     EXPECT_LE(std::abs(shownAt.center().y() - window.geometry().center().y()), 1) << shownAt.y();
   }
