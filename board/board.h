@@ -123,10 +123,13 @@ class CBoard {
   void StartScroller();
   // The scroller thread's body.
   void ScrollThreadProc(WorkerThread* self);
-  // Ends the scroller's step sleep at once, so that a pause, a close request, a
-  // new speed or a new message takes effect now rather than when a long step
-  // ends. Any thread.
+  // Ends the scroller's step sleep at once, so that a pause, a close request or
+  // a new message takes effect now rather than when a long step ends. Any thread.
   void WakeScroller();
+  // Gives the step sleep under way the length of m_speed, counted from the last
+  // step: a new speed shortens or lengthens the pause but takes no step of its
+  // own. Owner thread (it reads m_speed).
+  void RetimeScroller();
 
   // ---- board/open_settings.cpp: the settings dialog ----
   // Fills, runs and applies the settings dialog. Owner thread.

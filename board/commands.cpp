@@ -18,7 +18,7 @@ void CBoard::SetColor(int32_t colorIndex) {
 void CBoard::SetSpeed(uint16_t speed) {
   m_speed = speed;
   env_.store.SaveSpeed(m_speed);
-  WakeScroller();  // a step under way does not keep the old speed
+  RetimeScroller();  // the step under way takes the new speed, and no step more
   NotifyObservers(ChangeSource::kRemote);
 }
 

@@ -29,7 +29,16 @@ void CBoard::StartScroller() {
   scrollers_.push_back(std::move(worker));
 }
 
+namespace {
+
+// Each step waits speed + 1 ms.
+uint32_t StepPause(uint16_t speed) { return uint32_t{speed} + 1; }
+
+}  // namespace
+
 void CBoard::WakeScroller() { env_.sleeper.Wake(); }
+
+void CBoard::RetimeScroller() { env_.sleeper.Retime(StepPause(m_speed)); }
 
 bool CBoard::scrollerRecorded() const {
   std::lock_guard lock(scrollerMutex_);
@@ -78,6 +87,6 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
       speed = m_speed;
     });
     if (!ran || left) return;  // not ran: the board is going away
-    if (!env_.sleeper.Sleep(uint32_t{speed} + 1, handedOver)) return;
+    if (!env_.sleeper.Sleep(StepPause(speed), handedOver)) return;
   }
 }
