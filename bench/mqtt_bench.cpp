@@ -184,8 +184,14 @@ void BM_StateAfterChange(benchmark::State& state) {
   if (!WaitFor([&] { return b.online() && b.udpPort() != 0; })) {
     return state.SkipWithError("the board did not connect");
   }
+  // The state is watched by a client of its own: the publisher then sends no
+  // acknowledgements of its own, which Nagle's algorithm would make the next
+  // command wait behind.
   const std::string stateTopic = "ledboard/bench-0/state";
-  s.publisher->Subscribe(stateTopic);
+  mqtt_test::Client watcher(s.broker.plainPort, "bench-watcher");
+  if (!WaitFor([&] { return watcher.connected(); }) || !watcher.Subscribe(stateTopic)) {
+    return state.SkipWithError("the watcher did not connect");
+  }
   const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -211,7 +217,7 @@ void BM_StateAfterChange(benchmark::State& state) {
       s.publisher->Publish("ledboard/bench-0/color", std::to_string(value));
     }
     if (!WaitFor([&] {
-          const std::optional<std::string> last = s.publisher->Last(stateTopic);
+          const std::optional<std::string> last = watcher.Last(stateTopic);
           return last && last->find(shows) != std::string::npos;
         })) {
       ::close(udp);
