@@ -16,6 +16,7 @@
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
 #include "settings/settings_dialog.h"
+#include "web/web_board.h"
 #include "window/board_window.h"
 #include "window/font_chooser.h"
 #include "window/qt_operator_requests.h"
@@ -56,6 +57,7 @@ int CBoardApp::InitInstance(const char* argv0) {
   sources.Add(std::make_unique<UdpCommandSource>(board->port(), ReadAllowEntry(profile),
                                                  board->RemoteCommandSink(), ReportToStandardError));
   sources.Add(MakeBoardMqtt(*board, ReadMqttEntries(profile), profile.filePath()));
+  sources.Add(MakeBoardWeb(*board, ReadWebEntries(profile)));
   {
     CBoardDlg window(*board);
     requests.SetBoardWindow(&window);

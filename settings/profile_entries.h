@@ -43,6 +43,12 @@ inline constexpr char kMqttCafile[] = "cafile";
 inline constexpr char kMqttTlsInsecure[] = "tls_insecure";
 inline constexpr char kMqttClientId[] = "client_id";
 
+inline constexpr char kWebSection[] = "Web";
+inline constexpr char kWebListen[] = "listen";
+inline constexpr char kWebPasswordFile[] = "password_file";
+inline constexpr char kWebCertificate[] = "certificate";
+inline constexpr char kWebKey[] = "key";
+
 // "ＭＳ ゴシック" in Shift-JIS: two full-width letters, a space, four katakana (13 bytes).
 inline constexpr char kDefaultFaceName[] =
     "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";

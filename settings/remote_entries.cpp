@@ -9,9 +9,13 @@ namespace pe = profile_entry;
 namespace {
 
 // The entry as UTF-8 text; the profile stores text but hands it over in code page 932.
-std::string MqttEntry(Profile& profile, const char* name) {
-  const std::string bytes = profile.GetProfileString(pe::kMqttSection, name, "");
+std::string TextEntry(Profile& profile, const char* section, const char* name) {
+  const std::string bytes = profile.GetProfileString(section, name, "");
   return Cp932ToUtf8(bytes).value_or(bytes);
+}
+
+std::string MqttEntry(Profile& profile, const char* name) {
+  return TextEntry(profile, pe::kMqttSection, name);
 }
 
 }  // namespace
@@ -28,5 +32,14 @@ MqttEntries ReadMqttEntries(Profile& profile) {
       MqttEntry(profile, pe::kMqttPassword),     MqttEntry(profile, pe::kMqttPasswordFile),
       MqttEntry(profile, pe::kMqttCafile),       MqttEntry(profile, pe::kMqttTlsInsecure),
       MqttEntry(profile, pe::kMqttClientId),
+  };
+}
+
+WebEntries ReadWebEntries(Profile& profile) {
+  return WebEntries{
+      TextEntry(profile, pe::kWebSection, pe::kWebListen),
+      TextEntry(profile, pe::kWebSection, pe::kWebPasswordFile),
+      TextEntry(profile, pe::kWebSection, pe::kWebCertificate),
+      TextEntry(profile, pe::kWebSection, pe::kWebKey),
   };
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The command sources' entries of the profile, [Remote] and [MQTT], as they are
-// stored: remote/ parses them (allow_list_entry.h, mqtt_settings.h).
+// The command sources' entries of the profile, [Remote], [MQTT] and [Web], as
+// they are stored: remote/ and web/ parse them (allow_list_entry.h,
+// mqtt_settings.h, web_settings.h).
 
 #include <string>
 
@@ -25,5 +26,14 @@ struct MqttEntries {
   std::string clientId;
 };
 
+// The entries of section "Web" as UTF-8 text; a missing entry is empty.
+struct WebEntries {
+  std::string listen;
+  std::string passwordFile;
+  std::string certificate;
+  std::string key;
+};
+
 AllowEntry ReadAllowEntry(Profile& profile);
 MqttEntries ReadMqttEntries(Profile& profile);
+WebEntries ReadWebEntries(Profile& profile);

@@ -1,0 +1,38 @@
+#pragma once
+// The web API's bodies, as pure functions: a request's JSON read into board
+// commands by the same rules as MQTT's command levels, the live check of a
+// message the page is editing, and the checks that keep other sites out.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/remote_command.h"
+#include "board/result.h"
+
+// The longest request body taken; a longer one is refused whole.
+inline constexpr size_t kWebBodyLimit = 16 * 1024;
+
+// The commands of a POST /api/state body: a JSON object with any of "message"
+// (text), "color" (0 to 6, or a colour name) and "speed" (0 to 65535), applied
+// in that order. The body must be UTF-8; each value is checked as the MQTT
+// level of that name checks its payload.
+Result<std::vector<RemoteCommand>> CommandsFromJson(std::string_view body);
+
+// The answer to POST /api/check {"message": text}: {"bytes": the text's length
+// in code page 932, "limit": the longest message taken, "refused": the
+// characters code page 932 cannot hold, each once, in order}.
+Result<std::string> MessageCheckJson(std::string_view body);
+
+// The password of a POST /api/login body {"password": text}.
+Result<std::string> PasswordFromJson(std::string_view body);
+
+// Whether bytes are UTF-8.
+bool IsUtf8(std::string_view bytes);
+
+// Whether a request's Origin (empty when it sent none) is the server's own, as
+// its Host header names it.
+bool IsSameOrigin(std::string_view origin, std::string_view host, bool tls);
+
+// Whether a Host header names a loopback address or localhost (with any port).
+bool IsLoopbackHost(std::string_view host);

@@ -1,0 +1,218 @@
+#include "web/web_page.h"
+
+// The page sets every text it shows from the state through textContent or a
+// form control's value, never as markup, so a message is text wherever it appears.
+
+const std::string& PageHtml() {
+  static const std::string html = R"html(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>ledboard</title>
+<link rel="stylesheet" href="/page.css">
+<script src="/page.js" defer></script>
+</head>
+<body>
+<main>
+<h1 id="title" data-text="title">LED board</h1>
+<p id="now" aria-live="polite"><span data-text="showing">Showing:</span> <output id="shown"></output></p>
+
+<form id="login" hidden>
+  <label for="password" data-text="password">Password</label>
+  <input id="password" type="password" autocomplete="current-password" required>
+  <button type="submit" data-text="logIn">Log in</button>
+</form>
+
+<form id="controls" hidden>
+  <label for="message" data-text="message">Message</label>
+  <textarea id="message" rows="3" aria-describedby="count refused"></textarea>
+  <p id="count" aria-live="polite"></p>
+  <p id="refused" class="refused" role="alert"></p>
+  <button type="submit" id="send" data-text="send">Show this message</button>
+
+  <fieldset id="colors">
+    <legend data-text="color">Colour</legend>
+  </fieldset>
+
+  <label for="speed" data-text="speed">Step pause (ms)</label>
+  <div class="speed">
+    <input id="speedRange" type="range" min="0" max="500" step="5" aria-labelledby="speedLabel">
+    <input id="speed" type="number" min="0" max="65535" inputmode="numeric">
+  </div>
+  <span id="speedLabel" hidden data-text="speed">Step pause (ms)</span>
+  <button type="button" id="setSpeed" data-text="setSpeed">Set speed</button>
+</form>
+<p id="status" role="status" aria-live="polite"></p>
+</main>
+</body>
+</html>
+)html";
+  return html;
+}
+
+const std::string& PageScript() {
+  static const std::string script = R"js('use strict';
+const texts = {
+  en: {title: 'LED board', showing: 'Showing:', password: 'Password', logIn: 'Log in',
+       message: 'Message', send: 'Show this message', color: 'Colour',
+       speed: 'Step pause (ms)', setSpeed: 'Set speed',
+       bytes: (n, limit) => `${n} of ${limit} bytes (Shift-JIS)`,
+       tooLong: (n, limit) => `Too long: ${n} of ${limit} bytes (Shift-JIS)`,
+       refused: chars => `The board cannot show: ${chars}`,
+       colors: ['Red', 'Green', 'Orange', 'Blue', 'Magenta', 'Cyan', 'White'],
+       wrong: 'Wrong password.', wait: 'Too many tries: wait a moment.', done: 'Done.',
+       offline: 'No connection to the board.', paused: ' (paused)'},
+  ja: {title: 'LED 電光掲示板', showing: '表示中:', password: 'パスワード', logIn: 'ログイン',
+       message: 'メッセージ', send: 'このメッセージを表示', color: '色',
+       speed: '1 ステップの間隔 (ミリ秒)', setSpeed: '速度を設定',
+       bytes: (n, limit) => `${n} / ${limit} バイト (シフト JIS)`,
+       tooLong: (n, limit) => `長すぎます: ${n} / ${limit} バイト (シフト JIS)`,
+       refused: chars => `表示できない文字: ${chars}`,
+       colors: ['赤', '緑', '橙', '青', '紫', '水色', '白'],
+       wrong: 'パスワードが違います。', wait: '試行が多すぎます。しばらく待ってください。',
+       done: '設定しました。', offline: '掲示板に接続できません。', paused: ' (一時停止中)'},
+};
+const lang = (navigator.languages || [navigator.language || 'en'])
+  .some(l => String(l).toLowerCase().startsWith('ja')) ? 'ja' : 'en';
+const t = texts[lang];
+const $ = id => document.getElementById(id);
+let limit = 2040;
+let events = null;
+
+async function call(path, body) {
+  const options = body === undefined ? {} : {
+    method: 'POST', body: JSON.stringify(body),
+    headers: {'Content-Type': 'application/json', 'X-Ledboard': '1'}};
+  options.credentials = 'same-origin';
+  const response = await fetch(path, options);
+  let data = {};
+  try { data = await response.json(); } catch (e) { /* an empty answer */ }
+  return {status: response.status, data};
+}
+
+function say(text) { $('status').textContent = text; }
+
+function show(state) {
+  $('shown').textContent = state.message + (state.paused ? t.paused : '');
+  for (const radio of document.querySelectorAll('input[name=color]')) {
+    radio.checked = Number(radio.value) === state.color;
+  }
+  if (document.activeElement !== $('speed')) $('speed').value = state.speed;
+  if (document.activeElement !== $('speedRange')) $('speedRange').value = state.speed;
+}
+
+function watch() {
+  if (events) events.close();
+  events = new EventSource('/api/events');
+  events.onmessage = e => show(JSON.parse(e.data));
+  events.onerror = () => say(t.offline);
+  events.onopen = () => say('');
+}
+
+let checkTimer = 0;
+function checkMessage() {
+  clearTimeout(checkTimer);
+  checkTimer = setTimeout(async () => {
+    const {status, data} = await call('/api/check', {message: $('message').value});
+    if (status !== 200) return;
+    limit = data.limit;
+    const over = data.bytes > data.limit;
+    $('count').textContent = over ? t.tooLong(data.bytes, data.limit) : t.bytes(data.bytes, data.limit);
+    $('count').classList.toggle('refused', over);
+    $('refused').textContent = data.refused ? t.refused(data.refused) : '';
+    $('send').disabled = over || data.refused !== '';
+  }, 100);
+}
+
+async function change(fields) {
+  const {status, data} = await call('/api/state', fields);
+  if (status === 200) { show(data); say(t.done); }
+  else if (status === 401) start();
+  else say(data.error || String(status));
+}
+
+function buildColors() {
+  t.colors.forEach((name, index) => {
+    const label = document.createElement('label');
+    label.className = 'color c' + index;
+    const radio = document.createElement('input');
+    radio.type = 'radio'; radio.name = 'color'; radio.value = String(index);
+    radio.addEventListener('change', () => change({color: index}));
+    label.append(radio, document.createTextNode(name));
+    $('colors').append(label);
+  });
+}
+
+async function start() {
+  const {status, data} = await call('/api/state');
+  if (status === 401) {
+    $('controls').hidden = true; $('login').hidden = false; $('password').focus();
+    return;
+  }
+  $('login').hidden = true; $('controls').hidden = false;
+  show(data);
+  $('message').value = data.message;
+  checkMessage();
+  watch();
+}
+
+document.addEventListener('DOMContentLoaded', () => {
+  document.documentElement.lang = lang;
+  for (const element of document.querySelectorAll('[data-text]')) {
+    element.textContent = t[element.dataset.text];
+  }
+  document.title = t.title;
+  buildColors();
+  $('message').addEventListener('input', checkMessage);
+  $('controls').addEventListener('submit', e => {
+    e.preventDefault();
+    change({message: $('message').value});
+  });
+  $('speedRange').addEventListener('input', () => { $('speed').value = $('speedRange').value; });
+  $('speedRange').addEventListener('change', () => change({speed: Number($('speedRange').value)}));
+  $('setSpeed').addEventListener('click', () => change({speed: Number($('speed').value)}));
+  $('login').addEventListener('submit', async e => {
+    e.preventDefault();
+    const {status} = await call('/api/login', {password: $('password').value});
+    $('password').value = '';
+    if (status === 200) { say(''); start(); }
+    else say(status === 429 ? t.wait : t.wrong);
+  });
+  start();
+});
+)js";
+  return script;
+}
+
+const std::string& PageStyle() {
+  static const std::string style = R"css(
+* { box-sizing: border-box; }
+body { margin: 0; font: 18px/1.4 system-ui, sans-serif; background: #111; color: #eee; }
+main { max-width: 40rem; margin: 0 auto; padding: 1rem; }
+h1 { font-size: 1.4rem; margin: 0 0 .5rem; }
+#now { min-height: 3rem; background: #000; color: #f93; padding: .5rem; border-radius: .3rem;
+       white-space: pre-wrap; overflow-wrap: anywhere; }
+label, legend { display: block; margin: .8rem 0 .3rem; font-weight: 600; }
+textarea, input[type=password], input[type=number] { width: 100%; font: inherit; padding: .6rem;
+       border-radius: .3rem; border: 1px solid #888; background: #222; color: #eee; }
+button { display: block; width: 100%; min-height: 3rem; margin: .6rem 0; font: inherit;
+         font-weight: 600; border: 0; border-radius: .4rem; background: #2a6; color: #fff; }
+button:disabled { background: #555; color: #aaa; }
+:focus-visible { outline: 3px solid #fd0; outline-offset: 2px; }
+fieldset { border: 1px solid #555; border-radius: .4rem; margin: 1rem 0; padding: .3rem .6rem .6rem;
+           display: grid; grid-template-columns: repeat(auto-fill, minmax(6.5rem, 1fr)); gap: .4rem; }
+legend { padding: 0 .3rem; }
+label.color { display: flex; align-items: center; gap: .4rem; min-height: 3rem; margin: 0;
+              padding: 0 .5rem; border-radius: .4rem; background: #222; font-weight: 600; }
+label.color input { width: 1.4rem; height: 1.4rem; margin: 0; }
+.c0 { color: #f44; } .c1 { color: #4e4; } .c2 { color: #fa3; } .c3 { color: #68f; }
+.c4 { color: #f5f; } .c5 { color: #4ee; } .c6 { color: #fff; }
+.speed { display: flex; gap: .6rem; align-items: center; }
+.speed input[type=range] { flex: 1; min-height: 3rem; }
+.speed input[type=number] { width: 6.5rem; }
+.refused { color: #f77; font-weight: 600; }
+#count { margin: .3rem 0; }
+)css";
+  return style;
+}

@@ -1,0 +1,434 @@
+#include "web/web_server.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "remote/mqtt_payloads.h"
+#include "web/web_api.h"
+#include "web/web_page.h"
+
+namespace {
+
+constexpr char kSessionCookie[] = "ledboard_session";
+constexpr auto kKeepAlive = std::chrono::seconds(15);  // a comment on an idle event stream
+constexpr auto kFirstLoginPause = std::chrono::milliseconds(500);
+constexpr auto kLongestLoginPause = std::chrono::seconds(30);
+
+std::string Header(MHD_Connection* connection, const char* name) {
+  const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+  return value ? value : "";
+}
+
+std::string ErrorJson(const std::string& reason) {
+  std::string out = "{\"error\":\"";
+  for (unsigned char c : reason) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"}";
+}
+
+// Sends body with the headers every answer carries.
+MHD_Result Send(MHD_Connection* connection, unsigned status, const char* contentType,
+                const std::string& body,
+                const std::vector<std::pair<const char*, std::string>>& extra = {}) {
+  MHD_Response* response = MHD_create_response_from_buffer(
+      body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+  if (!response) return MHD_NO;
+  MHD_add_response_header(response, "Content-Type", contentType);
+  MHD_add_response_header(response, "Cache-Control", "no-store");
+  MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+  MHD_add_response_header(response, "X-Frame-Options", "DENY");
+  MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+  MHD_add_response_header(response, "Content-Security-Policy",
+                          "default-src 'none'; script-src 'self'; style-src 'self'; "
+                          "connect-src 'self'; img-src 'self'; base-uri 'none'; "
+                          "form-action 'none'; frame-ancestors 'none'");
+  for (const auto& [name, value] : extra) MHD_add_response_header(response, name, value.c_str());
+  const MHD_Result result = MHD_queue_response(connection, status, response);
+  MHD_destroy_response(response);
+  return result;
+}
+
+MHD_Result SendJson(MHD_Connection* connection, unsigned status, const std::string& body) {
+  return Send(connection, status, "application/json; charset=utf-8", body);
+}
+
+std::string RandomToken() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  static const char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 15];
+  }
+  return token;
+}
+
+// One line for a port that cannot be bound, as the UDP receiver says it.
+std::string UnboundPortLine(const std::string& name, int error) {
+  std::string line = "ledboard: web server address " + name;
+  if (error == EADDRINUSE) {
+    line += " is in use";
+  } else {
+    line += std::string(" cannot be bound (") + std::strerror(error) + ")";
+  }
+  return line + "; the board keeps trying to get it and serves no page until then";
+}
+
+}  // namespace
+
+struct WebServer::Request {
+  std::string body;
+  bool tooLarge = false;
+};
+
+namespace {
+
+MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, const char* method,
+                     const char* /*version*/, const char* uploadData, size_t* uploadSize,
+                     void** requestState) {
+  return static_cast<WebServer*>(self)->HandleRequest(connection, url, method, uploadData,
+                                                      uploadSize, requestState) == MHD_YES
+             ? MHD_YES
+             : MHD_NO;
+}
+
+void OnCompleted(void* /*self*/, MHD_Connection* /*connection*/, void** requestState,
+                 MHD_RequestTerminationCode /*code*/) {
+  delete static_cast<WebServer::Request*>(*requestState);
+  *requestState = nullptr;
+}
+
+struct EventStream {
+  WebServer* server;
+  uint64_t sentVersion = ~uint64_t{0};
+  std::string pending;
+};
+
+ssize_t ReadEventsThunk(void* stream, uint64_t /*position*/, char* buffer, size_t max) {
+  auto* s = static_cast<EventStream*>(stream);
+  return static_cast<ssize_t>(s->server->ReadEvents(s->sentVersion, s->pending, buffer, max));
+}
+
+void FreeEventStream(void* stream) { delete static_cast<EventStream*>(stream); }
+
+}  // namespace
+
+WebServer::WebServer(WebSettings settings, CommandSink sink, BoardView initial, ReportSink report)
+    : settings_(std::move(settings)),
+      sink_(std::move(sink)),
+      report_(report ? std::move(report) : ReportSink(ReportToStandardError)),
+      view_(std::move(initial)) {}
+
+WebServer::~WebServer() { Stop(); }
+
+void WebServer::Start() {
+  {
+    std::lock_guard lock(mutex_);
+    if (started_ || stopping_) return;
+    started_ = true;
+  }
+  if (TryStart()) return;
+  retry_ = std::thread([this] { RetryLoop(); });
+}
+
+void WebServer::RetryLoop() {
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      if (changed_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; })) return;
+    }
+    if (TryStart()) return;
+  }
+}
+
+bool WebServer::TryStart() {
+  const int family = settings_.ipv6 ? AF_INET6 : AF_INET;
+  const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  if (settings_.ipv6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&address);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(settings_.port);
+    inet_pton(AF_INET6, settings_.address.c_str(), &a->sin6_addr);
+    length = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&address);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(settings_.port);
+    inet_pton(AF_INET, settings_.address.c_str(), &a->sin_addr);
+    length = sizeof *a;
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 64) != 0) {
+    const int error = errno;
+    ::close(fd);
+    std::lock_guard lock(mutex_);
+    // Said once: the first failed try of this run.
+    if (!retry_.joinable() && !stopping_) report_(UnboundPortLine(settings_.ListenName(), error));
+    return false;
+  }
+
+  std::vector<MHD_OptionItem> options = {
+      {MHD_OPTION_LISTEN_SOCKET, fd, nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, nullptr},
+      {MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress, nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kHeaderMemory), nullptr},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&OnCompleted), this},
+  };
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL;
+  const bool tls = !settings_.certificatePem.empty();
+  if (tls) {
+    flags |= MHD_USE_TLS;
+    options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(settings_.keyPem.c_str())});
+    options.push_back(
+        {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(settings_.certificatePem.c_str())});
+  }
+  options.push_back({MHD_OPTION_END, 0, nullptr});
+
+  std::lock_guard lock(mutex_);
+  if (stopping_) {
+    ::close(fd);
+    return true;
+  }
+  daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_ARRAY,
+                             options.data(), MHD_OPTION_END);
+  if (!daemon_) {
+    ::close(fd);
+    report_("ledboard: the web server cannot start on " + settings_.ListenName() +
+            (tls ? " (is the certificate or the key unusable?)" : "") + "; it stays off");
+    return true;  // nothing to retry
+  }
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+  boundPort_ = info ? info->port : settings_.port;
+  return true;
+}
+
+void WebServer::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (retry_.joinable()) retry_.join();
+  MHD_Daemon* daemon = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    std::swap(daemon, daemon_);
+    boundPort_ = 0;
+  }
+  // Joins every connection's thread; the event streams end at once (stopping_).
+  if (daemon) MHD_stop_daemon(daemon);
+}
+
+void WebServer::StateChanged(const BoardView& view) {
+  {
+    std::lock_guard lock(mutex_);
+    view_ = view;
+    ++version_;
+  }
+  changed_.notify_all();
+}
+
+uint16_t WebServer::BoundPort() const {
+  std::lock_guard lock(mutex_);
+  return boundPort_;
+}
+
+std::string WebServer::StateJsonNow() const {
+  std::lock_guard lock(mutex_);
+  return StateJson(view_);
+}
+
+int WebServer::HandleRequest(MHD_Connection* connection, const char* url, const char* method,
+                             const char* uploadData, size_t* uploadSize, void** requestState) {
+  if (!*requestState) {
+    auto* request = new Request;
+    *requestState = request;
+    const std::string length = Header(connection, "Content-Length");
+    if (!length.empty() && (length.size() > 9 || std::stoul(length) > kWebBodyLimit)) {
+      request->tooLarge = true;
+      return SendJson(connection, 413, ErrorJson("the body is too large"));
+    }
+    return MHD_YES;
+  }
+  auto& request = *static_cast<Request*>(*requestState);
+  if (*uploadSize != 0) {
+    if (!request.tooLarge && request.body.size() + *uploadSize <= kWebBodyLimit) {
+      request.body.append(uploadData, *uploadSize);
+    } else if (!request.tooLarge) {
+      request.tooLarge = true;
+      request.body.clear();
+      *uploadSize = 0;
+      return SendJson(connection, 413, ErrorJson("the body is too large"));
+    }
+    *uploadSize = 0;
+    return MHD_YES;
+  }
+  if (request.tooLarge) return MHD_YES;  // answered already
+  return Answer(connection, url, method, request);
+}
+
+bool WebServer::Authorized(MHD_Connection* connection) {
+  if (!settings_.passwordDigest) return true;
+  const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, kSessionCookie);
+  if (!cookie) return false;
+  std::lock_guard lock(mutex_);
+  return sessions_.count(cookie) != 0;
+}
+
+int WebServer::Answer(MHD_Connection* connection, const std::string& url,
+                      const std::string& method, const Request& request) {
+  const bool tls = !settings_.certificatePem.empty();
+  const std::string host = Header(connection, "Host");
+  // Without a password the server listens on loopback only; a page of another
+  // site whose name was made to point there must not reach it either.
+  if (!settings_.passwordDigest && !IsLoopbackHost(host)) {
+    return SendJson(connection, 403, ErrorJson("this server answers to its loopback address only"));
+  }
+  if (method == "GET" || method == "HEAD") {
+    if (url == "/") return Send(connection, 200, "text/html; charset=utf-8", PageHtml());
+    if (url == "/page.js") return Send(connection, 200, "text/javascript; charset=utf-8", PageScript());
+    if (url == "/page.css") return Send(connection, 200, "text/css; charset=utf-8", PageStyle());
+    if (url == "/api/state" || url == "/api/events") {
+      if (!Authorized(connection)) return SendJson(connection, 401, ErrorJson("log in first"));
+      if (url == "/api/state") return SendJson(connection, 200, StateJsonNow());
+      return ServeEvents(connection);
+    }
+    return SendJson(connection, 404, ErrorJson("not found"));
+  }
+  if (method != "POST") return SendJson(connection, 405, ErrorJson("method not allowed"));
+  // What a form or a script of another site cannot send without the server's
+  // consent, which it never gives (no CORS headers).
+  const std::string type = Header(connection, "Content-Type");
+  if (type.rfind("application/json", 0) != 0 || Header(connection, "X-Ledboard") != "1" ||
+      !IsSameOrigin(Header(connection, "Origin"), host, tls)) {
+    return SendJson(connection, 403, ErrorJson("a request from another site is refused"));
+  }
+  if (url == "/api/login") return Login(connection, request.body);
+  if (!Authorized(connection)) return SendJson(connection, 401, ErrorJson("log in first"));
+  if (url == "/api/state") return ChangeState(connection, request.body);
+  if (url == "/api/check") {
+    const Result<std::string> answer = MessageCheckJson(request.body);
+    return answer ? SendJson(connection, 200, *answer) : SendJson(connection, 400, ErrorJson(answer.reason()));
+  }
+  return SendJson(connection, 404, ErrorJson("not found"));
+}
+
+int WebServer::ChangeState(MHD_Connection* connection, const std::string& body) {
+  const Result<std::vector<RemoteCommand>> commands = CommandsFromJson(body);
+  if (!commands) return SendJson(connection, 400, ErrorJson(commands.reason()));
+  for (const RemoteCommand& command : *commands) {
+    BoardView now;
+    {
+      std::lock_guard lock(mutex_);
+      now = view_;
+    }
+    // As over MQTT: a command that would change nothing writes nothing.
+    if (!CommandChangesNothing(command, now)) sink_(command);
+  }
+  return SendJson(connection, 200, StateJsonNow());
+}
+
+int WebServer::Login(MHD_Connection* connection, const std::string& body) {
+  if (!settings_.passwordDigest) return SendJson(connection, 200, "{}");
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(mutex_);
+    if (now < nextLoginAllowed_) {
+      const auto wait = std::chrono::ceil<std::chrono::seconds>(nextLoginAllowed_ - now);
+      return Send(connection, 429, "application/json; charset=utf-8",
+                  ErrorJson("too many wrong passwords: try again later"),
+                  {{"Retry-After", std::to_string(wait.count())}});
+    }
+  }
+  const Result<std::string> password = PasswordFromJson(body);
+  if (!password) return SendJson(connection, 400, ErrorJson(password.reason()));
+  // Digests of equal length, compared in a time that does not depend on where they differ.
+  const std::array<unsigned char, 32> digest = Sha256Of(*password);
+  const bool right = CRYPTO_memcmp(digest.data(), settings_.passwordDigest->data(), digest.size()) == 0;
+  std::lock_guard lock(mutex_);
+  if (!right) {
+    // Each wrong password doubles the pause before the next try is heard.
+    ++failedLogins_;
+    auto pause = kFirstLoginPause * (1 << std::min(failedLogins_ - 1, 8));
+    if (pause > kLongestLoginPause) pause = kLongestLoginPause;
+    nextLoginAllowed_ = now + pause;
+    return SendJson(connection, 401, ErrorJson("wrong password"));
+  }
+  failedLogins_ = 0;
+  const std::string token = RandomToken();
+  if (token.empty()) return SendJson(connection, 500, ErrorJson("no session could be made"));
+  sessions_.insert(token);
+  sessionOrder_.push_back(token);
+  while (sessionOrder_.size() > kSessionLimit) {
+    sessions_.erase(sessionOrder_.front());
+    sessionOrder_.erase(sessionOrder_.begin());
+  }
+  std::string cookie = std::string(kSessionCookie) + "=" + token +
+                       "; Path=/; HttpOnly; SameSite=Strict";
+  if (!settings_.certificatePem.empty()) cookie += "; Secure";
+  return Send(connection, 200, "application/json; charset=utf-8", "{}", {{"Set-Cookie", cookie}});
+}
+
+int WebServer::ServeEvents(MHD_Connection* connection) {
+  auto* stream = new EventStream{this, ~uint64_t{0}, {}};
+  MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096,
+                                                             &ReadEventsThunk, stream,
+                                                             &FreeEventStream);
+  if (!response) {
+    delete stream;
+    return MHD_NO;
+  }
+  MHD_add_response_header(response, "Content-Type", "text/event-stream; charset=utf-8");
+  MHD_add_response_header(response, "Cache-Control", "no-store");
+  MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+  const MHD_Result result = MHD_queue_response(connection, 200, response);
+  MHD_destroy_response(response);
+  return result;
+}
+
+long WebServer::ReadEvents(uint64_t& sentVersion, std::string& pending, char* buffer, size_t max) {
+  if (pending.empty()) {
+    std::unique_lock lock(mutex_);
+    const bool woken = changed_.wait_for(lock, kKeepAlive, [&] {
+      return stopping_ || version_ != sentVersion;
+    });
+    if (stopping_) return MHD_CONTENT_READER_END_OF_STREAM;
+    if (woken) {
+      sentVersion = version_;
+      pending = "data: " + StateJson(view_) + "\n\n";
+    } else {
+      pending = ": keep-alive\n\n";
+    }
+  }
+  const size_t n = std::min(max, pending.size());
+  std::memcpy(buffer, pending.data(), n);
+  pending.erase(0, n);
+  return static_cast<long>(n);
+}

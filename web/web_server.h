@@ -1,0 +1,107 @@
+#pragma once
+// The board's web server: the control page and its JSON API, on libmicrohttpd.
+//
+// libmicrohttpd parses every request and holds the limits: header memory per
+// connection, the number of connections (in all and from one address), and the
+// idle time. It runs a listening thread and one thread per connection, so a
+// command may wait in the sink (the board's hand-off to its owner thread) and a
+// watching page may wait for the next state without holding anyone else up.
+// The board's owner hands each new state to StateChanged; every page watching
+// /api/events receives it at once. Nothing runs while nobody is connected.
+//
+// Routes: GET / (the page), GET /page.js, GET /page.css, GET /api/state,
+// GET /api/events (server-sent events: the state after every change),
+// POST /api/state (message, color, speed), POST /api/check (a message's byte
+// count), POST /api/login (the password; answers with a session cookie).
+// Every POST must carry Content-Type application/json and the header
+// "X-Ledboard: 1", which a form or a plain cross-site request cannot send, and
+// no Origin but the server's own.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/board_view.h"
+#include "board/command_source.h"
+#include "board/remote_command.h"
+#include "board/report_sink.h"
+#include "web/web_settings.h"
+
+struct MHD_Daemon;
+struct MHD_Connection;
+
+class WebServer : public CommandSource {
+ public:
+  static constexpr unsigned kConnectionLimit = 64;
+  static constexpr unsigned kConnectionsPerAddress = 32;
+  static constexpr unsigned kIdleSeconds = 30;
+  static constexpr size_t kHeaderMemory = 32 * 1024;  // request line and headers, per connection
+  static constexpr size_t kSessionLimit = 64;         // the oldest goes first
+
+  // initial is what the board shows when the server is made.
+  WebServer(WebSettings settings, CommandSink sink, BoardView initial, ReportSink report);
+  ~WebServer() override;
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+
+  // Binds the port and starts serving; while the port is taken, says so once
+  // and keeps trying every second.
+  void Start() override;
+  // Ends every watching page's stream, then the server's threads.
+  void Stop() override;
+
+  // What the board shows now. Any thread.
+  void StateChanged(const BoardView& view);
+
+  // The port being served; 0 while not bound. Any thread.
+  uint16_t BoundPort() const;
+
+  // ---- libmicrohttpd's calls (web_server.cpp) ----
+  struct Request;
+  // One request's call: the first (no data yet), each piece of the body, and
+  // the last. Returns libmicrohttpd's MHD_YES or MHD_NO.
+  int HandleRequest(MHD_Connection* connection, const char* url, const char* method,
+                    const char* uploadData, size_t* uploadSize, void** requestState);
+  // The next piece of a page's event stream, into buffer; libmicrohttpd's
+  // end-of-stream value once the server stops.
+  long ReadEvents(uint64_t& sentVersion, std::string& pending, char* buffer, size_t max);
+
+ private:
+  int Answer(MHD_Connection* connection, const std::string& url, const std::string& method,
+             const Request& request);
+  int ServeEvents(MHD_Connection* connection);
+  bool Authorized(MHD_Connection* connection);
+  int Login(MHD_Connection* connection, const std::string& body);
+  int ChangeState(MHD_Connection* connection, const std::string& body);
+  std::string StateJsonNow() const;
+
+  bool TryStart();  // binds and starts the daemon; false while the port is taken
+  void RetryLoop();
+
+  // ---- Constant after construction ----
+  const WebSettings settings_;
+  const CommandSink sink_;
+  const ReportSink report_;
+
+  // ---- Guarded by mutex_ ----
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;  // a new state, or the stop
+  BoardView view_;
+  uint64_t version_ = 0;
+  bool stopping_ = false;
+  bool started_ = false;
+  MHD_Daemon* daemon_ = nullptr;
+  uint16_t boundPort_ = 0;
+  std::set<std::string> sessions_;
+  std::vector<std::string> sessionOrder_;  // oldest first
+  int failedLogins_ = 0;
+  std::chrono::steady_clock::time_point nextLoginAllowed_{};
+
+  std::thread retry_;
+};

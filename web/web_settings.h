@@ -1,0 +1,42 @@
+#pragma once
+// The [Web] section of the profile (settings/remote_entries.h reads it): where
+// the board's web server listens, the password it asks for and, for HTTPS, its
+// certificate and key.
+//
+// Entries (all strings): listen (address:port, the address an IPv4 literal,
+// "localhost" or a bracketed IPv6 literal; missing or empty: no web server),
+// password_file (its first line is the password, or "sha256:" and the 64 hex
+// digits of the password's SHA-256), certificate and key (PEM files; both
+// given: HTTPS). Listening on anything but loopback without a password is
+// refused: the web server stays off.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "board/result.h"
+#include "settings/remote_entries.h"
+
+struct WebSettings {
+  std::string address;  // numeric, as inet_pton reads it
+  bool ipv6 = false;
+  uint16_t port = 0;
+  // The SHA-256 of the password; none: no password is asked for.
+  std::optional<std::array<unsigned char, 32>> passwordDigest;
+  std::string certificatePem;  // empty: plain HTTP
+  std::string keyPem;
+
+  // "address:port" as a report names the server.
+  std::string ListenName() const;
+};
+
+// The settings the section's entries give. No settings: the web server is off;
+// the reason: what is wrong with the section.
+Result<std::optional<WebSettings>> WebSettingsOf(const WebEntries& entries);
+
+// Whether a numeric address is a loopback one (127.0.0.0/8, ::1).
+bool IsLoopbackAddress(const std::string& address, bool ipv6);
+
+// The SHA-256 of text.
+std::array<unsigned char, 32> Sha256Of(const std::string& text);
