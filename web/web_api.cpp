@@ -115,7 +115,7 @@ bool IsLoopbackHost(std::string_view host) {
   if (name == "localhost") return true;
   // 127.x.x.x written as four decimal parts.
   if (name.rfind("127.", 0) != 0) return false;
-  int parts = 1;
+  int parts = 2;  // the 127 and the one under way
   bool digit = false;
   for (char c : name.substr(4)) {
     if (c == '.') {

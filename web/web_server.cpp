@@ -189,7 +189,8 @@ bool WebServer::TryStart() {
     ::close(fd);
     std::lock_guard lock(mutex_);
     // Said once: the first failed try of this run.
-    if (!retry_.joinable() && !stopping_) report_(UnboundPortLine(settings_.ListenName(), error));
+    if (!reportedUnbound_ && !stopping_) report_(UnboundPortLine(settings_.ListenName(), error));
+    reportedUnbound_ = true;
     return false;
   }
 
@@ -223,6 +224,10 @@ bool WebServer::TryStart() {
     report_("ledboard: the web server cannot start on " + settings_.ListenName() +
             (tls ? " (is the certificate or the key unusable?)" : "") + "; it stays off");
     return true;  // nothing to retry
+  }
+  if (reportedUnbound_) {
+    report_("ledboard: web server address " + settings_.ListenName() +
+            " is free now; the board serves its page");
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
   boundPort_ = info ? info->port : settings_.port;

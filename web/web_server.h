@@ -96,6 +96,7 @@ class WebServer : public CommandSource {
   uint64_t version_ = 0;
   bool stopping_ = false;
   bool started_ = false;
+  bool reportedUnbound_ = false;
   MHD_Daemon* daemon_ = nullptr;
   uint16_t boundPort_ = 0;
   std::set<std::string> sessions_;
