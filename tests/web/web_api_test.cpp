@@ -1,0 +1,98 @@
+// The web API's bodies: each accepted body and the commands it gives, each
+// refused body (not JSON, not UTF-8, too large, a message code page 932 cannot
+// hold or too long), the live byte count, and the checks against other sites.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "remote/datagram.h"
+#include "web/web_api.h"
+
+namespace {
+
+struct Accepted {
+  std::string body;
+  std::vector<RemoteCommand> commands;
+};
+
+TEST(WebApi, BodiesGiveTheirCommandsInOrder) {
+  const std::vector<Accepted> cases = {
+      {R"({"color":3})", {ColorCommand{3}}},
+      {R"({"color":"white"})", {ColorCommand{6}}},
+      {R"({"speed":250})", {SpeedCommand{250}}},
+      {R"({"speed":65536})", {SpeedCommand{0}}},  // the low 16 bits, as a datagram's
+      {R"({"message":"\u672c\u65e5 <b>"})", {MessageCommand{"\x96\x7b\x93\xfa <b>"}}},
+      {R"({"speed":1,"color":2,"message":"a"})",
+       {MessageCommand{"a"}, ColorCommand{2}, SpeedCommand{1}}},
+  };
+  for (const Accepted& c : cases) {
+    const Result<std::vector<RemoteCommand>> read = CommandsFromJson(c.body);
+    ASSERT_TRUE(read) << c.body << ": " << read.reason();
+    EXPECT_EQ(*read, c.commands) << c.body;
+  }
+}
+
+TEST(WebApi, BadBodiesAreRefusedWithAReason) {
+  const std::string longest(kMaxValueLength, 'a');
+  EXPECT_TRUE(CommandsFromJson("{\"message\":\"" + longest + "\"}"));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "not JSON"},
+      {"{\"message\":", "not JSON"},
+      {"[1,2]", "not a JSON object"},
+      {"{\"message\":\"\xff\xfe\"}", "not UTF-8"},
+      {"{\"message\":\"\xed\xa0\x80\"}", "not UTF-8"},  // a surrogate written in UTF-8
+      {"{\"message\":\"" + longest + "a\"}", "more than"},
+      {"{\"message\":\"" + std::string(kWebBodyLimit, 'a') + "\"}", "too large"},
+      {R"({"message":"smile \ud83d\ude00"})", "code page 932"},
+      {R"({"message":5})", "must be text"},
+      {R"({"color":1.5})", "whole number"},
+      {R"({"speed":"fast"})", "speed"},
+      {R"({"paint":1})", "unknown field"},
+      {R"({})", "no field"},
+  };
+  for (const auto& [body, reason] : cases) {
+    const Result<std::vector<RemoteCommand>> read = CommandsFromJson(body);
+    ASSERT_FALSE(read) << body.substr(0, 60);
+    EXPECT_NE(read.reason().find(reason), std::string::npos)
+        << body.substr(0, 60) << " gave: " << read.reason();
+  }
+}
+
+TEST(WebApi, TheCheckCountsShiftJisBytesAndNamesWhatCannotBeShown) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"message":""})", R"({"bytes":0,"limit":2040,"refused":""})"},
+      {R"({"message":"ab\nc"})", R"({"bytes":4,"limit":2040,"refused":""})"},
+      {R"({"message":"\u30c6\u30b9\u30c8\uff71"})", R"({"bytes":7,"limit":2040,"refused":""})"},
+      {R"({"message":"a\ud83d\ude00b\ud83d\ude00\u00e9"})",
+       "{\"bytes\":2,\"limit\":2040,\"refused\":\"\xf0\x9f\x98\x80\xc3\xa9\"}"},
+  };
+  for (const auto& [body, answer] : cases) {
+    const Result<std::string> check = MessageCheckJson(body);
+    ASSERT_TRUE(check) << body << ": " << check.reason();
+    EXPECT_EQ(*check, answer) << body;
+  }
+  EXPECT_FALSE(MessageCheckJson(R"({"text":"a"})"));
+  EXPECT_FALSE(MessageCheckJson("{\"message\":\"\xc3\"}"));
+}
+
+TEST(WebApi, OnlyTheServersOwnOriginAndLoopbackNamesPass) {
+  EXPECT_TRUE(IsSameOrigin("", "board:8080", false));
+  EXPECT_TRUE(IsSameOrigin("http://board:8080", "board:8080", false));
+  EXPECT_TRUE(IsSameOrigin("https://board:8080", "board:8080", true));
+  EXPECT_FALSE(IsSameOrigin("http://board:8080", "board:8080", true));
+  EXPECT_FALSE(IsSameOrigin("http://evil.example", "board:8080", false));
+  EXPECT_FALSE(IsSameOrigin("null", "board:8080", false));
+  EXPECT_FALSE(IsSameOrigin("http://board:8080", "", false));
+
+  for (const char* host : {"127.0.0.1:80", "127.1.2.3", "localhost:8080", "[::1]:8080", "localhost"}) {
+    EXPECT_TRUE(IsLoopbackHost(host)) << host;
+  }
+  for (const char* host : {"evil.example:8080", "127.0.0.1.evil.example", "127.0.0:80", "",
+                           "[::2]:80", "10.0.0.1:80", "localhost.evil:80", "127..0.1"}) {
+    EXPECT_FALSE(IsLoopbackHost(host)) << host;
+  }
+}
+
+}  // namespace

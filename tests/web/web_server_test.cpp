@@ -1,0 +1,306 @@
+// The web server on a loopback port, with a sink that stands in for the board:
+// commands reach the sink in order and the answer is the state after them; a
+// watching stream learns a change made elsewhere at once and ends at the stop;
+// a taken port is reported and taken over once free; the password's slowdown,
+// the session cookie, and the checks against other sites; the header limit
+// and the connection limit per address.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "remote/mqtt_payloads.h"
+#include "tests/support/test_ports.h"
+#include "web/web_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int Connect(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads from fd until the peer closes or until stop says enough; up to 10 s.
+template <typename Stop>
+std::string ReadUntil(int fd, Stop stop) {
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!stop(got) && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+struct Reply {
+  int status = 0;
+  std::string headers;
+  std::string body;
+};
+
+Reply Exchange(uint16_t port, const std::string& request) {
+  const int fd = Connect(port);
+  if (fd < 0) return {};
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const std::string raw = ReadUntil(fd, [](const std::string&) { return false; });
+  ::close(fd);
+  Reply reply;
+  if (raw.size() > 12) reply.status = std::stoi(raw.substr(9, 3));
+  const size_t end = raw.find("\r\n\r\n");
+  reply.headers = raw.substr(0, end);
+  if (end != std::string::npos) reply.body = raw.substr(end + 4);
+  return reply;
+}
+
+Reply Post(uint16_t port, const std::string& path, const std::string& body,
+           const std::string& extra = "X-Ledboard: 1\r\nContent-Type: application/json\r\n") {
+  return Exchange(port, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                            "\r\nConnection: close\r\n" + extra + "Content-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+Reply Get(uint16_t port, const std::string& path, const std::string& extra = "") {
+  return Exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                            "\r\nConnection: close\r\n" + extra + "\r\n");
+}
+
+template <typename Predicate>
+bool WaitFor(Predicate predicate) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (predicate()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return predicate();
+}
+
+// A server whose sink applies each command to a view, as the board does, and
+// hands the new view back to the server, as the board's observer does.
+class ServerFixture : public ::testing::Test {
+ protected:
+  void Make(WebSettings settings) {
+    server_ = std::make_unique<WebServer>(
+        std::move(settings),
+        [this](const RemoteCommand& command) {
+          BoardView view;
+          {
+            std::lock_guard lock(mutex_);
+            commands_.push_back(command);
+            if (auto* c = std::get_if<ColorCommand>(&command)) view_.color = c->colorIndex;
+            if (auto* s = std::get_if<SpeedCommand>(&command)) view_.speed = s->speed;
+            if (auto* m = std::get_if<MessageCommand>(&command)) view_.message = m->message;
+            view = view_;
+          }
+          server_->StateChanged(view);
+        },
+        view_,
+        [this](const std::string& line) {
+          std::lock_guard lock(mutex_);
+          reports_.push_back(line);
+        });
+  }
+  WebSettings Loopback() {
+    WebSettings s;
+    s.address = "127.0.0.1";
+    s.port = ports_[0];
+    return s;
+  }
+  std::vector<std::string> Reports() {
+    std::lock_guard lock(mutex_);
+    return reports_;
+  }
+
+  test_ports::Reservation ports_{1};
+  std::mutex mutex_;
+  BoardView view_{"start", 0, 50, false};
+  std::vector<RemoteCommand> commands_;
+  std::vector<std::string> reports_;
+  std::unique_ptr<WebServer> server_;
+};
+
+TEST_F(ServerFixture, CommandsReachTheSinkAndTheAnswerIsTheNewState) {
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const Reply reply = Post(ports_[0], "/api/state", R"({"message":"hi","color":"blue","speed":50})");
+  EXPECT_EQ(reply.status, 200) << reply.body;
+  EXPECT_EQ(reply.body, StateJson(BoardView{"hi", 3, 50, false}));
+  {
+    // The speed was 50 already: as over MQTT, nothing is sent for it.
+    std::lock_guard lock(mutex_);
+    EXPECT_EQ(commands_, (std::vector<RemoteCommand>{MessageCommand{"hi"}, ColorCommand{3}}));
+  }
+  EXPECT_EQ(Get(ports_[0], "/api/state").body, reply.body);
+  EXPECT_NE(Get(ports_[0], "/").body.find("<!DOCTYPE html>"), std::string::npos);
+  EXPECT_EQ(Get(ports_[0], "/nothing").status, 404);
+}
+
+TEST_F(ServerFixture, RequestsThatAnotherSiteCouldSendAreRefused) {
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  const std::string json = "Content-Type: application/json\r\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a form", "Content-Type: application/x-www-form-urlencoded\r\nX-Ledboard: 1\r\n"},
+      {"no header of its own", json},
+      {"another origin", json + "X-Ledboard: 1\r\nOrigin: http://evil.example\r\n"},
+  };
+  for (const auto& [what, headers] : cases) {
+    EXPECT_EQ(Post(port, "/api/state", R"({"color":5})", headers).status, 403) << what;
+  }
+  // A name of another site pointed at the loopback address.
+  const Reply rebound = Exchange(port, "GET /api/state HTTP/1.1\r\nHost: evil.example:" +
+                                           std::to_string(port) + "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(rebound.status, 403);
+  EXPECT_EQ(Post(port, "/api/state", R"({"color":5})",
+                 json + "X-Ledboard: 1\r\nOrigin: http://127.0.0.1:" + std::to_string(port) + "\r\n")
+                .status,
+            200);
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(commands_, (std::vector<RemoteCommand>{ColorCommand{5}}));
+}
+
+TEST_F(ServerFixture, BadBodiesAndHeadersAreRefusedAndTheServerGoesOn) {
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  EXPECT_EQ(Post(port, "/api/state", "{\"message\":\"" + std::string(20000, 'a') + "\"}").status, 413);
+  EXPECT_EQ(Post(port, "/api/state", "{nope").status, 400);
+  EXPECT_EQ(Post(port, "/api/state", "{\"message\":\"\xff\"}").status, 400);
+  EXPECT_EQ(Post(port, "/api/state", "{\"message\":\"" + std::string(2041, 'a') + "\"}").status, 400);
+  const Reply big = Get(port, "/api/state", "X-Filler: " + std::string(40000, 'x') + "\r\n");
+  EXPECT_TRUE(big.status == 431 || big.status == 413) << big.status;
+  EXPECT_EQ(Get(port, "/api/state").status, 200);
+  std::lock_guard lock(mutex_);
+  EXPECT_TRUE(commands_.empty());
+}
+
+TEST_F(ServerFixture, AStreamLearnsEachChangeAtOnceAndEndsAtTheStop) {
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const int fd = Connect(ports_[0]);
+  ASSERT_GE(fd, 0);
+  const std::string request = "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const std::string first = StateJson(view_);
+  std::string got = ReadUntil(fd, [&](const std::string& s) { return s.find(first) != std::string::npos; });
+  EXPECT_NE(got.find("text/event-stream"), std::string::npos);
+  EXPECT_NE(got.find("data: " + first), std::string::npos);
+  // A change from another source (UDP, the dialog) as the board's observer hands it over.
+  const BoardView changed{"from udp", 2, 9, true};
+  server_->StateChanged(changed);
+  got = ReadUntil(fd, [&](const std::string& s) { return s.find(StateJson(changed)) != std::string::npos; });
+  EXPECT_NE(got.find("data: " + StateJson(changed) + "\n\n"), std::string::npos);
+  const auto before = std::chrono::steady_clock::now();
+  server_->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  ::close(fd);
+}
+
+TEST_F(ServerFixture, ATakenPortIsReportedAndTakenOnceFree) {
+  const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(ports_[0]);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return !Reports().empty(); }));
+  EXPECT_EQ(Reports()[0], "ledboard: web server address 127.0.0.1:" + std::to_string(ports_[0]) +
+                              " is in use; the board keeps trying to get it and serves no page until then");
+  ::close(holder);
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  EXPECT_EQ(Get(ports_[0], "/api/state").status, 200);
+  EXPECT_EQ(Reports().size(), 2u);
+}
+
+TEST_F(ServerFixture, AWrongPasswordIsRefusedAndSlowsTheNextTry) {
+  WebSettings settings = Loopback();
+  settings.passwordDigest = Sha256Of("right one");
+  Make(settings);
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  EXPECT_EQ(Get(port, "/api/state").status, 401);
+  EXPECT_EQ(Get(port, "/api/events").status, 401);
+  EXPECT_EQ(Post(port, "/api/state", R"({"color":1})").status, 401);
+  EXPECT_EQ(Post(port, "/api/login", R"({"password":"wrong"})").status, 401);
+  // Even the right password waits out the pause.
+  const Reply held = Post(port, "/api/login", R"({"password":"right one"})");
+  EXPECT_EQ(held.status, 429);
+  EXPECT_NE(held.headers.find("Retry-After: 1"), std::string::npos) << held.headers;
+  Reply in;
+  ASSERT_TRUE(WaitFor([&] {
+    in = Post(port, "/api/login", R"({"password":"right one"})");
+    return in.status != 429;
+  }));
+  ASSERT_EQ(in.status, 200);
+  const size_t at = in.headers.find("Set-Cookie: ledboard_session=");
+  ASSERT_NE(at, std::string::npos) << in.headers;
+  const std::string cookieLine = in.headers.substr(at, in.headers.find("\r\n", at) - at);
+  EXPECT_NE(cookieLine.find("HttpOnly"), std::string::npos);
+  EXPECT_NE(cookieLine.find("SameSite=Strict"), std::string::npos);
+  const std::string token = cookieLine.substr(12, cookieLine.find(';') - 12);
+  EXPECT_EQ(Get(port, "/api/state", "Cookie: " + token + "\r\n").status, 200);
+  EXPECT_EQ(Post(port, "/api/state", R"({"color":1})",
+                 "Cookie: " + token + "\r\nX-Ledboard: 1\r\nContent-Type: application/json\r\n")
+                .status,
+            200);
+  EXPECT_EQ(Get(port, "/api/state", "Cookie: ledboard_session=guessed\r\n").status, 401);
+}
+
+TEST_F(ServerFixture, OneAddressHoldsNoMoreThanItsShareOfConnections) {
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  std::vector<int> idle;
+  for (unsigned i = 0; i < WebServer::kConnectionsPerAddress; ++i) {
+    const int fd = Connect(ports_[0]);
+    ASSERT_GE(fd, 0);
+    ::send(fd, "G", 1, MSG_NOSIGNAL);  // a request that never ends
+    idle.push_back(fd);
+  }
+  // One more from the same address is closed without an answer.
+  const int extra = Connect(ports_[0]);
+  ASSERT_GE(extra, 0);
+  const std::string request = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ::send(extra, request.data(), request.size(), MSG_NOSIGNAL);
+  EXPECT_EQ(ReadUntil(extra, [](const std::string&) { return false; }), "");
+  ::close(extra);
+  for (int fd : idle) ::close(fd);
+  // Their connections go with them, and the address is served again.
+  ASSERT_TRUE(WaitFor([&] { return Get(ports_[0], "/api/state").status == 200; }));
+}
+
+}  // namespace
