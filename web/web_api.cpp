@@ -25,10 +25,21 @@ Result<QJsonObject> ObjectOf(std::string_view body) {
   return document.object();
 }
 
-// A value as the payload text that its MQTT level takes.
-std::optional<std::string> PayloadOf(const QJsonValue& value, bool textOnly) {
-  if (value.isString()) return value.toString().toStdString();
-  if (textOnly || !value.isDouble()) return std::nullopt;
+// A value as the payload text that its MQTT level takes: a message is text, a
+// speed a whole number, a colour a whole number or one of the colour names.
+std::optional<std::string> PayloadOf(const QJsonValue& value, std::string_view level) {
+  if (level == "message") {
+    if (!value.isString()) return std::nullopt;
+    return value.toString().toStdString();
+  }
+  if (level == "color" && value.isString()) {
+    const std::string name = value.toString().toStdString();
+    for (const char* known : kColorNames) {
+      if (name == known) return name;
+    }
+    return std::nullopt;
+  }
+  if (!value.isDouble()) return std::nullopt;
   const double number = value.toDouble();
   if (number != static_cast<double>(static_cast<long long>(number))) return std::nullopt;
   return std::to_string(static_cast<long long>(number));
@@ -53,9 +64,13 @@ Result<std::vector<RemoteCommand>> CommandsFromJson(std::string_view body) {
   std::vector<RemoteCommand> commands;
   for (const char* level : {"message", "color", "speed"}) {
     if (!object->contains(level)) continue;
-    const bool textOnly = std::string_view(level) == "message";
-    const std::optional<std::string> payload = PayloadOf(object->value(level), textOnly);
-    if (!payload) return Reason{std::string(level) + (textOnly ? " must be text" : " must be a whole number")};
+    const std::optional<std::string> payload = PayloadOf(object->value(level), level);
+    if (!payload) {
+      return Reason{std::string(level) + (std::string_view(level) == "message" ? " must be text"
+                                          : std::string_view(level) == "color"
+                                              ? " must be a whole number or a colour name"
+                                              : " must be a whole number")};
+    }
     const MqttCommand command = CommandFromMqtt(level, *payload);
     if (!command) return Reason{command.reason()};
     if (*command) commands.push_back(**command);

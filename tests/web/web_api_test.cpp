@@ -48,7 +48,9 @@ TEST(WebApi, BadBodiesAreRefusedWithAReason) {
       {R"({"message":"smile \ud83d\ude00"})", "code page 932"},
       {R"({"message":5})", "must be text"},
       {R"({"color":1.5})", "whole number"},
-      {R"({"speed":"fast"})", "speed"},
+      {R"({"color":"purple"})", "colour name"},
+      {R"({"speed":"fast"})", "whole number"},
+      {R"({"speed":"5"})", "whole number"},
       {R"({"paint":1})", "unknown field"},
       {R"({})", "no field"},
   };
