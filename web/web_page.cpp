@@ -103,7 +103,7 @@ function show(state) {
 }
 
 function watch() {
-  if (events) events.close();
+  if (events && events.readyState !== EventSource.CLOSED) return;  // one stream is enough
   events = new EventSource('/api/events');
   events.onmessage = e => show(JSON.parse(e.data));
   events.onerror = () => say(t.offline);
@@ -174,9 +174,14 @@ document.addEventListener('DOMContentLoaded', () => {
   $('setSpeed').addEventListener('click', () => change({speed: Number($('speed').value)}));
   $('login').addEventListener('submit', async e => {
     e.preventDefault();
+    const button = $('login').querySelector('button');
+    if (button.disabled) return;  // one try at a time
+    button.disabled = true;
+    say('');
     const {status} = await call('/api/login', {password: $('password').value});
     $('password').value = '';
-    if (status === 200) { say(''); start(); }
+    button.disabled = false;
+    if (status === 200) start();
     else say(status === 429 ? t.wait : t.wrong);
   });
   start();

@@ -1,0 +1,274 @@
+#!/usr/bin/env python3
+"""The real program with its web server on a loopback port, driven by Debian's
+headless Chromium through Selenium and by plain HTTP requests:
+
+- a wrong password is refused in the page, the right one lets it in;
+- a message typed in the page reaches the profile and the board's state, and
+  is text in the page (a message of markup runs nothing and makes no element);
+  the live count shows its Shift-JIS bytes and refuses what the board cannot show;
+- a colour chosen with the keyboard reaches the profile;
+- a change made over UDP appears in the page;
+- a form on another site that posts to the board fails, and changes nothing;
+- the API itself refuses oversized bodies, invalid JSON, invalid UTF-8 and a
+  message that is too long, and changes nothing then;
+- the page at a phone's size (360 px) shows every control inside the screen,
+  and in Japanese for a Japanese browser.
+
+  web_program_test.py LEDBOARD PROFILE_READER [SCREENSHOT]
+
+SCREENSHOT: where the phone-size picture of the page is saved. Runs on Qt's
+offscreen platform: no display is needed.
+"""
+
+import http.server
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import urllib.error
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from board_process import reserved_port, private_profile, wait_for  # noqa: E402
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+except ImportError:
+    print("python3-selenium is not installed")
+    sys.exit(77)
+
+PASSWORD = "shop counter 7"
+XSS = '<img src=x onerror="document.title=\'owned\'">'
+
+
+def profile_entries(reader, path):
+    """The "Data" entries as the board reads them at start; the message as text."""
+    out = subprocess.run([reader, path], check=True, stdout=subprocess.PIPE, text=True).stdout
+    values = dict(line.split(" ", 1) for line in out.splitlines())
+    values["comment"] = bytes.fromhex(values["comment"]).decode("cp932")
+    return values
+
+
+def request(url, body=None, headers=None, method=None):
+    """(status, parsed JSON or text) of one request."""
+    data = body if body is None or isinstance(body, bytes) else json.dumps(body).encode()
+    r = urllib.request.Request(url, data=data, headers=headers or {}, method=method)
+    try:
+        with urllib.request.urlopen(r, timeout=10) as answer:
+            status, text = answer.status, answer.read()
+    except urllib.error.HTTPError as e:
+        status, text = e.code, e.read()
+    try:
+        return status, json.loads(text)
+    except ValueError:
+        return status, text
+
+
+def browser(profile_dir, language):
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "chromium"
+    for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--window-size=360,800",
+                 f"--user-data-dir={profile_dir}", f"--lang={language}"):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    options.add_experimental_option("prefs", {"intl.accept_languages": language})
+    # A phone's screen: 360 CSS pixels wide (a desktop window has a larger minimum width).
+    options.add_experimental_option("mobileEmulation", {
+        "deviceMetrics": {"width": 360, "height": 780, "pixelRatio": 2, "touch": True}})
+    service = Service(executable_path=shutil.which("chromedriver") or "chromedriver")
+    return webdriver.Chrome(options=options, service=service)
+
+
+class CrossSiteForm(http.server.BaseHTTPRequestHandler):
+    """Another site: a page whose form posts to the board as soon as it loads."""
+    target = ""
+
+    def do_GET(self):
+        page = f"""<!DOCTYPE html><html><body>
+<form id="f" method="POST" action="{self.target}" enctype="text/plain">
+<input name='{{"color":5,"x":"' value='"}}'></form>
+<script>document.getElementById('f').submit();</script></body></html>"""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.end_headers()
+        self.wfile.write(page.encode())
+
+    def log_message(self, *args):
+        pass
+
+
+def main():
+    ledboard, reader = sys.argv[1], sys.argv[2]
+    screenshot = sys.argv[3] if len(sys.argv) > 3 else None
+    udp_port, web_port, other_port = reserved_port(), reserved_port(), reserved_port()
+    work = tempfile.mkdtemp(prefix="ledboard-web-test-")
+    password_file = os.path.join(work, "password")
+    with open(password_file, "w") as f:
+        f.write(PASSWORD + "\n")
+    config, profile = private_profile(ledboard, (
+        f"[Data]\nport={udp_port}\ncolor=0\n\n"
+        f"[Web]\nlisten=127.0.0.1:{web_port}\npassword_file={password_file}\n"))
+    base = f"http://127.0.0.1:{web_port}"
+    env = dict(os.environ, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM="offscreen")
+    board = subprocess.Popen([ledboard], env=env, stderr=subprocess.PIPE, text=True)
+    other = http.server.HTTPServer(("127.0.0.1", other_port), CrossSiteForm)
+    CrossSiteForm.target = base + "/api/state"
+    threading.Thread(target=other.serve_forever, daemon=True).start()
+    drivers = []
+    try:
+        def serving():
+            try:
+                return request(base + "/api/state")[0] == 401
+            except OSError:
+                return False
+        wait_for(serving, 20, "the web server")
+
+        # The API itself, logged in through it.
+        post = {"Content-Type": "application/json", "X-Ledboard": "1"}
+        assert request(base + "/api/login", {"password": "nope"}, post)[0] == 401
+        opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor())
+
+        def api(path, body, headers=post):
+            r = urllib.request.Request(base + path, data=body, headers=headers)
+            try:
+                with opener.open(r, timeout=10) as answer:
+                    return answer.status, json.loads(answer.read())
+            except urllib.error.HTTPError as e:
+                return e.code, json.loads(e.read() or b"{}")
+
+        def logged_in():
+            return api("/api/login", json.dumps({"password": PASSWORD}).encode())[0] == 200
+        wait_for(logged_in, 40, "the slowdown after a wrong password to pass")
+        before = profile_entries(reader, profile)
+        for what, body, status in (
+                ("oversized", b'{"message":"' + b"a" * 20000 + b'"}', 413),
+                ("invalid JSON", b'{"message": "x"', 400),
+                ("invalid UTF-8", b'{"message":"\xff\xfe"}', 400),
+                ("too long", json.dumps({"message": "あ" * 1021}).encode(), 400),
+                ("not a colour", b'{"color":"purple"}', 400)):
+            got = api("/api/state", body)
+            assert got[0] == status, f"{what}: {got}"
+            assert "error" in got[1], f"{what}: {got}"
+        assert api("/api/state", json.dumps({"message": "あ" * 1020}).encode())[0] == 200
+        assert profile_entries(reader, profile)["comment"] == "あ" * 1020
+        assert {k: v for k, v in before.items() if k != "comment"} == \
+            {k: v for k, v in profile_entries(reader, profile).items() if k != "comment"}
+
+        # The page, at a phone's size.
+        phone = browser(os.path.join(work, "chromium-en"), "en-US")
+        drivers.append(phone)
+        phone.set_page_load_timeout(20)
+        phone.get(base + "/")
+        phone.implicitly_wait(0)
+        wait_for(lambda: phone.find_element(By.ID, "login").is_displayed(), 10, "the login form")
+        phone.find_element(By.ID, "password").send_keys("wrong" + Keys.ENTER)
+        wait_for(lambda: phone.find_element(By.ID, "status").text == "Wrong password.", 10,
+                 "the wrong password refused")
+        assert not phone.find_element(By.ID, "controls").is_displayed()
+
+        def log_in_page():
+            """One try, and its answer: True when the page let us in."""
+            phone.find_element(By.ID, "password").send_keys(PASSWORD + Keys.ENTER)
+            wait_for(lambda: phone.find_element(By.ID, "controls").is_displayed()
+                     or phone.find_element(By.ID, "status").text != "", 10, "an answer")
+            return phone.find_element(By.ID, "controls").is_displayed()
+        # The wrong password's pause holds the right one back a moment.
+        wait_for(log_in_page, 40, "the page logged in", pause=0.2)
+
+        # A message with markup and Japanese, typed and sent from the keyboard.
+        message = phone.find_element(By.ID, "message")
+        message.clear()
+        text = "本日は晴天なり " + XSS
+        message.send_keys(text)
+        wait_for(lambda: phone.find_element(By.ID, "count").text.startswith(
+            f"{len(text.encode('cp932'))} of 2040 bytes"), 10, "the live byte count")
+        phone.find_element(By.ID, "send").send_keys(Keys.ENTER)
+        wait_for(lambda: profile_entries(reader, profile).get("comment") == text, 10, "the message in the profile")
+        wait_for(lambda: phone.find_element(By.ID, "shown").text == text, 10, "the message in the page")
+        assert request(base + "/api/state")[0] == 401  # no cookie, no state
+        assert api("/api/state", b'{"speed":50}')[1]["message"] == text  # the board's own state
+        assert phone.find_elements(By.CSS_SELECTOR, "#shown *") == []
+        assert phone.find_elements(By.CSS_SELECTOR, "img") == []
+        assert phone.title == "LED board"
+
+        # A character the board cannot show is refused before it is sent.
+        message.send_keys("😀")
+        wait_for(lambda: "😀" in phone.find_element(By.ID, "refused").text, 10, "the refusal")
+        assert not phone.find_element(By.ID, "send").is_enabled()
+        message.send_keys(Keys.BACKSPACE)
+        wait_for(lambda: phone.find_element(By.ID, "send").is_enabled(), 10, "the send button again")
+
+        # A colour, with the keyboard only.
+        blue = phone.find_element(By.CSS_SELECTOR, "input[name=color][value='3']")
+        blue.send_keys(Keys.SPACE)
+        wait_for(lambda: profile_entries(reader, profile).get("color") == "3", 10, "the colour in the profile")
+
+        # Changes over UDP appear in the page.
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
+            udp.sendto(b"<color>5", ("127.0.0.1", udp_port))
+            udp.sendto("<comme>over UDP".encode("cp932"), ("127.0.0.1", udp_port))
+        wait_for(lambda: phone.find_element(By.ID, "shown").text == "over UDP", 10, "the UDP message")
+        wait_for(lambda: phone.find_element(
+            By.CSS_SELECTOR, "input[name=color][value='5']").is_selected(), 10, "the UDP colour")
+
+        # Every control fits the phone's width; the picture goes to the README.
+        assert phone.execute_script("return document.scrollingElement.scrollWidth") <= 360
+        for control in ("message", "send", "speed", "speedRange", "setSpeed"):
+            element = phone.find_element(By.ID, control)
+            assert element.is_displayed(), control
+            box = element.rect
+            assert box["x"] >= 0 and box["x"] + box["width"] <= 360, (control, box)
+        labels = phone.execute_script(
+            "return [...document.querySelectorAll('input,textarea,button')].filter(e => "
+            "!e.hidden && e.type !== 'hidden' && !(e.labels && e.labels.length) && "
+            "!e.getAttribute('aria-labelledby') && !e.textContent.trim()).map(e => e.id)")
+        assert labels == [], f"controls without a label: {labels}"
+        if screenshot:
+            phone.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
+            phone.get_screenshot_as_file(screenshot)
+
+        # Another site's form posts to the board: refused, nothing changes.
+        colour = profile_entries(reader, profile)["color"]
+        phone.get(f"http://127.0.0.1:{other_port}/")
+        wait_for(lambda: phone.current_url.startswith(base), 10, "the form's post")
+        wait_for(lambda: "another site" in phone.page_source or "log in" in phone.page_source, 10,
+                 "the refusal of the form")
+        assert profile_entries(reader, profile)["color"] == colour
+        assert phone.execute_script(
+            "return fetch('/api/state').then(r => r.json()).then(s => s.color)") == int(colour)
+
+        # A Japanese browser gets the page in Japanese.
+        ja = browser(os.path.join(work, "chromium-ja"), "ja")
+        drivers.append(ja)
+        ja.get(base + "/")
+        wait_for(lambda: ja.find_element(By.ID, "title").text == "LED 電光掲示板", 10, "the Japanese page")
+        assert ja.find_element(By.CSS_SELECTOR, "label[for=password]").text == "パスワード"
+
+        board.send_signal(signal.SIGTERM)
+        assert board.wait(timeout=20) == 0
+        errors = board.stderr.read()
+        assert PASSWORD not in errors, "the password reached the log"
+        print("web page and API checks passed")
+    finally:
+        for driver in drivers:
+            driver.quit()
+        other.shutdown()
+        if board.poll() is None:
+            board.kill()
+            board.wait()
+        shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(config, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
