@@ -5,9 +5,8 @@
 //
 // One full-screen window, one window-sized MIT-SHM image, one thread that wakes
 // once per step on a periodic timer (speed + 1 ms), copies only the cells whose
-// image changed into the image and sends their bounding rectangle with one
-// ShmPutImage. The cells, LED images and message are the board's: the default
-// message laid out in the default font by the core's layout, the PNG images of
+// image changed into the image and sends each with one ShmPutImage. The cells,
+// LED images and message are the board's: the default message laid out in the default font by the core's layout, the PNG images of
 // res/. No toolkit, no second thread, no hand-off. It runs until killed.
 
 #include <png.h>
@@ -167,7 +166,14 @@ int main(int argc, char** argv) {
       if ((e->response_type & 0x7f) == XCB_EXPOSE) held.fill(kNone);
       std::free(e);
     }
-    int left = kColumns, right = -1, top = kRows, bottom = -1;
+    // Each changed cell copied into the image, then sent with a ShmPutImage of
+    // its own, as Qt's backing store sends the rectangles of a repaint; the X
+    // server reports the last one done.
+    struct Cell {
+      int x, y;
+    };
+    std::array<Cell, kColumns * kRows> changed;
+    int count = 0;
     for (int r = 0; r < kRows; ++r) {
       for (int i = 0; i < kColumns; ++i) {
         const int8_t now = frame->Lit(scrollPos, i, r) ? 0 : kUnlit;
@@ -175,17 +181,18 @@ int main(int argc, char** argv) {
         if (was == now) continue;
         was = now;
         const uint32_t* from = now == kUnlit ? unlit.data() : lit.data();
-        uint8_t* to = pixels + (originY + r * pitchY) * stride + 4 * (originX + i * pitchX);
-        for (int y = 0; y < cellH; ++y) std::memcpy(to + y * stride, from + y * kLed, 4 * cellW);
-        left = std::min(left, i), right = std::max(right, i);
-        top = std::min(top, r), bottom = std::max(bottom, r);
+        const int x = originX + i * pitchX, y = originY + r * pitchY;
+        uint8_t* to = pixels + y * stride + 4 * x;
+        for (int dy = 0; dy < cellH; ++dy) std::memcpy(to + dy * stride, from + dy * kLed, 4 * cellW);
+        changed[count++] = {x, y};
       }
     }
-    if (right < 0) continue;
-    const int x = originX + left * pitchX, y = originY + top * pitchY;
-    const int w = (right - left) * pitchX + cellW, h = (bottom - top) * pitchY + cellH;
-    xcb_shm_put_image(c, window, gc, width, height, x, y, w, h, x, y, screen->root_depth,
-                      XCB_IMAGE_FORMAT_Z_PIXMAP, 1, segment, 0);
+    if (count == 0) continue;
+    for (int k = 0; k < count; ++k) {
+      xcb_shm_put_image(c, window, gc, width, height, changed[k].x, changed[k].y, cellW, cellH,
+                        changed[k].x, changed[k].y, screen->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                        k == count - 1, segment, 0);
+    }
     xcb_flush(c);
     putPending = true;
   }

@@ -1,6 +1,7 @@
 #include "window/board_window.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -42,7 +43,7 @@ CBoardDlg::CBoardDlg(CBoard& board, QWidget* parent)
       m_board(board) {
   setWindowIcon(ApplicationIcon());
   setWindowModality(Qt::ApplicationModal);
-  // The canvas paints every pixel: the LEDs, and black ground, margins and gaps.
+  // The paint writes every pixel: the LEDs, and black ground, margins and gaps.
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Another primary screen (the monitor swapped): the board moves to it.
   connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* screen) {
@@ -125,30 +126,42 @@ void CBoardDlg::MeasureCells() {
   // than 1 the grid still fills the screen and each image keeps its 20 pixels.
   const QSize device = ToDevice(rect()).size();
   m_cells = ComputeCellGeometry(device.width(), device.height());
-  m_canvas.Reset(device, m_cells);
+  m_painter.Reset(m_cells);
 }
 
 void CBoardDlg::RequestRepaint() {
   const BoardPicture now = ReadPicture(m_board.m_columns, m_board.m_scrollPos, m_board.m_colorIndex);
-  const QRegion changed = m_canvas.Outdated(now);
+  const QRegion changed = m_painter.Outdated(now);
   if (!changed.isEmpty()) update(ToLogical(changed));
 }
 
 void CBoardDlg::paintEvent(QPaintEvent* event) {
   // Painting only reads the board state.
   const BoardPicture now = ReadPicture(m_board.m_columns, m_board.m_scrollPos, m_board.m_colorIndex);
-  const QRegion outdated = m_canvas.Outdated(now);
-  m_canvas.Update(now, m_images);
-  QPainter painter(this);
-  // The canvas is in device pixels: it is copied pixel for pixel, unscaled.
-  const qreal dpr = devicePixelRatioF();
-  painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+  const QRegion outdated = m_painter.Outdated(now);
   const QRegion area = ToDevice(event->region());
-  // Rectangle by rectangle: one copy of the bounding rectangle under a
-  // many-rectangle clip takes longer, spread over Qt's thread pool (measured).
-  for (const QRect& r : area) painter.drawImage(r.topLeft(), m_canvas.Image(), r);
-  // Beyond the canvas, should the window have grown since it was measured: black.
-  for (const QRect& r : area - m_canvas.Image().rect()) painter.fillRect(r, Qt::black);
+  // Qt paints the window into its backing store, or a grab or render into
+  // another device, by redirecting this widget's painting there.
+  QPoint redirection;
+  QPaintDevice* const target = redirected(&redirection);
+  QBackingStore* const store = backingStore();
+  const bool intoBackingStore = store && target == store->paintDevice();
+  if (target && target->devType() == QInternal::Image &&
+      BoardPainter::TakesPlainCopies(*static_cast<QImage*>(target)) &&
+      target->devicePixelRatio() == devicePixelRatioF()) {
+    // The cells' bytes straight into the image, with no painter: a scroll step
+    // copies each changed cell once, where the X server takes it from.
+    auto& image = *static_cast<QImage*>(target);
+    const QPoint origin = -redirection * devicePixelRatioF();
+    m_painter.Paint(image, origin, area, now, m_images, intoBackingStore);
+  } else {
+    QPainter painter(this);
+    // In device pixels: each image is copied pixel for pixel, unscaled.
+    const qreal dpr = devicePixelRatioF();
+    painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    m_painter.Paint(painter, area, now, m_images);
+  }
+  if (!intoBackingStore) return;
   // Cells that changed since the last request and lie outside this paint follow.
   const QRegion missed = outdated - area;
   if (!missed.isEmpty()) update(ToLogical(missed));

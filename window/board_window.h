@@ -106,7 +106,7 @@ class CBoardDlg : public QDialog {
   CBoard& m_board;
   CellGeometry m_cells;  // the m_pitchX, m_pitchY, m_originX, m_originY of the board
   LedImages m_images;
-  BoardCanvas m_canvas;  // the board's pixels, as the window shows them
+  BoardPainter m_painter;  // what the window's backing store holds
   bool m_asking = false;          // the quit question is open
   int m_deferredCloses = 0;       // close requests that came while it was open
   bool m_quitConfirmed = false;   // Yes was answered; the run is ending
