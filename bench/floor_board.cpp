@@ -7,7 +7,8 @@
 // once per step on a periodic timer (speed + 1 ms), copies only the cells whose
 // image changed into the image and sends each with one ShmPutImage. The cells,
 // LED images and message are the board's: the default message laid out in the
-// default font by the core's layout, the PNG images of res/. No toolkit, no second thread, no hand-off. It runs until killed.
+// default font by the core's layout, the PNG images of res/. No toolkit, no
+// second thread, no hand-off. It runs until killed.
 
 #include <png.h>
 #include <poll.h>
