@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <optional>
 
 #include "board/board.h"
@@ -132,7 +133,31 @@ void CBoardDlg::MeasureCells() {
 void CBoardDlg::RequestRepaint() {
   const BoardPicture now = ReadPicture(m_board.m_columns, m_board.m_scrollPos, m_board.m_colorIndex);
   const QRegion changed = m_painter.Outdated(now);
-  if (!changed.isEmpty()) update(ToLogical(changed));
+  if (changed.isEmpty()) return;
+  if (!PaintIntoShownImage(changed, now)) update(ToLogical(changed));
+}
+
+bool CBoardDlg::PaintIntoShownImage(const QRegion& changed, const BoardPicture& now) {
+  // Only while the backing store holds the window as shown, at its size: after
+  // a resize, or before the first paint, Qt's own paint comes first.
+  QBackingStore* const store = backingStore();
+  QWindow* const window = windowHandle();
+  if (!store || !window || !isVisible() || !window->isExposed()) return false;
+  QPaintDevice* const device = store->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto& image = *static_cast<QImage*>(device);
+  if (!BoardPainter::TakesPlainCopies(image) || image.devicePixelRatio() != devicePixelRatioF() ||
+      image.size() != ToDevice(rect()).size()) {
+    return false;
+  }
+  // A scroll step writes the changed cells into the image and sends just those:
+  // no paint event, no repaint manager, and no wait for the X server to have
+  // read the last ones. A cell it is still reading may show the newer pixels a
+  // moment early; the put that follows each write brings the cell to its final
+  // pixels in any case.
+  m_painter.Paint(image, QPoint(), changed, now, m_images, true);
+  store->flush(ToLogical(changed), window);
+  return true;
 }
 
 void CBoardDlg::paintEvent(QPaintEvent* event) {
