@@ -4,6 +4,8 @@
 // The thread itself only sleeps between steps; each step runs on the thread that
 // owns the board state, handed over through HandOff.
 
+#include <chrono>
+#include <optional>
 #include <system_error>
 
 #include "board/board.h"
@@ -40,12 +42,22 @@ void CBoard::ReapFinishedScrollers() {
 }
 
 void CBoard::ScrollThreadProc(WorkerThread* self) {
+  using Clock = StepSleeper::Clock;
+  std::optional<Clock::time_point> due;  // when the last pause ended, on the clock
+  Clock::duration lastPause{};
   for (;;) {
     bool left = false;
     uint16_t speed = 0;
     // The pause counts from here, so the owner thread's time to get to the step
     // (behind a paint, say) and run it lies inside the pause, not on top of it.
-    const auto handedOver = StepSleeper::Clock::now();
+    // Here is when the step was due, if it comes within one pause of that: the
+    // kernel's lateness in ending each sleep (tens of microseconds) then does
+    // not add up, which at speed 0 would cost a tenth of the steps. A step held
+    // up for longer (behind a dialog, a long layout) counts from now, so that
+    // no run of hurried steps follows it. A sleep that was woken early counts
+    // from now too.
+    const auto now = Clock::now();
+    const auto handedOver = due && now >= *due && now - *due < lastPause ? *due : now;
     const bool ran = m_env.handOff.Run([&] {
       if (m_paused != 0 || m_closing != 0) {
         // Leaving the loop: the record is cleared first, so a new scroller may
@@ -73,6 +85,8 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
       speed = m_speed;
     });
     if (!ran || left) return;  // not ran: the board is going away
+    lastPause = std::chrono::milliseconds(uint32_t{speed} + 1);
+    due = handedOver + lastPause;
     if (!m_env.sleeper.Sleep(uint32_t{speed} + 1, handedOver)) return;
   }
 }
