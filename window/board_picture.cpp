@@ -140,6 +140,17 @@ void BoardPainter::Paint(QImage& target, QPoint origin, const QRegion& area,
                          bool intoBackingStore) {
   uchar* const pixels = target.bits();  // one detach check, not one per row
   const qsizetype stride = target.bytesPerLine();
+  // The image of each picture value (kUnlitCell, then the colour indexes),
+  // looked up once rather than per cell and row.
+  struct Source {
+    const uchar* bits = nullptr;
+    qsizetype stride = 0;
+  };
+  Source sources[kColorCount + 1];
+  for (int value = kUnlitCell; value < kColorCount; ++value) {
+    const QImage& led = ImageOf(static_cast<int8_t>(value), images);
+    sources[value - kUnlitCell] = {led.constBits(), led.bytesPerLine()};
+  }
   // In the window's device pixels: the target's own, moved by origin.
   const QRect bounds = target.rect().translated(-origin);
   for (const QRect& wanted : area) {
@@ -156,14 +167,21 @@ void BoardPainter::Paint(QImage& target, QPoint origin, const QRegion& area,
         },
         [&](int i, int j, const QRect& part) {
           const int cell = i * kRows + j;
-          const QImage& led = ImageOf(picture[cell], images);
+          const Source& led = sources[picture[cell] - kUnlitCell];
           const QRect image = CellImageRect(g_, i, j);
-          const uchar* from = led.constBits() + (part.top() - image.top()) * led.bytesPerLine() +
+          const uchar* from = led.bits + (part.top() - image.top()) * led.stride +
                               4 * (part.left() - image.left());
           uchar* to = pixels + (part.top() + origin.y()) * stride + 4 * (part.left() + origin.x());
-          const size_t rowBytes = 4 * static_cast<size_t>(part.width());
-          for (int y = 0; y < part.height(); ++y) {
-            std::memcpy(to + y * stride, from + y * led.bytesPerLine(), rowBytes);
+          if (part.width() == kImageSize) {
+            // A whole image row, the usual case: a copy of a known size, inlined.
+            for (int y = 0; y < part.height(); ++y) {
+              std::memcpy(to + y * stride, from + y * led.stride, 4 * kImageSize);
+            }
+          } else {
+            const size_t rowBytes = 4 * static_cast<size_t>(part.width());
+            for (int y = 0; y < part.height(); ++y) {
+              std::memcpy(to + y * stride, from + y * led.stride, rowBytes);
+            }
           }
           if (!intoBackingStore) return;
           // A cell painted in part holds neither image: it is painted again whole.
