@@ -122,7 +122,64 @@ void WalkRect(const QRect& r, const CellGeometry& g, Fill fill, Copy copy) {
   }
 }
 
+// The rows of each picture value's image (kUnlitCell, then the colour
+// indexes), looked up once a paint rather than per cell and row.
+struct Source {
+  const uchar* bits = nullptr;
+  qsizetype stride = 0;
+};
+class Sources {
+ public:
+  explicit Sources(const LedImages& images) {
+    for (int value = kUnlitCell; value < kColorCount; ++value) {
+      const QImage& led = ImageOf(static_cast<int8_t>(value), images);
+      sources_[value - kUnlitCell] = {led.constBits(), led.bytesPerLine()};
+    }
+  }
+  const Source& Of(int8_t value) const { return sources_[value - kUnlitCell]; }
+
+ private:
+  Source sources_[kColorCount + 1];
+};
+
+// Copies width x height 32-bit pixels.
+void CopyRows(const uchar* from, qsizetype fromStride, uchar* to, qsizetype toStride, int width,
+              int height) {
+  if (width == kImageSize) {
+    // A whole image row, the usual case: a copy of a known size, inlined.
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(to + y * toStride, from + y * fromStride, 4 * kImageSize);
+    }
+    return;
+  }
+  const size_t rowBytes = 4 * static_cast<size_t>(width);
+  for (int y = 0; y < height; ++y) std::memcpy(to + y * toStride, from + y * fromStride, rowBytes);
+}
+
 }  // namespace
+
+void BoardPainter::PaintOutdatedCells(QImage& target, const BoardPicture& picture,
+                                      const LedImages& images) {
+  uchar* const pixels = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  const QRect bounds = target.rect();
+  const Sources sources(images);
+  for (int j = 0; j < kRows; ++j) {
+    // Every cell of a row has an image rectangle of the same size.
+    const QRect first = CellImageRect(g_, 0, j);
+    if (first.isEmpty()) continue;
+    for (int i = 0; i < kColumns; ++i) {
+      const int cell = i * kRows + j;
+      if (held_[cell] == picture[cell]) continue;
+      const QRect image = first.translated(i * g_.pitchX, 0);
+      if (!bounds.contains(image)) continue;
+      const Source& led = sources.Of(picture[cell]);
+      CopyRows(led.bits, led.stride, pixels + image.top() * stride + 4 * image.left(), stride,
+               image.width(), image.height());
+      held_[cell] = picture[cell];
+    }
+  }
+}
 
 void BoardPainter::Reset(const CellGeometry& g) {
   g_ = g;
@@ -140,17 +197,7 @@ void BoardPainter::Paint(QImage& target, QPoint origin, const QRegion& area,
                          bool intoBackingStore) {
   uchar* const pixels = target.bits();  // one detach check, not one per row
   const qsizetype stride = target.bytesPerLine();
-  // The image of each picture value (kUnlitCell, then the colour indexes),
-  // looked up once rather than per cell and row.
-  struct Source {
-    const uchar* bits = nullptr;
-    qsizetype stride = 0;
-  };
-  Source sources[kColorCount + 1];
-  for (int value = kUnlitCell; value < kColorCount; ++value) {
-    const QImage& led = ImageOf(static_cast<int8_t>(value), images);
-    sources[value - kUnlitCell] = {led.constBits(), led.bytesPerLine()};
-  }
+  const Sources sources(images);
   // In the window's device pixels: the target's own, moved by origin.
   const QRect bounds = target.rect().translated(-origin);
   for (const QRect& wanted : area) {
@@ -167,22 +214,13 @@ void BoardPainter::Paint(QImage& target, QPoint origin, const QRegion& area,
         },
         [&](int i, int j, const QRect& part) {
           const int cell = i * kRows + j;
-          const Source& led = sources[picture[cell] - kUnlitCell];
+          const Source& led = sources.Of(picture[cell]);
           const QRect image = CellImageRect(g_, i, j);
-          const uchar* from = led.bits + (part.top() - image.top()) * led.stride +
-                              4 * (part.left() - image.left());
-          uchar* to = pixels + (part.top() + origin.y()) * stride + 4 * (part.left() + origin.x());
-          if (part.width() == kImageSize) {
-            // A whole image row, the usual case: a copy of a known size, inlined.
-            for (int y = 0; y < part.height(); ++y) {
-              std::memcpy(to + y * stride, from + y * led.stride, 4 * kImageSize);
-            }
-          } else {
-            const size_t rowBytes = 4 * static_cast<size_t>(part.width());
-            for (int y = 0; y < part.height(); ++y) {
-              std::memcpy(to + y * stride, from + y * led.stride, rowBytes);
-            }
-          }
+          CopyRows(led.bits + (part.top() - image.top()) * led.stride +
+                       4 * (part.left() - image.left()),
+                   led.stride,
+                   pixels + (part.top() + origin.y()) * stride + 4 * (part.left() + origin.x()),
+                   stride, part.width(), part.height());
           if (!intoBackingStore) return;
           // A cell painted in part holds neither image: it is painted again whole.
           if (part == image) {

@@ -64,6 +64,12 @@ class BoardPainter {
   void Paint(QImage& target, QPoint origin, const QRegion& area, const BoardPicture& picture,
              const LedImages& images, bool intoBackingStore);
 
+  // Brings every cell of the backing store's image target (the window's device
+  // pixel (0, 0) at its pixel (0, 0)) whose image differs from picture up to
+  // date, and counts them as held: what a scroll step copies, cell by cell,
+  // with no region to walk. Cells that the target does not wholly hold are left.
+  void PaintOutdatedCells(QImage& target, const BoardPicture& picture, const LedImages& images);
+
   // The same pixels through a painter whose coordinates are device pixels, for
   // any other target (a grab into a pixmap, a scaled device).
   void Paint(QPainter& painter, const QRegion& area, const BoardPicture& picture,

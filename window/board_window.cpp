@@ -155,7 +155,7 @@ bool CBoardDlg::PaintIntoShownImage(const QRegion& changed, const BoardPicture& 
   // read the last ones. A cell it is still reading may show the newer pixels a
   // moment early; the put that follows each write brings the cell to its final
   // pixels in any case.
-  m_painter.Paint(image, QPoint(), changed, now, m_images, true);
+  m_painter.PaintOutdatedCells(image, now, m_images);
   store->flush(ToLogical(changed), window);
   return true;
 }
