@@ -9,25 +9,40 @@ import tempfile
 import time
 
 
-def free_udp_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+# The names that hold this process's ports (see reserved_port); they go with it.
+_reservations = []
 
 
-def free_port_outside_ephemeral_range():
-    """A free UDP port below the range the system hands out for port 0, so that
-    no other program is given it while the board is down between runs."""
+def reserved_port():
+    """A loopback port, TCP and UDP, for a server this test starts (a board, a
+    broker), that nothing else takes while the test runs: it lies below the
+    range the system hands out for port 0 (so no outgoing connection of a test
+    beside this one is given it), and it is reserved for the suite under an
+    abstract Unix socket name that every test asks for first, as
+    tests/support/test_ports.h does, so no two tests choose it."""
     with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
         low = int(f.read().split()[0])
     while True:
         port = random.randrange(1024, low)
-        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-            try:
-                s.bind(("0.0.0.0", port))
-                return port
-            except OSError:
-                pass
+        name = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            name.bind(f"\0ledboard-test-port-{port}")
+        except OSError:
+            name.close()
+            continue
+        if all(_bindable(port, kind) for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM)):
+            _reservations.append(name)
+            return port
+        name.close()
+
+
+def _bindable(port, kind):
+    with socket.socket(socket.AF_INET, kind) as s:
+        try:
+            s.bind(("0.0.0.0", port))
+            return True
+        except OSError:
+            return False
 
 
 def wait_for(predicate, timeout, what, pause=0.05):

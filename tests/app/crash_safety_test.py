@@ -23,7 +23,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from board_process import (free_port_outside_ephemeral_range, private_profile,  # noqa: E402
+from board_process import (reserved_port, private_profile,  # noqa: E402
                            udp_socket_state, wait_for)
 
 KILLS = 200
@@ -73,7 +73,7 @@ def main():
     seed = int(os.environ.get("LEDBOARD_TEST_SEED", time.time_ns() % 1_000_000))
     print(f"seed {seed}")
     rng = random.Random(seed)
-    port = free_port_outside_ephemeral_range()
+    port = reserved_port()
     config, profile = private_profile(ledboard, (
         f"[Data]\ncolor={INITIAL['color']}\ncommentspeed={INITIAL['commentspeed']}\n"
         f"comment={INITIAL['comment'].decode('cp932')}\nport={port}\n"))

@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import virtual_display  # noqa: E402
-from board_process import free_udp_port, private_profile, wait_for, xdotool  # noqa: E402
+from board_process import reserved_port, private_profile, wait_for, xdotool  # noqa: E402
 
 SKIPPED = 77
 TOPIC = "ledboard/program-test"
@@ -30,12 +30,6 @@ TOPIC = "ledboard/program-test"
 
 def mosquitto_program():
     return shutil.which("mosquitto") or shutil.which("mosquitto", path="/usr/sbin:/usr/local/sbin")
-
-
-def free_tcp_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def accepts(port):
@@ -48,7 +42,7 @@ class Broker:
 
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="ledboard-mqtt-program-")
-        self.port = free_tcp_port()
+        self.port = reserved_port()
         conf = os.path.join(self.folder, "mosquitto.conf")
         with open(conf, "w") as f:
             f.write(f"persistence false\nuser root\nlistener {self.port} 127.0.0.1\n"
@@ -116,7 +110,7 @@ def main():
         # Published, retained, before any board runs.
         subprocess.run([sender, "--mqtt", broker.url, "--topic", TOPIC, "message", "開店しました"],
                        check=True)
-        port = free_udp_port()
+        port = reserved_port()
         config, profile = private_profile(
             ledboard,
             f"[Data]\nport={port}\n\n[MQTT]\nurl={broker.url}\ntopic={TOPIC}\nclient_id=program-test\n")
@@ -174,9 +168,9 @@ def main():
 
             # No broker where the profile points: one line on standard error, and
             # the datagrams work on.
-            port = free_udp_port()
+            port = reserved_port()
             config, profile = private_profile(
-                ledboard, f"[Data]\nport={port}\n\n[MQTT]\nurl=mqtt://127.0.0.1:{free_tcp_port()}\n")
+                ledboard, f"[Data]\nport={port}\n\n[MQTT]\nurl=mqtt://127.0.0.1:{reserved_port()}\n")
             configs.append(config)
             board = subprocess.Popen([ledboard], env=display.env(XDG_CONFIG_HOME=config),
                                      stderr=subprocess.PIPE, text=True)

@@ -26,7 +26,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import virtual_display  # noqa: E402
-from board_process import (free_udp_port, private_profile, quit_with_yes,  # noqa: E402
+from board_process import (reserved_port, private_profile, quit_with_yes,  # noqa: E402
                            udp_socket_state, wait_for, xdotool)
 
 SKIPPED = 77
@@ -117,7 +117,7 @@ def main():
     seed = int(os.environ.get("LEDBOARD_TEST_SEED", time.time_ns() % 1_000_000))
     print(f"seed {seed}")
     rng = random.Random(seed)
-    port = free_udp_port()
+    port = reserved_port()
     config, profile = private_profile(ledboard, f"[Data]\nport={port}\ncommentspeed=0\n")
 
     def profile_lines():

@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import virtual_display  # noqa: E402
-from board_process import free_udp_port, private_profile, wait_for, xdotool  # noqa: E402
+from board_process import reserved_port, private_profile, wait_for, xdotool  # noqa: E402
 
 SKIPPED = 77
 EMPTY_FONTCONFIG = """<?xml version="1.0"?>
@@ -39,7 +39,7 @@ def window_shown(display, title):
 def run_case(ledboard, display, name, extra_env, act):
     """Starts the board with a private profile, lets act(board) end it, and checks
     the exit status and that the profile is as it was."""
-    port = free_udp_port()
+    port = reserved_port()
     config, profile = private_profile(ledboard, f"[Data]\nport={port}\n")
     with open(profile, "rb") as f:
         before = f.read()

@@ -16,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import virtual_display  # noqa: E402
-from board_process import free_udp_port, private_profile, quit_with_yes, wait_for  # noqa: E402
+from board_process import reserved_port, private_profile, quit_with_yes, wait_for  # noqa: E402
 
 SKIPPED = 77
 CYAN_CENTRE = (199, 249, 255)  # centre pixel of the lit cyan LED
@@ -37,7 +37,7 @@ def main():
         print("Xvfb, xwd or xdotool missing: skipped")
         return SKIPPED
 
-    port = free_udp_port()
+    port = reserved_port()
     config, profile = private_profile(ledboard, f"[Data]\nport={port}\n")
 
     with virtual_display.VirtualDisplay("1024x768") as display:

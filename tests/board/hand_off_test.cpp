@@ -130,20 +130,27 @@ TEST(CallerThreadHandOff, WorkOfAWorkerRunsWhenTheOwnerNextEndsItsOwn) {
   std::vector<const char*> order;
   std::atomic<bool> queued{false};
   std::atomic<bool> returned{false};
+  bool workerRan = false;  // set on this thread, inside one of its own Runs
   std::thread worker([&] {
     queued = true;
-    EXPECT_TRUE(handOff.Run([&] { order.push_back("worker"); }));
+    EXPECT_TRUE(handOff.Run([&] {
+      order.push_back("worker");
+      workerRan = true;
+    }));
     returned = true;
   });
   while (!queued) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its Run
   EXPECT_FALSE(returned);  // nothing is posted: no event loop would run it
   // The owner's own work, again should the worker not have queued its work yet.
-  while (!returned) {
+  // The loop ends on the worker's work having run here, not on the worker having
+  // woken: the owner must not take another turn after it.
+  while (!workerRan) {
     EXPECT_TRUE(handOff.Run([&] { order.push_back("owner"); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!workerRan) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   worker.join();
+  EXPECT_TRUE(returned);
   ASSERT_GE(order.size(), 2u);
   EXPECT_STREQ(order.front(), "owner");
   EXPECT_STREQ(order.back(), "worker");

@@ -89,9 +89,10 @@ latest=$(zcat "$work/unpacked/usr/share/doc/ledboard/changelog.gz" | head -n 1)
 # file that the package installs (none is needed today).
 # (The exit status alone will not do for informational tags: with
 # --show-overrides, lintian 2.116 counts an overridden one as a failure.)
+# Its temporary files go to the test's own folder: lintian leaves some behind.
 if ! command -v lintian > /dev/null; then
   fail "lintian is not installed (scripts/install-deps installs it)"
-elif ! lintian --fail-on error,warning --display-info --show-overrides "$deb" > "$work/lintian.log" 2>&1 ||
+elif ! TMPDIR="$work" lintian --fail-on error,warning --display-info --show-overrides "$deb" > "$work/lintian.log" 2>&1 ||
     grep -q '^[EWI]: ' "$work/lintian.log"; then
   cat "$work/lintian.log"
   fail "lintian reports tags that are not overridden"

@@ -127,6 +127,7 @@ class MqttBoard : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(broker.ready()) << "mosquitto, mosquitto_passwd and openssl are needed\n" << broker.Log();
+    ASSERT_TRUE(observer) << "the test's own client did not connect and subscribe\n" << broker.Log();
   }
 
   void TearDown() override {
@@ -184,10 +185,14 @@ class MqttBoard : public testing::Test {
   Broker broker;
   ReceivingBoard receiving;
   Reports reports;
-  std::unique_ptr<Client> observer = [this] {
+  // Only on a broker of this test's own: without one, its port may be another's.
+  std::unique_ptr<Client> observer = [this]() -> std::unique_ptr<Client> {
+    if (!broker.ready()) return nullptr;
     auto c = std::make_unique<Client>(broker.plainPort, "observer");
-    c->Subscribe(std::string(kTopic) + "/#");
-    c->Subscribe("homeassistant/#");
+    if (!c->connected() || !c->Subscribe(std::string(kTopic) + "/#") ||
+        !c->Subscribe("homeassistant/#")) {
+      return nullptr;
+    }
     return c;
   }();
   std::unique_ptr<MqttLink> link;
@@ -417,7 +422,8 @@ TEST_F(MqttBoard, ABrokerThatIsAwayOrSilentHoldsUpNothing) {
   for (const Case c : {Case{"nothing listens", false}, Case{"a silent broker", true}}) {
     SCOPED_TRACE(c.what);
     SilentListener silent;
-    const uint16_t port = c.silent ? silent.port : mqtt_test::FreeTcpPorts(1)[0];
+    const test_ports::Reservation nobody(1);  // a port nothing listens on
+    const uint16_t port = c.silent ? silent.port : nobody[0];
     Section("mqtt://127.0.0.1:" + std::to_string(port));
     const auto before = std::chrono::steady_clock::now();
     StartLink();
@@ -449,15 +455,26 @@ std::chrono::nanoseconds ProcessorTime() {
 }
 
 TEST_F(MqttBoard, ARefusedTlsConnectionIsReportedAtOnceAndCostsNoProcessorTime) {
-  Section("mqtts://127.0.0.1:" + std::to_string(mqtt_test::FreeTcpPorts(1)[0]));
-  const auto before = ProcessorTime();
+  const test_ports::Reservation nobody(1);  // a port nothing listens on
+  Section("mqtts://127.0.0.1:" + std::to_string(nobody[0]));
   StartLink();
   ASSERT_TRUE(link);
   // Without running the event loop, so that this thread costs nothing meanwhile.
-  std::this_thread::sleep_for(1s);
-  EXPECT_LT(ProcessorTime() - before, 300ms);
+  // Far sooner than a connect time-out would say it.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (reports.count() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
   ASSERT_EQ(reports.count(), 1u);
   EXPECT_NE(reports.lines()[0].find("cannot connect"), std::string::npos) << reports.all();
+  // The first attempt (TLS set-up, the system's certificates) is paid; what is
+  // measured is the wait for the next one, a second after it: a link that
+  // polled or spun would spend most of those 700 ms, a waiting one next to none.
+  // The bound leaves a sanitizer build and a loaded machine room.
+  const auto before = ProcessorTime();
+  std::this_thread::sleep_for(700ms);
+  EXPECT_LT(ProcessorTime() - before, 100ms);
+  EXPECT_EQ(reports.count(), 1u) << reports.all();
 }
 
 TEST_F(MqttBoard, TriesAgainAfterOneSecondThenLongerAndSaysSoOnce) {

@@ -1,5 +1,5 @@
 #pragma once
-// A real Mosquitto broker for tests, on free loopback ports, and a small MQTT
+// A real Mosquitto broker for tests, on loopback ports reserved for it, and a small MQTT
 // client that publishes and records what it receives. Header-only.
 //
 // The broker runs from a generated configuration in a folder of its own: a
@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -30,6 +31,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/test_ports.h"
 
 namespace mqtt_test {
 
@@ -47,25 +50,12 @@ inline std::string MosquittoProgram() {
   return {};
 }
 
-// n distinct TCP ports that are free on loopback now: each is held until all
-// are chosen, so that no two are the same.
-inline std::vector<uint16_t> FreeTcpPorts(size_t n) {
-  std::vector<int> held;
-  std::vector<uint16_t> ports;
-  for (size_t i = 0; i < n; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0) {
-      ports.push_back(ntohs(a.sin_port));
-    }
-    held.push_back(fd);
-  }
-  for (int fd : held) ::close(fd);
-  return ports;
+// A client id of its own for each client a test makes: a broker drops the older
+// of two clients with one id, so ids shared between tests or processes would let
+// one test's client end another's.
+inline std::string UniqueClientId(const std::string& base) {
+  static std::atomic<unsigned> next{0};
+  return base + "-" + std::to_string(::getpid()) + "-" + std::to_string(next++);
 }
 
 inline bool Accepts(uint16_t port) {
@@ -89,19 +79,16 @@ class Broker {
   // tcpNoDelay: the broker sends each packet at once instead of holding small
   // ones back until the previous one is acknowledged (Nagle's algorithm, on by
   // default).
-  explicit Broker(bool tcpNoDelay = false) {
+  explicit Broker(bool tcpNoDelay = false) : tcpNoDelay_(tcpNoDelay) {
     std::string pattern = (std::filesystem::temp_directory_path() / "ledboard-mqtt-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return;
     dir_ = pattern;
-    const std::vector<uint16_t> ports = FreeTcpPorts(3);
-    if (ports.size() != 3) return;
-    plainPort = ports[0];
-    passwordPort = ports[1];
-    tlsPort = ports[2];
+    // The certificates and the password file first: the ports are chosen only
+    // once nothing else is left to do before the broker binds them.
     const std::string d = "'" + dir_ + "'";
     const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     std::ofstream(dir_ + "/server.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
-    ready_ =
+    const bool made =
         Shell("cd " + d + " && openssl req -x509" + key + " -keyout ca.key -out ca.crt -days 2" +
               " -subj /CN=ledboard-test-ca 2>/dev/null" +
               " && openssl req -x509" + key + " -keyout other-ca.key -out other-ca.crt -days 2" +
@@ -112,23 +99,17 @@ class Broker {
               " -out server.crt -days 2 -extfile server.ext 2>/dev/null" +
               " && mosquitto_passwd -c -b passwd '" + kUser + "' '" + kPassword + "' 2>/dev/null" +
               " && chmod 0700 passwd");
-    std::ofstream(dir_ + "/mosquitto.conf")
-        << "per_listener_settings true\n"
-        << "persistence false\n"
-        << "set_tcp_nodelay " << (tcpNoDelay ? "true" : "false") << "\n"
-        << "user root\n"
-        << "log_dest stderr\n"
-        << "listener " << plainPort << " 127.0.0.1\n"
-        << "allow_anonymous true\n"
-        << "listener " << passwordPort << " 127.0.0.1\n"
-        << "allow_anonymous false\n"
-        << "password_file " << dir_ << "/passwd\n"
-        << "listener " << tlsPort << " 127.0.0.1\n"
-        << "allow_anonymous true\n"
-        << "cafile " << dir_ << "/ca.crt\n"
-        << "certfile " << dir_ << "/server.crt\n"
-        << "keyfile " << dir_ << "/server.key\n";
-    ready_ = ready_ && Start();
+    // Should a port be taken after all (by a program outside the suite), the
+    // broker cannot listen and ends: try again on other ports.
+    for (int attempt = 0; made && !ready_ && attempt < 5; ++attempt) {
+      ports_ = test_ports::Reservation(3);
+      if (ports_.ports().size() != 3) break;
+      plainPort = ports_[0];
+      passwordPort = ports_[1];
+      tlsPort = ports_[2];
+      WriteConfiguration();
+      ready_ = Start();
+    }
   }
 
   ~Broker() {
@@ -199,7 +180,28 @@ class Broker {
   uint16_t tlsPort = 0;
 
  private:
+  void WriteConfiguration() {
+    std::ofstream(dir_ + "/mosquitto.conf")
+        << "per_listener_settings true\n"
+        << "persistence false\n"
+        << "set_tcp_nodelay " << (tcpNoDelay_ ? "true" : "false") << "\n"
+        << "user root\n"
+        << "log_dest stderr\n"
+        << "listener " << plainPort << " 127.0.0.1\n"
+        << "allow_anonymous true\n"
+        << "listener " << passwordPort << " 127.0.0.1\n"
+        << "allow_anonymous false\n"
+        << "password_file " << dir_ << "/passwd\n"
+        << "listener " << tlsPort << " 127.0.0.1\n"
+        << "allow_anonymous true\n"
+        << "cafile " << dir_ << "/ca.crt\n"
+        << "certfile " << dir_ << "/server.crt\n"
+        << "keyfile " << dir_ << "/server.key\n";
+  }
+
+  bool tcpNoDelay_;
   std::string dir_;
+  test_ports::Reservation ports_{0};  // held while the broker may be started again
   pid_t pid_ = -1;
   bool ready_ = false;
 };
@@ -208,9 +210,9 @@ class Broker {
 // payload of every topic it subscribed to.
 class Client {
  public:
-  explicit Client(uint16_t port, const std::string& id = "ledboard-test-client") {
+  explicit Client(uint16_t port, const std::string& name = "ledboard-test-client") {
     mosquitto_lib_init();
-    client_ = mosquitto_new(id.c_str(), true, this);
+    client_ = mosquitto_new(UniqueClientId(name).c_str(), true, this);
     mosquitto_connect_callback_set(client_, [](mosquitto*, void* self, int rc) {
       auto* c = static_cast<Client*>(self);
       std::lock_guard lock(c->mutex_);

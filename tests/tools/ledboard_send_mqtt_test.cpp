@@ -92,7 +92,8 @@ TEST_F(SenderOverMqtt, RefusesWhatItCannotSendAndSaysWhyTheBrokerDidNotTakeIt) {
   std::ofstream(wrong) << "guess\n";
   const std::string login = "mqtt://127.0.0.1:" + std::to_string(broker.passwordPort);
   const std::string tls = "mqtts://127.0.0.1:" + std::to_string(broker.tlsPort);
-  const std::string nobody = "mqtt://127.0.0.1:" + std::to_string(mqtt_test::FreeTcpPorts(1)[0]);
+  const test_ports::Reservation unused(1);  // a port nothing listens on
+  const std::string nobody = "mqtt://127.0.0.1:" + std::to_string(unused[0]);
 
   struct Case {
     const char* what;
