@@ -138,6 +138,13 @@ void CBoardDlg::RequestRepaint() {
 }
 
 bool CBoardDlg::PaintIntoShownImage(const QRegion& changed, const BoardPicture& now) {
+  // X11 (and Qt's off-screen platform) only: there the backing store is one
+  // image, which the X server copies from at each flush. Elsewhere (Wayland) it
+  // is a chain of buffers, one of which the compositor may hold, and only Qt's
+  // paint picks a free one.
+  static const bool oneImage = QGuiApplication::platformName() == QLatin1String("xcb") ||
+                               QGuiApplication::platformName() == QLatin1String("offscreen");
+  if (!oneImage) return false;
   // Only while the backing store holds the window as shown, at its size: after
   // a resize, or before the first paint, Qt's own paint comes first.
   QBackingStore* const store = backingStore();
