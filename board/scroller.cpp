@@ -4,6 +4,7 @@
 // The thread itself only sleeps between steps; each step runs on the thread that
 // owns the board state, handed over through HandOff.
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <system_error>
@@ -41,6 +42,13 @@ void CBoard::ReapFinishedScrollers() {
   });
 }
 
+namespace {
+
+// The most lateness of a step that the next pause absorbs, at any speed.
+constexpr std::chrono::milliseconds kLatenessAbsorbed{10};
+
+}  // namespace
+
 void CBoard::ScrollThreadProc(WorkerThread* self) {
   using Clock = StepSleeper::Clock;
   std::optional<Clock::time_point> due;  // when the last pause ended, on the clock
@@ -50,14 +58,16 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
     uint16_t speed = 0;
     // The pause counts from here, so the owner thread's time to get to the step
     // (behind a paint, say) and run it lies inside the pause, not on top of it.
-    // Here is when the step was due, if it comes within one pause of that: the
-    // kernel's lateness in ending each sleep (tens of microseconds) then does
-    // not add up, which at speed 0 would cost a tenth of the steps. A step held
-    // up for longer (behind a dialog, a long layout) counts from now, so that
-    // no run of hurried steps follows it. A sleep that was woken early counts
-    // from now too.
+    // Here is when the step was due, if it comes within one pause (or on a
+    // busy machine 10 ms) of that: the kernel's lateness in ending each sleep
+    // (tens of microseconds, a few milliseconds under load) then does not add
+    // up, which at speed 0 would cost a tenth of the steps. A step held up for
+    // longer (behind a dialog, a long layout) counts from now, so that no run
+    // of hurried steps follows it. A sleep that was woken early counts from
+    // now too.
     const auto now = Clock::now();
-    const auto handedOver = due && now >= *due && now - *due < lastPause ? *due : now;
+    const Clock::duration catchUp = std::max<Clock::duration>(lastPause, kLatenessAbsorbed);
+    const auto handedOver = due && now >= *due && now - *due < catchUp ? *due : now;
     const bool ran = m_env.handOff.Run([&] {
       if (m_paused != 0 || m_closing != 0) {
         // Leaving the loop: the record is cleared first, so a new scroller may
