@@ -1,4 +1,5 @@
 #include "app/board_app.h"
+#include "app/command_sources.h"
 #include "app/stop_signals.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include "board/glyph_cache.h"
 #include "board/qt_event_loop_poster.h"
 #include "remote/mqtt_board.h"
+#include "remote/udp_command_source.h"
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
 #include "settings/settings_dialog.h"
@@ -48,7 +50,12 @@ int CBoardApp::InitInstance(const char* argv0) {
 
   auto board = std::make_unique<CBoard>(
       CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
-  std::unique_ptr<MqttLink> mqtt = StartBoardMqtt(*board, profile.filePath());
+  // The command sources start before the window, so that a font warning of the
+  // first layout does not keep remote commands out.
+  CommandSources sources(*board);
+  sources.Add(std::make_unique<UdpCommandSource>(board->port(), ReadAllowEntry(profile),
+                                                 board->RemoteCommandSink(), ReportToStandardError));
+  sources.Add(MakeBoardMqtt(*board, ReadMqttEntries(profile), profile.filePath()));
   {
     CBoardDlg window(*board);
     requests.SetBoardWindow(&window);
@@ -57,9 +64,9 @@ int CBoardApp::InitInstance(const char* argv0) {
     requests.SetBoardWindow(nullptr);
     boardWindow = nullptr;
   }
-  // No worker may touch the board once it is gone: wake and join them first.
-  board->StopWorkers();
-  mqtt.reset();  // publishes "offline" and disconnects
-  board.reset();
+  // No worker may touch the board once it is gone: the board's workers and the
+  // command sources end first (MQTT publishes "offline" and disconnects), and
+  // the board goes after them.
+  sources.Stop();
   return 0;
 }

@@ -4,7 +4,6 @@
 // The thread itself only sleeps between steps; each step runs on the thread that
 // owns the board state, handed over through HandOff.
 
-#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <system_error>
@@ -12,9 +11,9 @@
 #include "board/board.h"
 
 void CBoard::StartScroller() {
-  std::lock_guard lock(m_scrollerMutex);
+  std::lock_guard lock(scrollerMutex_);
   ReapFinishedScrollers();
-  if (m_pScrollThread != nullptr || m_stopping) return;
+  if (m_pScrollThread != nullptr || stopping_) return;
   auto worker = std::make_unique<WorkerThread>();
   WorkerThread* self = worker.get();
   // Recorded before the thread runs: the thread clears the record under the same
@@ -29,13 +28,27 @@ void CBoard::StartScroller() {
     m_pScrollThread = nullptr;  // no thread: the board stands still until the next start
     return;
   }
-  m_scrollers.push_back(std::move(worker));
+  scrollers_.push_back(std::move(worker));
 }
 
-void CBoard::WakeScroller() { m_env.sleeper.Wake(); }
+namespace {
+
+// Each step waits speed + 1 ms.
+uint32_t StepPause(uint16_t speed) { return uint32_t{speed} + 1; }
+
+}  // namespace
+
+void CBoard::WakeScroller() { env_.sleeper.Wake(); }
+
+void CBoard::RetimeScroller() { env_.sleeper.Retime(StepPause(m_speed)); }
+
+bool CBoard::scrollerRecorded() const {
+  std::lock_guard lock(scrollerMutex_);
+  return m_pScrollThread != nullptr;
+}
 
 void CBoard::ReapFinishedScrollers() {
-  std::erase_if(m_scrollers, [](const std::unique_ptr<WorkerThread>& w) {
+  std::erase_if(scrollers_, [](const std::unique_ptr<WorkerThread>& w) {
     if (!w->finished) return false;
     w->thread.join();
     return true;
@@ -45,44 +58,43 @@ void CBoard::ReapFinishedScrollers() {
 namespace {
 
 // The most lateness of a step that the next pause absorbs, at any speed.
-constexpr std::chrono::milliseconds kLatenessAbsorbed{10};
+constexpr std::chrono::milliseconds kLatenessAbsorbed{5};
 
 }  // namespace
 
 void CBoard::ScrollThreadProc(WorkerThread* self) {
   using Clock = StepSleeper::Clock;
   std::optional<Clock::time_point> due;  // when the last pause ended, on the clock
-  Clock::duration lastPause{};
   for (;;) {
     bool left = false;
     uint16_t speed = 0;
     // The pause counts from here, so the owner thread's time to get to the step
     // (behind a paint, say) and run it lies inside the pause, not on top of it.
-    // Here is when the step was due, if it comes within one pause (or on a
-    // busy machine 10 ms) of that: the kernel's lateness in ending each sleep
-    // (tens of microseconds, a few milliseconds under load) then does not add
-    // up, which at speed 0 would cost a tenth of the steps. A step held up for
-    // longer (behind a dialog, a long layout) counts from now, so that no run
-    // of hurried steps follows it. A sleep that was woken early counts from
-    // now too.
+    // Here is when the step was due, if it comes less than 5 ms after that:
+    // the kernel's lateness in ending each sleep (tens of microseconds, a few
+    // milliseconds under load) then does not add up, which at speed 0 would
+    // cost a tenth of the steps. A step held up for longer (behind a dialog, a
+    // long layout) counts from now, so that no run of hurried steps follows
+    // it; so does one whose sleep was woken early or retimed shorter. (A sleep
+    // retimed longer by less than 5 ms passes for a late one: the step after
+    // it is that much shorter, once.)
     const auto now = Clock::now();
-    const Clock::duration catchUp = std::max<Clock::duration>(lastPause, kLatenessAbsorbed);
-    const auto handedOver = due && now >= *due && now - *due < catchUp ? *due : now;
-    const bool ran = m_env.handOff.Run([&] {
+    const auto handedOver = due && now >= *due && now - *due < kLatenessAbsorbed ? *due : now;
+    const bool ran = env_.handOff.Run([&] {
       if (m_paused != 0 || m_closing != 0) {
         // Leaving the loop: the record is cleared first, so a new scroller may
         // start while this one shows the settings dialog.
         {
-          std::lock_guard lock(m_scrollerMutex);
+          std::lock_guard lock(scrollerMutex_);
           if (m_pScrollThread == self) m_pScrollThread = nullptr;
         }
         // One settings dialog at a time: a scroller that a remote message started
         // while it is open just ends, and the open one stays the only one.
-        if (m_closing == 0 && !m_settingsOpen) {
+        if (m_closing == 0 && !settingsOpen_) {
           OpenSettings();
           RefreshText();
         }
-        m_env.requests.Repaint();
+        env_.requests.Repaint();
         left = true;
         return;
       }
@@ -91,12 +103,11 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
         m_scrollPos = 0;
         RefreshText();
       }
-      m_env.requests.Repaint();
+      env_.requests.Repaint();
       speed = m_speed;
     });
     if (!ran || left) return;  // not ran: the board is going away
-    lastPause = std::chrono::milliseconds(uint32_t{speed} + 1);
-    due = handedOver + lastPause;
-    if (!m_env.sleeper.Sleep(uint32_t{speed} + 1, handedOver)) return;
+    due = handedOver + std::chrono::milliseconds(StepPause(speed));
+    if (!env_.sleeper.Sleep(StepPause(speed), handedOver)) return;
   }
 }

@@ -12,7 +12,11 @@
 
 namespace {
 
-RejectedCommand Rejected(std::string reason) { return RejectedCommand{std::move(reason)}; }
+Reason Rejected(std::string reason) { return Reason{std::move(reason)}; }
+
+MqttCommand Command(RemoteCommand command) {
+  return std::optional<RemoteCommand>(std::move(command));
+}
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -33,21 +37,16 @@ std::string NodeId(const std::string& text) {
 
 }  // namespace
 
-std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view level,
-                                                             std::string_view payload) {
-  RemoteCommand command;
+MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload) {
   if (level == "color") {
-    command.kind = RemoteCommand::Kind::kColor;
-    command.value = ParseDecimal(payload);
+    ColorCommand command{ParseDecimal(payload)};
     for (int32_t i = 0; i < kColorCount; ++i) {
-      if (payload == kColorNames[i]) command.value = i;
+      if (payload == kColorNames[i]) command.colorIndex = i;
     }
-    return command;
+    return Command(command);
   }
   if (level == "speed") {
-    command.kind = RemoteCommand::Kind::kSpeed;
-    command.value = SpeedFromValue(ParseDecimal(payload));
-    return command;
+    return Command(SpeedCommand{SpeedCommand::FromNumber(ParseDecimal(payload))});
   }
   if (level == "message") {
     Cp932EncodeError at;
@@ -63,26 +62,19 @@ std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view le
       return Rejected("the message was rejected: it is " + std::to_string(bytes->size()) +
                       " bytes in code page 932, more than " + std::to_string(kMaxValueLength));
     }
-    command.kind = RemoteCommand::Kind::kComment;
-    command.text = std::move(*bytes);
-    return command;
+    return Command(MessageCommand{std::move(*bytes)});
   }
-  if (level == "command") return ParseCommand(DatagramText(payload.data(), payload.size()));
-  return command;
+  if (level == "command") {
+    const std::string text = DatagramText(payload.data(), payload.size());
+    return ParseCommand(text);
+  }
+  return std::optional<RemoteCommand>();
 }
 
 bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view) {
-  switch (command.kind) {
-    case RemoteCommand::Kind::kColor:
-      return command.value == view.color;
-    case RemoteCommand::Kind::kSpeed:
-      return SpeedFromValue(command.value) == view.speed;
-    case RemoteCommand::Kind::kComment:
-      return command.text == view.message;
-    case RemoteCommand::Kind::kNone:
-      return true;
-  }
-  return true;
+  if (const auto* color = std::get_if<ColorCommand>(&command)) return color->colorIndex == view.color;
+  if (const auto* speed = std::get_if<SpeedCommand>(&command)) return speed->speed == view.speed;
+  return std::get<MessageCommand>(command).message == view.message;
 }
 
 std::string MessageAsUtf8(std::string_view cp932) {

@@ -6,22 +6,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <optional>
 #include <vector>
 
+#include "board/board_view.h"
 #include "board/led_colors.h"
+#include "board/result.h"
 #include "remote/datagram.h"
 #include "remote/mqtt_settings.h"
-
-// What the board shows, as the state topic reports it.
-struct BoardView {
-  std::string message;  // Shift-JIS bytes, as the board holds them
-  int32_t color = 0;
-  uint16_t speed = 0;
-  bool paused = false;
-
-  friend bool operator==(const BoardView&, const BoardView&) = default;
-};
 
 // The command levels under a base topic.
 inline constexpr const char* kMqttCommandLevels[] = {"color", "speed", "message", "command"};
@@ -30,19 +22,16 @@ inline constexpr const char* kMqttCommandLevels[] = {"color", "speed", "message"
 inline constexpr const char* kColorNames[kColorCount] = {"red",     "green", "orange", "blue",
                                               "magenta", "cyan",  "white"};
 
-// A payload that cannot become a command, and why.
-struct RejectedCommand {
-  std::string reason;
-};
+// What a payload on a command level gives: a command; none (a datagram without
+// a tag, an unknown level); or the reason why it is refused.
+using MqttCommand = Result<std::optional<RemoteCommand>>;
 
 // The command that payload carries on a command level ("color", "speed",
 // "message", "command"). color and speed take decimal text by the integer rule
 // of the datagrams (a colour also by its name, as Home Assistant's select sends
 // it); message takes UTF-8 text, converted to code page 932; command takes the
-// bytes of one datagram, parsed as the UDP receiver parses them (kind kNone
-// when they carry no command).
-std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view level,
-                                                             std::string_view payload);
+// bytes of one datagram, parsed as the UDP receiver parses them.
+MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload);
 
 // Whether applying command would leave view as it is.
 bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view);

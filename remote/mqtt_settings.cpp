@@ -6,17 +6,8 @@
 #include <fstream>
 #include <limits.h>
 
-#include "board/codepage.h"
 
 namespace {
-
-constexpr char kSection[] = "MQTT";
-
-// The entry as UTF-8 text; the profile stores text but hands it over in code page 932.
-std::string Entry(Profile& profile, const char* name) {
-  const std::string bytes = profile.GetProfileString(kSection, name, "");
-  return Cp932ToUtf8(bytes).value_or(bytes);
-}
 
 // 64-bit FNV-1a: a short, stable digest of the profile's path for the client id.
 uint64_t Fnv1a(const std::string& text) {
@@ -49,7 +40,8 @@ std::optional<uint16_t> ParsePortNumber(std::string_view s) {
   return static_cast<uint16_t>(value);
 }
 
-std::string ParseMqttUrl(const std::string& url, MqttSettings& s) {
+Result<MqttSettings> ParseMqttUrl(const std::string& url) {
+  MqttSettings s;
   std::string rest;
   if (url.rfind("mqtt://", 0) == 0) {
     rest = url.substr(7);
@@ -58,36 +50,36 @@ std::string ParseMqttUrl(const std::string& url, MqttSettings& s) {
     s.port = 8883;
     rest = url.substr(8);
   } else {
-    return "url \"" + url + "\" is not mqtt://host[:port] or mqtts://host[:port]";
+    return Reason{"url \"" + url + "\" is not mqtt://host[:port] or mqtts://host[:port]"};
   }
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
   if (rest.find_first_of("/@?# ") != std::string::npos) {
-    return "url \"" + url + "\" may hold only a host and a port (the user name goes in username)";
+    return Reason{"url \"" + url + "\" may hold only a host and a port (the user name goes in username)"};
   }
   std::string port;
   if (!rest.empty() && rest[0] == '[') {  // [IPv6 address]
     const size_t close = rest.find(']');
-    if (close == std::string::npos) return "url \"" + url + "\" has an unclosed [";
+    if (close == std::string::npos) return Reason{"url \"" + url + "\" has an unclosed ["};
     s.host = rest.substr(1, close - 1);
     if (close + 1 < rest.size()) {
-      if (rest[close + 1] != ':') return "url \"" + url + "\" has text after the address";
+      if (rest[close + 1] != ':') return Reason{"url \"" + url + "\" has text after the address"};
       port = rest.substr(close + 2);
-      if (port.empty()) return "url \"" + url + "\" has an empty port";
+      if (port.empty()) return Reason{"url \"" + url + "\" has an empty port"};
     }
   } else if (const size_t colon = rest.find(':'); colon != std::string::npos) {
     s.host = rest.substr(0, colon);
     port = rest.substr(colon + 1);
-    if (port.empty()) return "url \"" + url + "\" has an empty port";
+    if (port.empty()) return Reason{"url \"" + url + "\" has an empty port"};
   } else {
     s.host = rest;
   }
-  if (s.host.empty()) return "url \"" + url + "\" names no host";
+  if (s.host.empty()) return Reason{"url \"" + url + "\" names no host"};
   if (!port.empty()) {
     const std::optional<uint16_t> number = ParsePortNumber(port);
-    if (!number) return "url \"" + url + "\": the port must be a number from 1 to 65535";
+    if (!number) return Reason{"url \"" + url + "\": the port must be a number from 1 to 65535"};
     s.port = *number;
   }
-  return {};
+  return s;
 }
 
 std::optional<std::string> ReadPasswordFile(const std::string& path) {
@@ -108,11 +100,7 @@ std::optional<bool> ParseFlag(const std::string& s) {
   return std::nullopt;
 }
 
-MqttSettingsRead Malformed(std::string problem) {
-  MqttSettingsRead read;
-  read.problem = std::move(problem);
-  return read;
-}
+Reason Malformed(std::string problem) { return Reason{std::move(problem)}; }
 
 }  // namespace
 
@@ -132,28 +120,30 @@ std::string LocalHostName() {
   return name;
 }
 
-MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
-                                  const std::string& profileId) {
-  const std::string url = Entry(profile, "url");
-  if (url.empty()) return {};
+Result<std::optional<MqttSettings>> MqttSettingsOf(const MqttEntries& entries,
+                                                    const std::string& hostName,
+                                                    const std::string& profileId) {
+  const std::string& url = entries.url;
+  if (url.empty()) return std::optional<MqttSettings>();
 
-  MqttSettings s;
-  if (std::string problem = ParseMqttUrl(url, s); !problem.empty()) return Malformed(problem);
+  Result<MqttSettings> parsed = ParseMqttUrl(url);
+  if (!parsed) return Malformed(parsed.reason());
+  MqttSettings s = *std::move(parsed);
 
-  s.topic = Entry(profile, "topic");
+  s.topic = entries.topic;
   if (s.topic.empty()) s.topic = DefaultMqttTopic(hostName);
   if (!IsPublishableTopic(s.topic)) {
     return Malformed("topic \"" + s.topic + "\" must be a topic without + or # and without a / at either end");
   }
-  s.group = Entry(profile, "group");
+  s.group = entries.group;
   if (!s.group.empty() && !IsPublishableTopic(s.group)) {
     return Malformed("group \"" + s.group + "\" must be a topic without + or # and without a / at either end");
   }
   if (s.group == s.topic) s.group.clear();
 
-  s.username = Entry(profile, "username");
-  s.password = Entry(profile, "password");
-  const std::string passwordFile = Entry(profile, "password_file");
+  s.username = entries.username;
+  s.password = entries.password;
+  const std::string& passwordFile = entries.passwordFile;
   if (!passwordFile.empty()) {
     if (!s.password.empty()) return Malformed("give password or password_file, not both");
     std::optional<std::string> password = ReadPasswordFile(passwordFile);
@@ -162,8 +152,8 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
   }
   if (!s.password.empty() && s.username.empty()) return Malformed("a password needs a username");
 
-  s.cafile = Entry(profile, "cafile");
-  const std::optional<bool> insecure = ParseFlag(Entry(profile, "tls_insecure"));
+  s.cafile = entries.cafile;
+  const std::optional<bool> insecure = ParseFlag(entries.tlsInsecure);
   if (!insecure) return Malformed("tls_insecure must be true or false");
   s.tlsInsecure = *insecure;
   if (!s.tls && (!s.cafile.empty() || s.tlsInsecure)) {
@@ -173,14 +163,12 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
     return Malformed("cafile \"" + s.cafile + "\" cannot be read");
   }
 
-  s.clientId = Entry(profile, "client_id");
+  s.clientId = entries.clientId;
   if (s.clientId.empty()) {
     char digest[17];
     std::snprintf(digest, sizeof digest, "%016llx",
                   static_cast<unsigned long long>(Fnv1a(profileId)));
     s.clientId = "ledboard-" + TopicLevel(hostName) + "-" + std::string(digest, 8);
   }
-  MqttSettingsRead read;
-  read.settings = std::move(s);
-  return read;
+  return std::optional<MqttSettings>(std::move(s));
 }

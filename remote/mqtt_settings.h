@@ -1,6 +1,7 @@
 #pragma once
-// The [MQTT] section of the profile: where the board's MQTT client connects,
-// the topics it listens and reports on, and how it logs in.
+// The [MQTT] section of the profile (settings/remote_entries.h reads it): where
+// the board's MQTT client connects, the topics it listens and reports on, and
+// how it logs in.
 //
 // Entries (all strings): url (mqtt://host[:port] or mqtts://host[:port]; missing
 // or empty turns MQTT off), topic (default ledboard/<host name>), group (an
@@ -15,7 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "settings/profile.h"
+#include "board/result.h"
+#include "settings/remote_entries.h"
 
 struct MqttSettings {
   bool tls = false;
@@ -33,20 +35,17 @@ struct MqttSettings {
   std::string BrokerName() const;
 };
 
-struct MqttSettingsRead {
-  std::optional<MqttSettings> settings;  // nullopt: MQTT is off
-  std::string problem;                   // set when the section is malformed
-};
+// The settings the section's entries give. hostName gives the default topic and
+// client id; profileId (the profile's path) keeps the default client id apart
+// for two profiles on one host. No settings: MQTT is off; the reason: what is
+// wrong with the section.
+Result<std::optional<MqttSettings>> MqttSettingsOf(const MqttEntries& entries,
+                                                    const std::string& hostName,
+                                                    const std::string& profileId);
 
-// Reads the section. hostName gives the default topic and client id; profileId
-// (the profile's path) keeps the default client id apart for two profiles on one
-// host. Values are text; the profile hands them over as code page 932 bytes.
-MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
-                                  const std::string& profileId);
-
-// Reads url (mqtt://host[:port] or mqtts://host[:port]) into tls, host and port;
-// returns what is wrong with it, or empty when it is well formed.
-std::string ParseMqttUrl(const std::string& url, MqttSettings& settings);
+// The settings that url (mqtt://host[:port] or mqtts://host[:port]) gives: tls,
+// host and port, the rest as by default; or what is wrong with it.
+Result<MqttSettings> ParseMqttUrl(const std::string& url);
 
 // A port written as decimal digits only, 1 to 65535; nothing otherwise.
 std::optional<uint16_t> ParsePortNumber(std::string_view s);

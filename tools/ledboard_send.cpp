@@ -110,8 +110,7 @@ std::string Destinations(const SendOptions& options, std::vector<sockaddr_in>& t
 int SendOverMqtt(const SendOptions& options, const std::string& message) {
   const MqttPublish publish = BuildMqttPublish(options, message);
   if (!publish.ok) return Fail(kBadUsage, publish.error);
-  MqttSettings broker;
-  ParseMqttUrl(*options.mqttUrl, broker);  // checked with the arguments
+  MqttSettings broker = *ParseMqttUrl(*options.mqttUrl);  // checked with the arguments
   broker.username = options.user;
   broker.cafile = options.cafile;
   if (!options.passwordFile.empty()) {

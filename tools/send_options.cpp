@@ -110,9 +110,8 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
                                                       : " needs a file name"));
       }
       if (name == "--mqtt") {
-        MqttSettings broker;
-        if (const std::string problem = ParseMqttUrl(*value, broker); !problem.empty()) {
-          return UsageError("--mqtt: " + problem);
+        if (const Result<MqttSettings> broker = ParseMqttUrl(*value); !broker) {
+          return UsageError("--mqtt: " + broker.reason());
         }
         options.mqttUrl = *value;
       } else if (name == "--topic") {

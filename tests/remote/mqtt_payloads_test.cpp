@@ -17,43 +17,43 @@
 
 namespace {
 
-using Kind = RemoteCommand::Kind;
+// What a payload gives, none for no command.
+std::optional<RemoteCommand> CommandOf(std::string_view level, std::string_view payload) {
+  const MqttCommand parsed = CommandFromMqtt(level, payload);
+  EXPECT_TRUE(parsed) << level << " " << payload << ": " << parsed.reason();
+  return parsed ? *parsed : std::nullopt;
+}
 
 RemoteCommand Accepted(std::string_view level, std::string_view payload) {
-  auto parsed = CommandFromMqtt(level, payload);
-  EXPECT_TRUE(std::holds_alternative<RemoteCommand>(parsed)) << level << " " << payload;
-  return std::holds_alternative<RemoteCommand>(parsed) ? std::get<RemoteCommand>(parsed) : RemoteCommand{};
+  const std::optional<RemoteCommand> command = CommandOf(level, payload);
+  EXPECT_TRUE(command) << level << " " << payload;
+  return command.value_or(RemoteCommand{});
 }
 
 TEST(MqttPayloads, CommandsFollowTheDatagramRules) {
   struct Case {
     const char* level;
     std::string payload;
-    Kind kind;
-    int32_t value;
-    std::string text;
+    std::optional<RemoteCommand> expected;  // none: no command
   };
   const Case cases[] = {
-      {"color", "3", Kind::kColor, 3, ""},
-      {"color", " +9x", Kind::kColor, 9, ""},            // the integer rule: blanks, sign, digits
-      {"color", "4294967297", Kind::kColor, 1, ""},      // wraps in 32 bits
-      {"color", "magenta", Kind::kColor, 4, ""},         // the select's option names
-      {"color", "white", Kind::kColor, 6, ""},
-      {"color", "Magenta", Kind::kColor, 0, ""},         // names are exact; else atoi gives 0
-      {"speed", "70000", Kind::kSpeed, 4464, ""},
-      {"speed", "-1", Kind::kSpeed, 65535, ""},
-      {"message", "\xe9\x9b\xbb\xe5\x85\x89 A", Kind::kComment, 0, "\x93\x64\x8c\xf5 A"},
-      {"message", "", Kind::kComment, 0, ""},
-      {"command", "<color>5", Kind::kColor, 5, ""},
-      {"command", std::string("<comme>\x93\x64\0tail", 14), Kind::kComment, 0, "\x93\x64"},
-      {"command", "<COLOR>5", Kind::kNone, 0, ""},
-      {"other", "3", Kind::kNone, 0, ""},
+      {"color", "3", ColorCommand{3}},
+      {"color", " +9x", ColorCommand{9}},            // the integer rule: blanks, sign, digits
+      {"color", "4294967297", ColorCommand{1}},      // wraps in 32 bits
+      {"color", "magenta", ColorCommand{4}},         // the select's option names
+      {"color", "white", ColorCommand{6}},
+      {"color", "Magenta", ColorCommand{0}},         // names are exact; else atoi gives 0
+      {"speed", "70000", SpeedCommand{4464}},
+      {"speed", "-1", SpeedCommand{65535}},
+      {"message", "\xe9\x9b\xbb\xe5\x85\x89 A", MessageCommand{"\x93\x64\x8c\xf5 A"}},
+      {"message", "", MessageCommand{""}},
+      {"command", "<color>5", ColorCommand{5}},
+      {"command", std::string("<comme>\x93\x64\0tail", 14), MessageCommand{"\x93\x64"}},
+      {"command", "<COLOR>5", std::nullopt},
+      {"other", "3", std::nullopt},
   };
   for (const Case& c : cases) {
-    const RemoteCommand command = Accepted(c.level, c.payload);
-    EXPECT_EQ(command.kind, c.kind) << c.level << " " << c.payload;
-    EXPECT_EQ(command.value, c.value) << c.level << " " << c.payload;
-    EXPECT_EQ(command.text, c.text) << c.level << " " << c.payload;
+    EXPECT_EQ(CommandOf(c.level, c.payload), c.expected) << c.level << " " << c.payload;
   }
 }
 
@@ -68,12 +68,11 @@ TEST(MqttPayloads, MessagesWithoutACodePage932FormAreRejected) {
       {std::string(2041, 'x'), "2041 bytes"},
   };
   for (const auto& c : cases) {
-    auto parsed = CommandFromMqtt("message", c.payload);
-    ASSERT_TRUE(std::holds_alternative<RejectedCommand>(parsed)) << c.reason;
-    EXPECT_NE(std::get<RejectedCommand>(parsed).reason.find(c.reason), std::string::npos)
-        << std::get<RejectedCommand>(parsed).reason;
+    const MqttCommand parsed = CommandFromMqtt("message", c.payload);
+    ASSERT_FALSE(parsed) << c.reason;
+    EXPECT_NE(parsed.reason().find(c.reason), std::string::npos) << parsed.reason();
   }
-  EXPECT_TRUE(std::holds_alternative<RemoteCommand>(CommandFromMqtt("message", std::string(2040, 'x'))));
+  EXPECT_TRUE(CommandOf("message", std::string(2040, 'x')));
 }
 
 TEST(MqttPayloads, EqualValuesChangeNothing) {

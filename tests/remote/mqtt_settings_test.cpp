@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "remote/mqtt_settings.h"
@@ -14,15 +15,25 @@
 
 namespace {
 
-MqttSettingsRead Read(const std::map<std::string, std::string>& entries,
-                      const std::string& host = "shop-1", const std::string& profileId = "/p/a.ini") {
+// The section read from a profile: the settings (none: MQTT is off), or what is
+// wrong with the section.
+struct SectionRead {
+  std::optional<MqttSettings> settings;
+  std::string problem;
+};
+
+SectionRead Read(const std::map<std::string, std::string>& entries,
+                 const std::string& host = "shop-1", const std::string& profileId = "/p/a.ini") {
   MemoryProfile profile;
   for (const auto& [name, value] : entries) profile.Set("MQTT", name, value);
-  return ReadMqttSettings(profile, host, profileId);
+  const Result<std::optional<MqttSettings>> read =
+      MqttSettingsOf(ReadMqttEntries(profile), host, profileId);
+  if (!read) return {std::nullopt, read.reason()};
+  return {*read, {}};
 }
 
 TEST(MqttSettings, NoUrlIsNoMqtt) {
-  const MqttSettingsRead read = Read({{"topic", "x"}});
+  const SectionRead read = Read({{"topic", "x"}});
   EXPECT_FALSE(read.settings);
   EXPECT_TRUE(read.problem.empty());
 }
@@ -39,7 +50,7 @@ TEST(MqttSettings, UrlsAndDefaults) {
       {"mqtt://[::1]:1885", false, "::1", 1885},
   };
   for (const auto& c : cases) {
-    const MqttSettingsRead read = Read({{"url", c.url}});
+    const SectionRead read = Read({{"url", c.url}});
     ASSERT_TRUE(read.settings) << c.url << ": " << read.problem;
     EXPECT_EQ(read.settings->tls, c.tls) << c.url;
     EXPECT_EQ(read.settings->host, c.host) << c.url;
@@ -60,7 +71,7 @@ TEST(MqttSettings, UrlsAndDefaults) {
 TEST(MqttSettings, TopicsLoginAndTls) {
   const std::string passwordFile = ::testing::TempDir() + "mqtt_password";
   std::ofstream(passwordFile) << "from file\r\nsecond line\n";
-  const MqttSettingsRead read = Read({{"url", "mqtts://b"},
+  const SectionRead read = Read({{"url", "mqtts://b"},
                                       {"topic", "shops/tokyo/board"},
                                       {"group", "shops/all"},
                                       {"username", "u"},
@@ -106,7 +117,7 @@ TEST(MqttSettings, MalformedSectionsAreRefusedWithAReason) {
       {{{"url", "mqtts://b"}, {"cafile", "/nonexistent/ca.pem"}}, "cannot be read"},
   };
   for (const auto& c : cases) {
-    const MqttSettingsRead read = Read(c.entries);
+    const SectionRead read = Read(c.entries);
     EXPECT_FALSE(read.settings) << c.reason;
     EXPECT_NE(read.problem.find(c.reason), std::string::npos) << read.problem;
   }

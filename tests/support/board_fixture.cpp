@@ -4,6 +4,7 @@
 #include <QEventLoop>
 
 #include "board/qt_event_loop_poster.h"
+#include "tests/support/board_peer.h"
 
 bool ScriptedSleeper::Sleep(uint32_t ms, Clock::time_point from) {
   const Clock::duration passed = Clock::now() - from;
@@ -26,6 +27,16 @@ void ScriptedSleeper::Wake() {
   std::lock_guard lock(mutex_);
   woken_ = true;
   changed_.notify_all();
+}
+
+void ScriptedSleeper::Retime(uint32_t ms) {
+  std::lock_guard lock(mutex_);
+  newLengths_.push_back(ms);
+}
+
+std::vector<uint32_t> ScriptedSleeper::newLengths() const {
+  std::lock_guard lock(mutex_);
+  return newLengths_;
 }
 
 size_t ScriptedSleeper::sleepsWoken() const {
@@ -83,10 +94,10 @@ CBoard& BoardFixture::Build() {
 }
 
 void BoardFixture::SetMessage(const std::string& message) {
-  board->m_comment = message;
+  BoardPeer::comment(*board) = message;
   board->RefreshText();
 }
 
 bool BoardFixture::ScrollerRecorded() {
-  return board->m_pScrollThread != nullptr;
+  return board->scrollerRecorded();
 }

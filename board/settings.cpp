@@ -1,0 +1,24 @@
+// The board's settings: all of them read at start, the display font made from
+// the font record, and the record saved when it changes.
+
+#include <utility>
+
+#include "board/board.h"
+
+void CBoard::LoadSettings() {
+  BoardSettings settings = env_.store.LoadBoardSettings();
+  m_logFont = settings.logFont;
+  CreateDisplayFont();
+  m_comment = std::move(settings.comment);
+  m_speed = settings.speed;
+  m_colorIndex = settings.colorIndex;
+  m_port = settings.port;
+}
+
+void CBoard::CreateDisplayFont() {
+  // The old font goes first, as the font object is replaced, not kept beside the new one.
+  m_font.reset();
+  m_font = env_.glyphs.CreateFont(m_logFont);
+}
+
+void CBoard::SaveFontSettings() { env_.store.SaveFont(m_logFont); }
