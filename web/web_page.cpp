@@ -78,7 +78,6 @@ const lang = (navigator.languages || [navigator.language || 'en'])
 const t = texts[lang];
 const $ = id => document.getElementById(id);
 let limit = 2040;
-let events = null;
 
 async function call(path, body) {
   const options = body === undefined ? {} : {
@@ -102,12 +101,29 @@ function show(state) {
   if (document.activeElement !== $('speedRange')) $('speedRange').value = state.speed;
 }
 
-function watch() {
-  if (events && events.readyState !== EventSource.CLOSED) return;  // one stream is enough
-  events = new EventSource('/api/events');
-  events.onmessage = e => show(JSON.parse(e.data));
-  events.onerror = () => say(t.offline);
-  events.onopen = () => say('');
+// Waits for each change in turn: the server answers as soon as the board's
+// state is another than the one this page last saw.
+let watching = false;
+async function watch() {
+  if (watching) return;
+  watching = true;
+  let version = '';
+  while (true) {
+    try {
+      const response = await fetch('/api/events?after=' + version, {credentials: 'same-origin'});
+      if (response.status === 401) break;
+      if (response.status !== 200) throw new Error(String(response.status));
+      const data = await response.json();
+      version = String(data.version);
+      show(data.state);
+      if ($('status').textContent === t.offline) say('');
+    } catch (e) {
+      say(t.offline);
+      await new Promise(resolve => setTimeout(resolve, 2000));
+    }
+  }
+  watching = false;
+  start();
 }
 
 let checkTimer = 0;

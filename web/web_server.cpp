@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -20,7 +21,9 @@
 namespace {
 
 constexpr char kSessionCookie[] = "ledboard_session";
-constexpr auto kKeepAlive = std::chrono::seconds(15);  // a comment on an idle event stream
+// The longest a watching page's request waits for a change; below the idle
+// limit, so that a page on a quiet board is not cut off.
+constexpr auto kLongestWait = std::chrono::seconds(20);
 constexpr auto kFirstLoginPause = std::chrono::milliseconds(500);
 constexpr auto kLongestLoginPause = std::chrono::seconds(30);
 
@@ -119,19 +122,6 @@ void OnCompleted(void* /*self*/, MHD_Connection* /*connection*/, void** requestS
   delete static_cast<WebServer::Request*>(*requestState);
   *requestState = nullptr;
 }
-
-struct EventStream {
-  WebServer* server;
-  uint64_t sentVersion = ~uint64_t{0};
-  std::string pending;
-};
-
-ssize_t ReadEventsThunk(void* stream, uint64_t /*position*/, char* buffer, size_t max) {
-  auto* s = static_cast<EventStream*>(stream);
-  return static_cast<ssize_t>(s->server->ReadEvents(s->sentVersion, s->pending, buffer, max));
-}
-
-void FreeEventStream(void* stream) { delete static_cast<EventStream*>(stream); }
 
 }  // namespace
 
@@ -402,38 +392,21 @@ int WebServer::Login(MHD_Connection* connection, const std::string& body) {
 }
 
 int WebServer::ServeEvents(MHD_Connection* connection) {
-  auto* stream = new EventStream{this, ~uint64_t{0}, {}};
-  MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096,
-                                                             &ReadEventsThunk, stream,
-                                                             &FreeEventStream);
-  if (!response) {
-    delete stream;
-    return MHD_NO;
+  // The page's version of the state; the answer waits until the board's differs.
+  const char* after = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "after");
+  uint64_t seen = ~uint64_t{0};
+  if (after && *after) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(after, &end, 10);
+    if (errno == 0 && *end == '\0') seen = value;
   }
-  MHD_add_response_header(response, "Content-Type", "text/event-stream; charset=utf-8");
-  MHD_add_response_header(response, "Cache-Control", "no-store");
-  MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-  const MHD_Result result = MHD_queue_response(connection, 200, response);
-  MHD_destroy_response(response);
-  return result;
-}
-
-long WebServer::ReadEvents(uint64_t& sentVersion, std::string& pending, char* buffer, size_t max) {
-  if (pending.empty()) {
+  std::string body;
+  {
     std::unique_lock lock(mutex_);
-    const bool woken = changed_.wait_for(lock, kKeepAlive, [&] {
-      return stopping_ || version_ != sentVersion;
-    });
-    if (stopping_) return MHD_CONTENT_READER_END_OF_STREAM;
-    if (woken) {
-      sentVersion = version_;
-      pending = "data: " + StateJson(view_) + "\n\n";
-    } else {
-      pending = ": keep-alive\n\n";
-    }
+    changed_.wait_for(lock, kLongestWait, [&] { return stopping_ || version_ != seen; });
+    if (stopping_) return SendJson(connection, 503, ErrorJson("the board is going away"));
+    body = "{\"version\":" + std::to_string(version_) + ",\"state\":" + StateJson(view_) + "}";
   }
-  const size_t n = std::min(max, pending.size());
-  std::memcpy(buffer, pending.data(), n);
-  pending.erase(0, n);
-  return static_cast<long>(n);
+  return SendJson(connection, 200, body);
 }

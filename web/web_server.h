@@ -6,11 +6,17 @@
 // idle time. It runs a listening thread and one thread per connection, so a
 // command may wait in the sink (the board's hand-off to its owner thread) and a
 // watching page may wait for the next state without holding anyone else up.
-// The board's owner hands each new state to StateChanged; every page watching
-// /api/events receives it at once. Nothing runs while nobody is connected.
+// The board's owner hands each new state to StateChanged; every page waiting
+// in /api/events receives it at once. Nothing runs while nobody is connected.
+//
+// A page watches by long polling rather than a stream: libmicrohttpd 0.9.75,
+// in its thread-per-connection mode, can ask a streaming response for more
+// before it has sent what it was given, so a change could sit unsent until
+// the next one; a whole answer per change is always sent at once.
 //
 // Routes: GET / (the page), GET /page.js, GET /page.css, GET /api/state,
-// GET /api/events (server-sent events: the state after every change),
+// GET /api/events?after=V (waits up to 20 s for a state other than version V,
+// then answers {"version", "state"}),
 // POST /api/state (message, color, speed), POST /api/check (a message's byte
 // count), POST /api/login (the password; answers with a session cookie).
 // Every POST must carry Content-Type application/json and the header
@@ -68,9 +74,6 @@ class WebServer : public CommandSource {
   // the last. Returns libmicrohttpd's MHD_YES or MHD_NO.
   int HandleRequest(MHD_Connection* connection, const char* url, const char* method,
                     const char* uploadData, size_t* uploadSize, void** requestState);
-  // The next piece of a page's event stream, into buffer; libmicrohttpd's
-  // end-of-stream value once the server stops.
-  long ReadEvents(uint64_t& sentVersion, std::string& pending, char* buffer, size_t max);
 
  private:
   int Answer(MHD_Connection* connection, const std::string& url, const std::string& method,

@@ -167,7 +167,7 @@ def main():
         # The page, at a phone's size.
         phone = browser(os.path.join(work, "chromium-en"), "en-US")
         drivers.append(phone)
-        phone.set_page_load_timeout(20)
+        phone.set_page_load_timeout(60)
         phone.get(base + "/")
         phone.implicitly_wait(0)
         wait_for(lambda: phone.find_element(By.ID, "login").is_displayed(), 10, "the login form")

@@ -1,6 +1,6 @@
 // The web server on a loopback port, with a sink that stands in for the board:
 // commands reach the sink in order and the answer is the state after them; a
-// watching stream learns a change made elsewhere at once and ends at the stop;
+// watching page learns a change made elsewhere at once and is freed at the stop;
 // a taken port is reported and taken over once free; the password's slowdown,
 // the session cookie, and the checks against other sites; the header limit
 // and the connection limit per address.
@@ -203,27 +203,42 @@ TEST_F(ServerFixture, BadBodiesAndHeadersAreRefusedAndTheServerGoesOn) {
   EXPECT_TRUE(commands_.empty());
 }
 
-TEST_F(ServerFixture, AStreamLearnsEachChangeAtOnceAndEndsAtTheStop) {
+TEST_F(ServerFixture, AWatcherLearnsEachChangeAtOnceAndIsFreedAtTheStop) {
   Make(Loopback());
   server_->Start();
   ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
-  const int fd = Connect(ports_[0]);
-  ASSERT_GE(fd, 0);
-  const std::string request = "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-  const std::string first = StateJson(view_);
-  std::string got = ReadUntil(fd, [&](const std::string& s) { return s.find(first) != std::string::npos; });
-  EXPECT_NE(got.find("text/event-stream"), std::string::npos);
-  EXPECT_NE(got.find("data: " + first), std::string::npos);
-  // A change from another source (UDP, the dialog) as the board's observer hands it over.
+  const uint16_t port = ports_[0];
+  // Without a version: the state at once.
+  const Reply first = Get(port, "/api/events");
+  ASSERT_EQ(first.status, 200);
+  const std::string prefix = "{\"version\":";
+  ASSERT_EQ(first.body.rfind(prefix, 0), 0u) << first.body;
+  const std::string version = first.body.substr(prefix.size(), first.body.find(',') - prefix.size());
+  EXPECT_EQ(first.body, prefix + version + ",\"state\":" + StateJson(view_) + "}");
+
+  // With the version seen: the answer waits for a change from another source
+  // (UDP, the dialog), as the board's observer hands it over.
   const BoardView changed{"from udp", 2, 9, true};
+  Reply next;
+  std::thread watcher([&] { next = Get(port, "/api/events?after=" + version); });
+  // The change comes whether or not the request is waiting yet: either way the
+  // answer is the new state.
   server_->StateChanged(changed);
-  got = ReadUntil(fd, [&](const std::string& s) { return s.find(StateJson(changed)) != std::string::npos; });
-  EXPECT_NE(got.find("data: " + StateJson(changed) + "\n\n"), std::string::npos);
+  watcher.join();
+  ASSERT_EQ(next.status, 200);
+  EXPECT_NE(next.body.find(",\"state\":" + StateJson(changed) + "}"), std::string::npos) << next.body;
+  const std::string version2 = next.body.substr(prefix.size(), next.body.find(',') - prefix.size());
+  EXPECT_NE(version2, version);
+
+  // A watcher waiting when the server stops is answered at once.
+  Reply last;
+  std::thread waiting([&] { last = Get(port, "/api/events?after=" + version2); });
   const auto before = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - before < 200ms) std::this_thread::yield();
   server_->Stop();
+  waiting.join();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
-  ::close(fd);
+  EXPECT_TRUE(last.status == 503 || last.status == 0) << last.status;
 }
 
 TEST_F(ServerFixture, ATakenPortIsReportedAndTakenOnceFree) {
