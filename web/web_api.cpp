@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include <cmath>
 #include <optional>
 
 #include "board/codepage.h"
@@ -40,8 +41,13 @@ std::optional<std::string> PayloadOf(const QJsonValue& value, std::string_view l
     return std::nullopt;
   }
   if (!value.isDouble()) return std::nullopt;
+  // Whole numbers that a double holds exactly, and no others (a cast of a larger
+  // one would be undefined).
   const double number = value.toDouble();
-  if (number != static_cast<double>(static_cast<long long>(number))) return std::nullopt;
+  constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+  if (!(number >= -kExactLimit && number <= kExactLimit) || number != std::trunc(number)) {
+    return std::nullopt;
+  }
   return std::to_string(static_cast<long long>(number));
 }
 

@@ -48,6 +48,8 @@ TEST(WebApi, BadBodiesAreRefusedWithAReason) {
       {R"({"message":"smile \ud83d\ude00"})", "code page 932"},
       {R"({"message":5})", "must be text"},
       {R"({"color":1.5})", "whole number"},
+      {R"({"speed":8.03e23})", "whole number"},
+      {R"({"speed":-1e300})", "whole number"},
       {R"({"color":"purple"})", "colour name"},
       {R"({"speed":"fast"})", "whole number"},
       {R"({"speed":"5"})", "whole number"},
