@@ -49,7 +49,20 @@ std::optional<uint16_t> ParsePortNumber(std::string_view s) {
   return static_cast<uint16_t>(value);
 }
 
-std::string ParseMqttUrl(const std::string& url, MqttSettings& s) {
+std::string UrlWithoutLogin(const std::string& url) {
+  const size_t at = url.rfind('@');
+  if (at == std::string::npos) return url;
+  const size_t scheme = url.find("://");
+  const size_t loginStart = scheme != std::string::npos && scheme < at ? scheme + 3 : 0;
+  return url.substr(0, loginStart) + "***" + url.substr(at);
+}
+
+std::string ParseMqttUrl(const std::string& rawUrl, MqttSettings& s) {
+  // Every problem names the url as it is shown: a login in it may hold a password.
+  const std::string url = UrlWithoutLogin(rawUrl);
+  if (rawUrl.find('@') != std::string::npos) {
+    return "url \"" + url + "\" holds a login; the user name and the password file are given on their own, never in the url";
+  }
   std::string rest;
   if (url.rfind("mqtt://", 0) == 0) {
     rest = url.substr(7);
@@ -62,7 +75,7 @@ std::string ParseMqttUrl(const std::string& url, MqttSettings& s) {
   }
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
   if (rest.find_first_of("/@?# ") != std::string::npos) {
-    return "url \"" + url + "\" may hold only a host and a port (the user name goes in username)";
+    return "url \"" + url + "\" may hold only a host and a port";
   }
   std::string port;
   if (!rest.empty() && rest[0] == '[') {  // [IPv6 address]
@@ -138,7 +151,10 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
   if (url.empty()) return {};
 
   MqttSettings s;
-  if (std::string problem = ParseMqttUrl(url, s); !problem.empty()) return Malformed(problem);
+  if (std::string problem = ParseMqttUrl(url, s); !problem.empty()) {
+    if (url.find('@') != std::string::npos) problem += " (username and password_file)";
+    return Malformed(problem);
+  }
 
   s.topic = Entry(profile, "topic");
   if (s.topic.empty()) s.topic = DefaultMqttTopic(hostName);

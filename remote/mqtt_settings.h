@@ -45,8 +45,13 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
                                   const std::string& profileId);
 
 // Reads url (mqtt://host[:port] or mqtts://host[:port]) into tls, host and port;
-// returns what is wrong with it, or empty when it is well formed.
+// returns what is wrong with it, or empty when it is well formed. A url with a
+// login (user:password@host) is refused, and the problem shows it with the
+// login hidden: a password is never printed.
 std::string ParseMqttUrl(const std::string& url, MqttSettings& settings);
+
+// url with whatever stands before its last '@' after the scheme shown as "***".
+std::string UrlWithoutLogin(const std::string& url);
 
 // A port written as decimal digits only, 1 to 65535; nothing otherwise.
 std::optional<uint16_t> ParsePortNumber(std::string_view s);

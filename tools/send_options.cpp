@@ -112,7 +112,8 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
       if (name == "--mqtt") {
         MqttSettings broker;
         if (const std::string problem = ParseMqttUrl(*value, broker); !problem.empty()) {
-          return UsageError("--mqtt: " + problem);
+          const bool login = value->find('@') != std::string::npos;
+          return UsageError("--mqtt: " + problem + (login ? " (--user and --password-file)" : ""));
         }
         options.mqttUrl = *value;
       } else if (name == "--topic") {

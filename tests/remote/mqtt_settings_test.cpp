@@ -90,7 +90,7 @@ TEST(MqttSettings, MalformedSectionsAreRefusedWithAReason) {
       {{{"url", "mqtt://b:70000"}}, "port must be"},
       {{{"url", "mqtt://b:x"}}, "port must be"},
       {{{"url", "mqtt://b:"}}, "empty port"},
-      {{{"url", "mqtt://user:pw@b"}}, "only a host and a port"},
+      {{{"url", "mqtt://user:pw@b"}}, "holds a login"},
       {{{"url", "mqtt://b/path"}}, "only a host and a port"},
       {{{"url", "mqtt://[::1"}}, "unclosed"},
       {{{"url", "mqtt://b"}, {"topic", "a/+/b"}}, "topic"},
@@ -109,6 +109,23 @@ TEST(MqttSettings, MalformedSectionsAreRefusedWithAReason) {
     const MqttSettingsRead read = Read(c.entries);
     EXPECT_FALSE(read.settings) << c.reason;
     EXPECT_NE(read.problem.find(c.reason), std::string::npos) << read.problem;
+  }
+}
+
+TEST(MqttSettings, APasswordInTheUrlIsRefusedAndNeverShown) {
+  const char* urls[] = {
+      "mqtt://shop:secret1@host",     "mqtts://shop:secret1@host:8883/", "mqtt://:secret1@host",
+      "mqtt://shop:se@cret1@host",    "shop:secret1@host",               "http://shop:secret1@host/x",
+      "mqtt://shop:secret1@[::1]:99",
+  };
+  for (const char* url : urls) {
+    const MqttSettingsRead read = Read({{"url", url}});
+    EXPECT_FALSE(read.settings) << url;
+    EXPECT_NE(read.problem.find("holds a login"), std::string::npos) << read.problem;
+    EXPECT_NE(read.problem.find("password_file"), std::string::npos) << read.problem;
+    EXPECT_NE(read.problem.find("***@"), std::string::npos) << read.problem;
+    EXPECT_EQ(read.problem.find("secret1"), std::string::npos) << read.problem;
+    EXPECT_EQ(read.problem.find("cret1"), std::string::npos) << read.problem;
   }
 }
 

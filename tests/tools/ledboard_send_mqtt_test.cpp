@@ -134,6 +134,17 @@ TEST_F(SenderOverMqtt, RefusesWhatItCannotSendAndSaysWhyTheBrokerDidNotTakeIt) {
   EXPECT_EQ(Retained("ledboard/t/message"), std::nullopt);
 }
 
+TEST_F(SenderOverMqtt, APasswordInTheUrlIsRefusedUnshownAndNothingIsPublished) {
+  const std::string url = "mqtt://" + std::string(Broker::kUser) + ":secret1@127.0.0.1:" +
+                          std::to_string(broker.passwordPort);
+  const ProgramRun run = RunSender({"--mqtt", url, "--topic", "ledboard/t", "color", "5"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("--password-file"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("secret1"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("secret1"), std::string::npos) << run.out;
+  EXPECT_EQ(Retained("ledboard/t/color"), std::nullopt);
+}
+
 TEST_F(SenderOverMqtt, ABoardThatStartsLaterTakesTheRetainedMessage) {
   const ProgramRun run = RunSender(To("ledboard/all", {"message", "\xe3\x81\x8a\xe7\x9f\xa5\xe3\x82\x89\xe3\x81\x9b"}));
   ASSERT_EQ(run.exitCode, 0) << run.err;
