@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <limits.h>
 
 #include "board/codepage.h"
+#include "settings/ini_profile_file.h"
 
 namespace {
 
@@ -103,12 +103,32 @@ std::string ParseMqttUrl(const std::string& rawUrl, MqttSettings& s) {
   return {};
 }
 
-std::optional<std::string> ReadPasswordFile(const std::string& path) {
-  std::ifstream in(path);
-  std::string password;
-  if (!in || !std::getline(in, password)) return std::nullopt;
+namespace {
+
+// A file that a setting names, as ReadSmallFile reads it; a missing file is a problem too.
+ProfileFileRead ReadNamedFile(const std::string& path, size_t maxSize) {
+  ProfileFileRead read = ReadSmallFile(path, maxSize);
+  if (read.status == ProfileFileRead::Status::kMissing) {
+    read.status = ProfileFileRead::Status::kRefused;
+    read.problem = "does not exist";
+  }
+  return read;
+}
+
+}  // namespace
+
+FileValue ReadPasswordFile(const std::string& path) {
+  const ProfileFileRead read = ReadNamedFile(path, kMaxPasswordFileSize);
+  if (read.status != ProfileFileRead::Status::kRead) return {std::nullopt, read.problem};
+  std::string password = read.content.substr(0, read.content.find('\n'));
   if (!password.empty() && password.back() == '\r') password.pop_back();
-  return password;
+  if (password.empty()) return {std::nullopt, "holds no password on its first line"};
+  return {std::move(password), {}};
+}
+
+std::string CheckCaFile(const std::string& path) {
+  const ProfileFileRead read = ReadNamedFile(path, kMaxCaFileSize);
+  return read.status == ProfileFileRead::Status::kRead ? std::string() : read.problem;
 }
 
 std::string DefaultMqttTopic(const std::string& hostName) { return "ledboard/" + TopicLevel(hostName); }
@@ -172,9 +192,9 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
   const std::string passwordFile = Entry(profile, "password_file");
   if (!passwordFile.empty()) {
     if (!s.password.empty()) return Malformed("give password or password_file, not both");
-    std::optional<std::string> password = ReadPasswordFile(passwordFile);
-    if (!password) return Malformed("password_file \"" + passwordFile + "\" cannot be read");
-    s.password = std::move(*password);
+    FileValue password = ReadPasswordFile(passwordFile);
+    if (!password.value) return Malformed("password_file \"" + passwordFile + "\" " + password.problem);
+    s.password = std::move(*password.value);
   }
   if (!s.password.empty() && s.username.empty()) return Malformed("a password needs a username");
 
@@ -185,8 +205,10 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
   if (!s.tls && (!s.cafile.empty() || s.tlsInsecure)) {
     return Malformed("cafile and tls_insecure need an mqtts:// url");
   }
-  if (!s.cafile.empty() && ::access(s.cafile.c_str(), R_OK) != 0) {
-    return Malformed("cafile \"" + s.cafile + "\" cannot be read");
+  if (!s.cafile.empty()) {
+    if (std::string problem = CheckCaFile(s.cafile); !problem.empty()) {
+      return Malformed("cafile \"" + s.cafile + "\" " + problem);
+    }
   }
 
   s.clientId = Entry(profile, "client_id");

@@ -10,6 +10,7 @@
 // unsafe, for tests and trusted networks only), client_id (default stable per
 // host and profile).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,9 +57,26 @@ std::string UrlWithoutLogin(const std::string& url);
 // A port written as decimal digits only, 1 to 65535; nothing otherwise.
 std::optional<uint16_t> ParsePortNumber(std::string_view s);
 
-// The password in a password file: its first line, without the line end;
-// nullopt when the file cannot be read.
-std::optional<std::string> ReadPasswordFile(const std::string& path);
+// What a password file or a CA file may hold at most: either is read (or
+// checked) only when it is a regular file of no more than this, so that a device
+// or a FIFO named there neither blocks nor fills the memory.
+inline constexpr size_t kMaxPasswordFileSize = 64 * 1024;
+inline constexpr size_t kMaxCaFileSize = 1024 * 1024;
+
+// A value read from a file, or why it could not be ("is not a regular file but a FIFO").
+struct FileValue {
+  std::optional<std::string> value;
+  std::string problem;
+};
+
+// The password in a password file: its first line, without the line end. A
+// missing file, one that is not a regular file or too large, and one whose first
+// line is empty give a problem.
+FileValue ReadPasswordFile(const std::string& path);
+
+// "" when path is a regular file of at most kMaxCaFileSize bytes that can be
+// read; else why it cannot be used.
+std::string CheckCaFile(const std::string& path);
 
 // This machine's host name ("localhost" when it has none).
 std::string LocalHostName();

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -105,8 +108,8 @@ TEST_F(SenderOverMqtt, RefusesWhatItCannotSendAndSaysWhyTheBrokerDidNotTakeIt) {
       {"login", {"--mqtt", login, "--user", Broker::kUser, "--password-file", password}, 0, ""},
       {"wrong password", {"--mqtt", login, "--user", Broker::kUser, "--password-file", wrong}, 1, "not authorised"},
       {"no login", {"--mqtt", login}, 1, "not authorised"},
-      {"unreadable password file", {"--mqtt", login, "--user", "u", "--password-file", wrong + "-none"}, 1,
-       "cannot read the password file"},
+      {"missing password file", {"--mqtt", login, "--user", "u", "--password-file", wrong + "-none"}, 1,
+       "the password file " + wrong + "-none does not exist"},
       {"TLS with the broker's CA", {"--mqtt", tls, "--cafile", broker.CaFile()}, 0, ""},
       {"TLS with another CA", {"--mqtt", tls, "--cafile", broker.OtherCaFile()}, 1, "certificate verify failed"},
       {"nothing listens", {"--mqtt", nobody}, 1, "cannot "},
@@ -131,6 +134,51 @@ TEST_F(SenderOverMqtt, RefusesWhatItCannotSendAndSaysWhyTheBrokerDidNotTakeIt) {
   EXPECT_NE(emoji.err.find("U+1F600"), std::string::npos) << emoji.err;
   const ProgramRun tooLong = RunSender(To("ledboard/t", {"message", "-"}), std::string(2041, 'x'));
   EXPECT_EQ(tooLong.exitCode, 2);
+  EXPECT_EQ(Retained("ledboard/t/message"), std::nullopt);
+}
+
+// What --password-file, --cafile and message - name or get may be anything: a
+// device, a FIFO, an endless stream. Each is refused at once, and nothing is published.
+TEST_F(SenderOverMqtt, SpecialFilesAndEndlessInputAreRefusedAtOnce) {
+  const std::string fifo = broker.Folder() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string empty = broker.Folder() + "/empty";
+  std::ofstream(empty) << "";
+  const std::string large = broker.Folder() + "/large-input";
+  std::filesystem::resize_file((std::ofstream(large), large), 2 << 20);
+  const std::string login = "mqtt://127.0.0.1:" + std::to_string(broker.passwordPort);
+  const std::string tls = "mqtts://127.0.0.1:" + std::to_string(broker.tlsPort);
+  const std::vector<std::string> user = {"--mqtt", login, "--user", Broker::kUser, "--password-file"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string inputPath;
+    int exitCode;
+    std::string errorPart;
+  };
+  auto with = [](std::vector<std::string> a, std::vector<std::string> b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<Case> cases = {
+      {"password file /dev/zero", with(user, {"/dev/zero", "color", "5"}), "", 1, "/dev/zero is not a regular file but a character device"},
+      {"password file a FIFO", with(user, {fifo, "color", "5"}), "", 1, "is not a regular file but a FIFO"},
+      {"empty password file", with(user, {empty, "color", "5"}), "", 1, "holds no password"},
+      {"CA file a FIFO", {"--mqtt", tls, "--cafile", fifo, "color", "5"}, "", 1, "the CA file " + fifo + " is not a regular file"},
+      {"message from /dev/zero", {"--mqtt", Plain(), "message", "-"}, "/dev/zero", 2, "more than 1 MiB"},
+      {"message of 2 MiB", {"--mqtt", Plain(), "message", "-"}, large, 2, "more than 1 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> args = with({"--topic", "ledboard/t"}, c.args);
+    const auto before = std::chrono::steady_clock::now();
+    const ProgramRun run = RunProgram(LEDBOARD_SEND_PROGRAM, {args, "", {}, false, c.inputPath});
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Success"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Retained("ledboard/t/color"), std::nullopt);
   EXPECT_EQ(Retained("ledboard/t/message"), std::nullopt);
 }
 
