@@ -1,6 +1,9 @@
 #include "remote/mqtt_settings.h"
 
+#include <mosquitto.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <limits.h>
@@ -154,11 +157,20 @@ std::string MqttSettings::BrokerName() const {
   return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
-bool IsPublishableTopic(const std::string& topic) {
-  return !topic.empty() && topic.find_first_of(std::string("+#\0", 3)) == std::string::npos &&
-         topic.front() != '/' && topic.back() != '/' && topic.size() < 60000;
+std::string BaseTopicProblem(const std::string& topic) {
+  if (topic.empty()) return "is empty";
+  // The library's own rule, which it applies to every publish and subscribe.
+  if (mosquitto_validate_utf8(topic.data(), static_cast<int>(std::min<size_t>(topic.size(), 65535))) !=
+      MOSQ_ERR_SUCCESS) {
+    return "is not UTF-8 text without control characters";
+  }
+  if (topic.find_first_of("+#") != std::string::npos) return "holds a wildcard (+ or #)";
+  if (topic.front() == '$') return "starts with $, which the broker keeps for itself";
+  if (topic.front() == '/' || topic.back() == '/') return "has a / at either end";
+  // Room for the longest level below it ("/message") in MQTT's 65535 bytes.
+  if (topic.size() > 65535 - 8) return "is too long";
+  return {};
 }
-
 std::string LocalHostName() {
   char name[HOST_NAME_MAX + 1] = {};
   if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
@@ -178,12 +190,14 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
 
   s.topic = Entry(profile, "topic");
   if (s.topic.empty()) s.topic = DefaultMqttTopic(hostName);
-  if (!IsPublishableTopic(s.topic)) {
-    return Malformed("topic \"" + s.topic + "\" must be a topic without + or # and without a / at either end");
+  if (std::string problem = BaseTopicProblem(s.topic); !problem.empty()) {
+    return Malformed("topic \"" + s.topic + "\" " + problem);
   }
   s.group = Entry(profile, "group");
-  if (!s.group.empty() && !IsPublishableTopic(s.group)) {
-    return Malformed("group \"" + s.group + "\" must be a topic without + or # and without a / at either end");
+  if (!s.group.empty()) {
+    if (std::string problem = BaseTopicProblem(s.group); !problem.empty()) {
+      return Malformed("group \"" + s.group + "\" " + problem);
+    }
   }
   if (s.group == s.topic) s.group.clear();
 

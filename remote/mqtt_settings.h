@@ -85,6 +85,9 @@ std::string LocalHostName();
 // characters that cannot stand in one topic level replaced by '_'.
 std::string DefaultMqttTopic(const std::string& hostName);
 
-// A topic that may be published to: not empty, no wildcard, no NUL, no empty
-// level at either end.
-bool IsPublishableTopic(const std::string& topic);
+// Why topic cannot be a base topic (the board's, its group's, the sender's),
+// or empty when it can: it must be UTF-8 text without control characters (the
+// library refuses any other), hold no wildcard, not start with $ (the broker's
+// own topics) and have no / at either end, so that every level below it can be
+// published to and subscribed to.
+std::string BaseTopicProblem(const std::string& topic);

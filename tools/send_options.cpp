@@ -117,8 +117,8 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
         }
         options.mqttUrl = *value;
       } else if (name == "--topic") {
-        if (!IsPublishableTopic(*value)) {
-          return UsageError("--topic needs a topic without + or # and without a / at either end");
+        if (const std::string problem = BaseTopicProblem(*value); !problem.empty()) {
+          return UsageError("--topic " + *value + " cannot be used: it " + problem);
         }
         options.topic = *value;
       } else if (name == "--user") {

@@ -4,7 +4,7 @@
 //
 // The broker runs from a generated configuration in a folder of its own: a
 // plain listener that lets anyone in, a plain listener that wants a user and
-// password (made with mosquitto_passwd), and a TLS listener whose CA and server
+// password (made with mosquitto_passwd) and applies an ACL, and a TLS listener whose CA and server
 // certificate are made with openssl. It is stopped and started again on the
 // same ports, and killed when the object goes.
 
@@ -75,6 +75,8 @@ class Broker {
  public:
   static constexpr char kUser[] = "board";
   static constexpr char kPassword[] = "s3cret pass";
+  // On the password listener, the broker's ACL denies kUser every topic below this.
+  static constexpr char kDeniedTopic[] = "ledboard/denied";
 
   // tcpNoDelay: the broker sends each packet at once instead of holding small
   // ones back until the previous one is acknowledged (Nagle's algorithm, on by
@@ -181,6 +183,9 @@ class Broker {
 
  private:
   void WriteConfiguration() {
+    // The login listener lets its user publish anywhere but under kDeniedTopic.
+    std::ofstream(dir_ + "/acl") << "user " << kUser << "\ntopic readwrite #\ntopic deny " << kDeniedTopic
+                                 << "/#\n";
     std::ofstream(dir_ + "/mosquitto.conf")
         << "per_listener_settings true\n"
         << "persistence false\n"
@@ -192,6 +197,7 @@ class Broker {
         << "listener " << passwordPort << " 127.0.0.1\n"
         << "allow_anonymous false\n"
         << "password_file " << dir_ << "/passwd\n"
+        << "acl_file " << dir_ << "/acl\n"
         << "listener " << tlsPort << " 127.0.0.1\n"
         << "allow_anonymous true\n"
         << "cafile " << dir_ << "/ca.crt\n"

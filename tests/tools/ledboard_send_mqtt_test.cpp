@@ -106,8 +106,9 @@ TEST_F(SenderOverMqtt, RefusesWhatItCannotSendAndSaysWhyTheBrokerDidNotTakeIt) {
   };
   const std::vector<Case> cases = {
       {"login", {"--mqtt", login, "--user", Broker::kUser, "--password-file", password}, 0, ""},
-      {"wrong password", {"--mqtt", login, "--user", Broker::kUser, "--password-file", wrong}, 1, "not authorised"},
-      {"no login", {"--mqtt", login}, 1, "not authorised"},
+      {"wrong password", {"--mqtt", login, "--user", Broker::kUser, "--password-file", wrong}, 1,
+       "refused the connection: Not authorized"},
+      {"no login", {"--mqtt", login}, 1, "refused the connection: Not authorized"},
       {"missing password file", {"--mqtt", login, "--user", "u", "--password-file", wrong + "-none"}, 1,
        "the password file " + wrong + "-none does not exist"},
       {"TLS with the broker's CA", {"--mqtt", tls, "--cafile", broker.CaFile()}, 0, ""},
@@ -180,6 +181,36 @@ TEST_F(SenderOverMqtt, SpecialFilesAndEndlessInputAreRefusedAtOnce) {
   }
   EXPECT_EQ(Retained("ledboard/t/color"), std::nullopt);
   EXPECT_EQ(Retained("ledboard/t/message"), std::nullopt);
+}
+
+// A topic that cannot be published to is refused before any connection, and a
+// publish the broker's ACL denies is a failure: MQTT 5's acknowledgement says so.
+TEST_F(SenderOverMqtt, TopicsTheLibraryRefusesAndPublishesTheBrokerDeniesFail) {
+  const std::string password = broker.Folder() + "/password";
+  std::ofstream(password) << Broker::kPassword << "\n";
+  const std::string login = "mqtt://127.0.0.1:" + std::to_string(broker.passwordPort);
+  struct Case {
+    const char* what;
+    std::string topic;
+    int exitCode;
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {"a tab", "ledboard/a\tb", 2, "control characters"},
+      {"not UTF-8", "ledboard/\xff", 2, "not UTF-8"},
+      {"the broker's own", "$SYS/ledboard", 2, "starts with $"},
+      {"denied by the ACL", std::string(Broker::kDeniedTopic) + "/board", 1, "refused the publish"},
+      {"allowed by the ACL", "ledboard/allowed", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = std::chrono::steady_clock::now();
+    const ProgramRun run = RunSender({"--mqtt", login, "--user", Broker::kUser, "--password-file", password,
+                                      "--topic", c.topic, "color", "5"});
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(SenderOverMqtt, APasswordInTheUrlIsRefusedUnshownAndNothingIsPublished) {
