@@ -4,12 +4,14 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <iostream>
 #include <memory>
 
 #include "board/board.h"
 #include "board/freetype_glyph_source.h"
 #include "board/glyph_cache.h"
 #include "board/qt_event_loop_poster.h"
+#include "remote/board_receiver.h"
 #include "remote/mqtt_board.h"
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
@@ -48,7 +50,11 @@ int CBoardApp::InitInstance(const char* argv0) {
 
   auto board = std::make_unique<CBoard>(
       CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
-  std::unique_ptr<MqttLink> mqtt = StartBoardMqtt(*board, profile.filePath());
+  // The command sources start before the window, so that a font warning of the
+  // first layout does not keep remote commands out.
+  std::unique_ptr<CommandReceiver> receiver =
+      StartBoardReceiver(board->port(), profile, board->RemoteCommandSink(), std::cerr);
+  std::unique_ptr<MqttLink> mqtt = StartBoardMqtt(*board, profile, profile.filePath());
   {
     CBoardDlg window(*board);
     requests.SetBoardWindow(&window);
@@ -59,6 +65,7 @@ int CBoardApp::InitInstance(const char* argv0) {
   }
   // No worker may touch the board once it is gone: wake and join them first.
   board->StopWorkers();
+  receiver.reset();
   mqtt.reset();  // publishes "offline" and disconnects
   board.reset();
   return 0;

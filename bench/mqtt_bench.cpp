@@ -61,7 +61,7 @@ class MqttBenchBoard {
     set("client_id", "bench-board-" + std::to_string(n));
     board_ = std::make_unique<CBoard>(
         CBoard::Environment{profile_, glyphs_, requests_, handOff, sleeper_});
-    link_ = StartBoardMqtt(*board_, "bench " + std::to_string(n), [](const std::string&) {});
+    link_ = StartBoardMqtt(*board_, profile_, "bench " + std::to_string(n), [](const std::string&) {});
   }
   ~MqttBenchBoard() {
     board_->StopWorkers();
@@ -137,7 +137,7 @@ void BM_MqttColorLatency(benchmark::State& state) {
     ++value;  // a new value each time: an equal one would change nothing
     const Clock::time_point start = Clock::now();
     s.publisher->Publish("ledboard/bench-0/color", std::to_string(value));
-    if (!WaitFor([&] { return b.board().m_colorIndex == value; })) {
+    if (!WaitFor([&] { return b.board().colorIndex() == value; })) {
       return state.SkipWithError("a command was lost");
     }
     // The profile is written on the client's command thread right after the change.
@@ -177,7 +177,7 @@ void BM_MqttFleetGroupMessage(benchmark::State& state) {
     s.publisher->Publish("ledboard/all/message", message);
     if (!WaitFor([&] {
           return std::all_of(boards.begin(), boards.end(),
-                             [&](const auto& b) { return b->board().m_comment == message; });
+                             [&](const auto& b) { return b->board().comment() == message; });
         })) {
       return state.SkipWithError("a board did not take the message");
     }

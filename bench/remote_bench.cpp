@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@
 #include "bench/color_counting_profile.h"
 #include "board/board.h"
 #include "board/qt_event_loop_poster.h"
+#include "remote/board_receiver.h"
 #include "settings/ini_profile.h"
 #include "settings/memory_profile.h"
 #include "settings/profile_entries.h"
@@ -53,9 +55,9 @@ class RemoteBoard {
     ini_.WriteProfileInt(pe::kDataSection, pe::kPort, 0);
     board_ = std::make_unique<CBoard>(
         CBoard::Environment{profile_, glyphs_, requests_, handOff_, sleeper_});
-    board_->StartReceiver();
+    receiver_ = StartBoardReceiver(board_->port(), profile_, board_->RemoteCommandSink(), std::cerr);
     to_.sin_family = AF_INET;
-    to_.sin_port = htons(board_->ReceiverPort());
+    to_.sin_port = htons(receiver_->BoundPort());
     to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     // Wakes the event loop now and then, so that a wait can notice a condition
@@ -64,10 +66,11 @@ class RemoteBoard {
   }
   ~RemoteBoard() {
     board_->StopWorkers();
+    receiver_.reset();
     ::close(fd_);
   }
 
-  bool ready() const { return board_->ReceiverPort() != 0 && fd_ >= 0; }
+  bool ready() const { return receiver_->BoundPort() != 0 && fd_ >= 0; }
 
   void Send(const std::string& datagram) {
     ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to_),
@@ -93,6 +96,7 @@ class RemoteBoard {
   HandOff handOff_;
   InterruptibleSleeper sleeper_;
   std::unique_ptr<CBoard> board_;
+  std::unique_ptr<CommandReceiver> receiver_;
   sockaddr_in to_{};
   int fd_ = -1;
   QTimer tick_;
@@ -119,7 +123,7 @@ void BM_ColorLatency(benchmark::State& state) {
     const std::string datagram = "<color>" + std::to_string(value);
     const Clock::time_point start = Clock::now();
     r.Send(datagram);
-    r.WaitFor([&] { return r.board().m_colorIndex == value; });
+    r.WaitFor([&] { return r.board().colorIndex() == value; });
     // The profile is written on the receiver thread right after the board change.
     while (r.profile().lastColor() != value) std::this_thread::yield();
     const double us = MicrosSince(start);
@@ -148,7 +152,7 @@ void BM_CommentLatency2040Bytes(benchmark::State& state) {
     r.Send("<comme>" + message);
     // The display text is copied and laid out in the last hand-off, after the
     // profile write.
-    r.WaitFor([&] { return r.board().m_displayText[0] == message[0]; });
+    r.WaitFor([&] { return !r.board().displayText().empty() && r.board().displayText()[0] == message[0]; });
     const double us = MicrosSince(start);
     micros.push_back(us);
     state.SetIterationTime(us / 1e6);

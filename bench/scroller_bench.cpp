@@ -25,6 +25,7 @@
 #include "board/qt_event_loop_poster.h"
 #include "settings/memory_profile.h"
 #include "settings/profile_entries.h"
+#include "tests/support/board_peer.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ void BM_StepPacing(benchmark::State& state) {
     TimingSleeper sleeper;
     auto board = std::make_unique<CBoard>(
         CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
-    board->m_comment = LongestText();
-    board->m_speed = kSpeed;
+    BoardPeer::comment(*board) = LongestText();
+    BoardPeer::speed(*board) = kSpeed;
     board->RefreshText();
     board->StartScroller();
     size_t jumpedAt = 0;
@@ -99,7 +100,7 @@ void BM_StepPacing(benchmark::State& state) {
       if (n % 50 == 25 && n != jumpedAt) {
         // Between steps, on the owner thread: the next step wraps.
         jumpedAt = n;
-        board->m_scrollPos = static_cast<uint32_t>(board->m_textWidth) + 94;
+        BoardPeer::scrollPos(*board) = static_cast<uint32_t>(board->textWidth()) + 94;
         ++wraps;
       }
     }
@@ -149,8 +150,8 @@ void BM_StepRateAtSpeedZero(benchmark::State& state) {
     TimingSleeper sleeper;
     auto board = std::make_unique<CBoard>(
         CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
-    board->m_comment = profile_entry::kDefaultComment;
-    board->m_speed = 0;
+    BoardPeer::comment(*board) = profile_entry::kDefaultComment;
+    BoardPeer::speed(*board) = 0;
     board->RefreshText();
     board->StartScroller();
     while (sleeper.count() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

@@ -18,6 +18,7 @@
 #include "settings/memory_profile.h"
 #include "settings/profile_entries.h"
 #include "window/board_window.h"
+#include "tests/support/board_peer.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ struct Board {
         if ((x * 7 + y * 3) % 11 < 4) rows[4 * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
       }
     }
-    board->m_columns.Clear();
-    for (int pen = 0; pen < 2000; pen += 2 * 34) board->m_columns.Plot(rows, 32, 32, 0, 0, pen);
-    board->m_scrollPos = 96;
+    BoardPeer::columns(*board).Clear();
+    for (int pen = 0; pen < 2000; pen += 2 * 34) BoardPeer::columns(*board).Plot(rows, 32, 32, 0, 0, pen);
+    BoardPeer::scrollPos(*board) = 96;
   }
   MemoryProfile profile;
   NoGlyphs glyphs;
@@ -102,11 +103,11 @@ void BM_PaintOneStep(benchmark::State& state) {
   window.MeasureCells();
   QImage target(window.size(), QImage::Format_RGB32);
   window.render(&target);
-  BoardPicture shown = ReadPicture(b.board->m_columns, b.board->m_scrollPos, 0);
+  BoardPicture shown = ReadPicture(b.board->columns(), b.board->scrollPos(), 0);
   int64_t cells = 0, rects = 0;
   for (auto _ : state) {
-    b.board->m_scrollPos = 96 + (b.board->m_scrollPos + 2 - 96) % 1000;
-    const BoardPicture now = ReadPicture(b.board->m_columns, b.board->m_scrollPos, 0);
+    BoardPeer::scrollPos(*b.board) = 96 + (b.board->scrollPos() + 2 - 96) % 1000;
+    const BoardPicture now = ReadPicture(b.board->columns(), b.board->scrollPos(), 0);
     const QRegion changed = ChangedCellRegion(shown, now, window.Geometry());
     rects += changed.rectCount();
     window.render(&target, QPoint(), changed);
@@ -131,20 +132,20 @@ void BM_PaintOneStepOfTheMessage(benchmark::State& state) {
   CallerThreadHandOff handOff;
   InterruptibleSleeper sleeper;
   CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
-  board.m_comment = profile_entry::kDefaultComment;
+  BoardPeer::comment(board) = profile_entry::kDefaultComment;
   board.RefreshText();
   CBoardDlg window(board);
   window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   window.MeasureCells();
   QImage target(window.size(), QImage::Format_RGB32);
   window.render(&target);
-  BoardPicture shown = ReadPicture(board.m_columns, board.m_scrollPos, 0);
-  const uint32_t pass = static_cast<uint32_t>(board.m_textWidth) + 96;
+  BoardPicture shown = ReadPicture(board.columns(), board.scrollPos(), 0);
+  const uint32_t pass = static_cast<uint32_t>(board.textWidth()) + 96;
   double area = 0;
   int64_t rects = 0;
   for (auto _ : state) {
-    board.m_scrollPos = (board.m_scrollPos + 2) % pass;
-    const BoardPicture now = ReadPicture(board.m_columns, board.m_scrollPos, 0);
+    BoardPeer::scrollPos(board) = (board.scrollPos() + 2) % pass;
+    const BoardPicture now = ReadPicture(board.columns(), board.scrollPos(), 0);
     const QRegion changed = ChangedCellRegion(shown, now, window.Geometry());
     window.render(&target, QPoint(), changed);
     for (const QRect& r : changed) area += static_cast<double>(r.width()) * r.height();

@@ -14,11 +14,29 @@ CBoard::CBoard(Environment env) : m_env(env) {
 
 CBoard::~CBoard() { StopWorkers(); }
 
-
 void CBoard::CreateDisplayFont() {
   // The old font goes first, as the font object is replaced, not kept beside the new one.
   m_font.reset();
   m_font = m_env.glyphs.CreateFont(m_logFont);
+}
+
+int CBoard::AddObserver(BoardObserver observer) {
+  m_observers.emplace_back(++m_lastObserverId, std::move(observer));
+  return m_lastObserverId;
+}
+
+void CBoard::RemoveObserver(int id) {
+  std::erase_if(m_observers, [id](const auto& entry) { return entry.first == id; });
+}
+
+BoardView CBoard::View() const {
+  return BoardView{m_comment, m_colorIndex, m_speed, m_paused != 0};
+}
+
+void CBoard::NotifyObservers(ChangeSource source) {
+  if (m_observers.empty()) return;
+  const BoardView view = View();
+  for (const auto& [id, observer] : m_observers) observer(view, source);
 }
 
 void CBoard::CopyDisplayText(const std::string& text) {
@@ -38,8 +56,9 @@ void CBoard::RefreshText() {
 void CBoard::StopWorkers() {
   m_stopping = true;
   // Wake every wait a worker may be in: the step's sleep and a pending hand-off.
+  // A command source's hand-off is refused from here on, so that its thread,
+  // freed, can be stopped and joined by its owner.
   m_env.sleeper.WakeForShutdown();
-  StopReceiver();
   m_env.handOff.Shutdown();
   std::vector<std::unique_ptr<WorkerThread>> scrollers;
   {

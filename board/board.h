@@ -1,12 +1,15 @@
 #pragma once
-// The board state and the engine operations on it.
+// The board state and the operations on it.
 //
 // The state is owned by one thread, the owner (the GUI thread in the program):
 // every member is read and written there, except those grouped below as atomic
-// or guarded by m_scrollerMutex. The scroller and the receiver are
+// or guarded by m_scrollerMutex. The scroller and the command sources are
 // worker threads that only wait (the step's sleep, the blocking read) and hand
 // each step or command to the owner through HandOff, so no lock guards the
 // state and a paint never sees a frame that a layout is rewriting.
+//
+// Everything outside the board changes it through the operations below and
+// reads it through the const accessors; tests reach inside through BoardPeer.
 //
 // The object is large (the frame alone is 786,432 bytes): create it on the heap.
 
@@ -15,11 +18,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "board/board_store.h"
+#include "board/board_view.h"
 #include "board/column_frame.h"
 #include "board/glyph_source.h"
 #include "board/hand_off.h"
@@ -28,16 +33,15 @@
 #include "board/step_sleeper.h"
 #include "board/worker_thread.h"
 
-class Profile;  // settings/profile.h
 struct RemoteCommand;
-class CommandReceiver;
+struct SettingsValues;
 class TextLayout;
 
 class CBoard {
  public:
   // The platform pieces the board works through. All must outlive the board.
   struct Environment {
-    Profile& profile;
+    BoardStore& store;  // the profile in the program
     GlyphSource& glyphs;
     OperatorRequests& requests;
     HandOff& handOff;
@@ -46,35 +50,64 @@ class CBoard {
 
   static constexpr size_t kDisplayTextSize = 2048;  // 2,047 bytes of text and a NUL
 
-  // ==== Member functions, by the file that defines them ====
-
-  // ---- board/board.cpp: construction, the text copy, the end of the workers ----
-  // Loads every setting from the profile and creates the display font.
+  // Loads every setting from the store and creates the display font.
   explicit CBoard(Environment env);
   // Stops and joins the worker threads first.
   ~CBoard();
   CBoard(const CBoard&) = delete;
   CBoard& operator=(const CBoard&) = delete;
+
+  // ==== Operations, by the file that defines them ====
+
+  // ---- board/board.cpp: the text copy, the end of the workers ----
   // Copies m_comment (at most 2,047 bytes of it) into m_displayText and lays it out.
   void RefreshText();
   // Copies text into m_displayText, cut to 2,047 bytes, and sets m_textLength.
   void CopyDisplayText(const std::string& text);
-  // Wakes and joins every worker thread; after it no worker touches the board.
-  // Called on the owner thread once its event loop no longer runs.
+  // Wakes and joins every worker thread; after it no worker touches the board,
+  // and every hand-off a command source waits in is refused. Called on the
+  // owner thread once its event loop no longer runs; a second call does nothing more.
   void StopWorkers();
   const Environment& env() const { return m_env; }
+
+  // ---- board/board.cpp: observers (owner thread) ----
+  // After every change of what View() holds, from any source, the board calls
+  // each observer with the new state. Returns the observer's id for RemoveObserver.
+  int AddObserver(BoardObserver observer);
+  void RemoveObserver(int id);
+  BoardView View() const;
+
+  // ---- board/operator_actions.cpp: what the person at the board does (owner thread) ----
+  // A left click: pauses (the scroller, woken, opens the settings dialog), or
+  // resumes a paused board.
+  void Pause();
+  void Resume();
+  // A close request: the scroller, woken, leaves its loop without the dialog.
+  void RequestClose();
+  // The quit question answered No: the board runs on.
+  void CancelClose();
+  // Quitting was confirmed, or the board was told to end.
+  void ConfirmQuit();
+
+  // ---- board/commands.cpp: the commands of every command source ----
+  // Each runs on the owner thread, changes the board and saves the setting in
+  // the same step.
+  void SetColor(int32_t colorIndex);
+  void SetSpeed(uint16_t speed);
+  // Replaces the message: it is laid out anew and scrolls in from the right.
+  void SetMessage(std::string message);
+  // One command from a command source (the UDP receiver, MQTT), on the source's
+  // thread: handed to the owner and applied there. A refused hand-off means the
+  // board is going away: nothing is applied or written. Commands are taken even
+  // while a layout waits for the operator (RunRemote).
+  void ApplyRemoteCommand(const RemoteCommand& command);
+  // ApplyRemoteCommand as the sink of a command source.
+  std::function<void(const RemoteCommand&)> RemoteCommandSink();
 
   // ---- board/layout.cpp: text layout (owner thread); the walk, the spacing and
   // the plots are TextLayout's (board/text_layout.h) ----
   // Lays m_displayText out onto the frame from column 48 and sets m_textWidth.
   void LayoutText();
-  // Each draws at pen on m_columns with m_font, advances m_penX and returns
-  // 0 (placed), 1 (glyph not available) or 2 (glyph over 32 x 32).
-  int DrawDoubleByteChar(uint16_t code, int32_t pen);
-  int DrawSingleByteChar(uint8_t ch, int32_t pen);
-  // Places one glyph bitmap at pen and advances m_penX by width + 2 + originX columns.
-  void PlotGlyph(const uint8_t* bitmap, uint16_t width, uint16_t height, int32_t originX,
-                 int32_t offsetY, int32_t pen);
   // The font chooser after a glyph failure; on OK the font is re-created and saved.
   void ChooseFontAgain();
   // The transform handed to the glyph source, built from m_rotation.
@@ -91,37 +124,61 @@ class CBoard {
   // ends. Any thread.
   void WakeScroller();
 
-  // ---- remote/receiver.cpp: the UDP receiver (socket, gate and thread are
-  // CommandReceiver's, remote/command_receiver.h) ----
-  // Starts the receiver thread unless it runs. Owner thread.
-  void StartReceiver();
-  // The receiver thread's body: CommandReceiver::ReceiveLoop.
-  void ReceiveThreadProc();
-  // One datagram through the started receiver's gate to ApplyRemoteCommand:
-  // CommandReceiver::HandleDatagram. Nothing before StartReceiver.
-  void HandleDatagram(std::string_view bytes, std::optional<uint32_t> sender);
-  // Applies one parsed command to the board and the profile. Called on the
-  // receiver's (or another command source's) thread; each change and its
-  // profile write are handed to the owner together.
-  void ApplyRemoteCommand(const RemoteCommand& command);
-  // ApplyRemoteCommand as the sink of a command source (the UDP receiver, MQTT).
-  std::function<void(const RemoteCommand&)> RemoteCommandSink();
-  // The port the receiver is bound to; 0 before it is started or bound. Any thread.
-  uint16_t ReceiverPort() const;
-
-  // ---- settings/settings_store.cpp: the settings store ----
-  // Writes the 14 "Font32" entries from m_logFont.
-  void SaveFontSettings();
-
-  // ---- settings/open_settings.cpp: the settings dialog ----
+  // ---- board/open_settings.cpp: the settings dialog ----
   // Fills, runs and applies the settings dialog. Owner thread.
   void OpenSettings();
+  // Applies what the operator changed in the dialog (chosen differs from shown)
+  // and writes it. Owner thread.
+  void ApplyDialogValues(const SettingsValues& shown, const SettingsValues& chosen);
   static std::string ToEditText(std::string text);    // LF to CR LF
   static std::string FromEditText(std::string text);  // drops every CR
 
-  // ==== Board state, by who may touch it ====
+  // ---- board/settings.cpp: the settings at start and the font's save ----
+  // Writes the 14 "Font32" entries from m_logFont.
+  void SaveFontSettings();
 
-  // ---- Owner thread only (set up by the constructor, board/board.cpp) ----
+  // ==== Accessors (owner thread, unless marked) ====
+  const ColumnFrame& columns() const { return m_columns; }
+  uint32_t scrollPos() const { return m_scrollPos; }
+  int32_t colorIndex() const { return m_colorIndex; }
+  uint16_t speed() const { return m_speed; }
+  const std::string& comment() const { return m_comment; }
+  int32_t port() const { return m_port; }
+  const LOGFONT& logFont() const { return m_logFont; }
+  const DisplayFont* font() const { return m_font.get(); }
+  int32_t rotation() const { return m_rotation; }
+  int32_t penX() const { return m_penX; }
+  int32_t textWidth() const { return m_textWidth; }
+  std::string_view displayText() const {
+    return {m_displayText, static_cast<size_t>(m_textLength)};
+  }
+  bool settingsOpen() const { return m_settingsOpen; }
+  // Any thread.
+  bool paused() const { return m_paused != 0; }
+  bool closing() const { return m_closing != 0; }
+  bool quitConfirmed() const { return m_quitConfirmed; }
+  bool scrollerRecorded() const;
+
+ private:
+  friend class BoardPeer;  // tests/support/board_peer.h
+
+  // ---- board/settings.cpp ----
+  void LoadSettings();
+  // ---- board/board.cpp ----
+  void CreateDisplayFont();
+  void NotifyObservers(ChangeSource source);
+  // ---- board/layout.cpp ----
+  // Warns, lets the operator choose another font and clears the frame for a new start.
+  void HandleGlyphFailure(int result);
+  // Lays out m_comment after a remote command replaced it.
+  void LayOutNewMessage();
+  // ---- board/scroller.cpp ----
+  void ReapFinishedScrollers();  // with m_scrollerMutex held
+
+  // ---- Constant after construction ----
+  Environment m_env;
+
+  // ---- Owner thread only (set up by the constructor) ----
   std::unique_ptr<DisplayFont> m_font;  // null after a glyph failure until a font is chosen
   LOGFONT m_logFont;
   uint32_t m_scrollPos = 0;     // frame word shown in the leftmost LED column (even)
@@ -133,10 +190,14 @@ class CBoard {
   int32_t m_penX = 0;           // layout pen, in frame words
   int32_t m_textWidth = 0;      // width of the last layout, in frame words
   bool m_settingsOpen = false;  // the settings dialog is open
-  WorkerThread* m_pReceiveThread = nullptr;  // the receiver, once started
   ColumnFrame m_columns;
   std::string m_comment;                 // the message: Shift-JIS bytes, bare LF line breaks
   char m_displayText[kDisplayTextSize];  // NUL-terminated copy of m_comment for the layout
+  bool m_layingOut = false;     // a layout is under way (maybe waiting for the operator)
+  bool m_textReplaced = false;  // a newer message replaced its text meanwhile
+  bool m_layoutPosted = false;  // a layout of a new message is scheduled
+  std::vector<std::pair<int, BoardObserver>> m_observers;
+  int m_lastObserverId = 0;
 
   // ---- Any thread, atomic ----
   std::atomic<int32_t> m_closing{0};  // the quit question is open, or quitting was confirmed
@@ -144,43 +205,10 @@ class CBoard {
   // Quitting was confirmed (or the board was told to end): a layout asks the
   // operator nothing more and ends, so that the run can end.
   std::atomic<bool> m_quitConfirmed{false};
-
-  // ---- Guarded by m_scrollerMutex (board/scroller.cpp) ----
-  WorkerThread* m_pScrollThread = nullptr;  // the recorded scroller
-
- private:
-  // ---- board/board.cpp ----
-  void CreateDisplayFont();
-  // ---- settings/settings_store.cpp ----
-  void LoadSettings();
-  // ---- board/layout.cpp ----
-  // Takes a draw's pen into m_penX and drops the font after a failure; returns result.
-  int PenAfter(const TextLayout& layout, int result);
-  // Warns, lets the operator choose another font and clears the frame for a new start.
-  void HandleGlyphFailure(int result);
-  // Lays out m_comment after a remote command replaced it.
-  void LayOutNewMessage();
-  // ---- board/scroller.cpp ----
-  void ReapFinishedScrollers();  // with m_scrollerMutex held
-  // ---- remote/receiver.cpp ----
-  // Wakes the receiver's blocking read and joins it.
-  void StopReceiver();
-
-  // ---- Constant after construction ----
-  Environment m_env;
-
-  // ---- Owner thread only ----
-  // The receiver, once started. A shared_ptr because its deleter is fixed where
-  // it is made (remote/receiver.cpp), so board/ needs no definition of the class.
-  std::shared_ptr<CommandReceiver> m_receiver;
-  bool m_layingOut = false;     // a layout is under way (maybe waiting for the operator)
-  bool m_textReplaced = false;  // a newer message replaced its text meanwhile
-  bool m_layoutPosted = false;  // a layout of a new message is scheduled
-
-  // ---- Any thread, atomic ----
   std::atomic<bool> m_stopping{false};  // StopWorkers has begun: no worker starts
 
-  // ---- Guarded by m_scrollerMutex ----
-  std::mutex m_scrollerMutex;
+  // ---- Guarded by m_scrollerMutex (board/scroller.cpp) ----
+  mutable std::mutex m_scrollerMutex;
+  WorkerThread* m_pScrollThread = nullptr;  // the recorded scroller
   std::vector<std::unique_ptr<WorkerThread>> m_scrollers;  // every scroller not yet joined
 };

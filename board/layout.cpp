@@ -16,33 +16,6 @@ constexpr int kPlaced = TextLayout::kPlaced;
 
 MAT2 CBoard::GlyphTransform() const { return RotationTransform(m_rotation); }
 
-// The draw operations on the board's frame, font and pen. A failed glyph drops
-// the display font, so that the next layout warns at once until one is chosen.
-int CBoard::DrawDoubleByteChar(uint16_t code, int32_t pen) {
-  TextLayout layout(m_columns, m_font.get(), GlyphTransform(), m_penX);
-  const int result = layout.DrawDoubleByteChar(code, pen);
-  return PenAfter(layout, result);
-}
-
-int CBoard::DrawSingleByteChar(uint8_t ch, int32_t pen) {
-  TextLayout layout(m_columns, m_font.get(), GlyphTransform(), m_penX);
-  const int result = layout.DrawSingleByteChar(ch, pen);
-  return PenAfter(layout, result);
-}
-
-void CBoard::PlotGlyph(const uint8_t* bitmap, uint16_t width, uint16_t height, int32_t originX,
-                       int32_t offsetY, int32_t pen) {
-  TextLayout layout(m_columns, m_font.get(), GlyphTransform(), m_penX);
-  layout.PlotGlyph(bitmap, width, height, originX, offsetY, pen);
-  m_penX = layout.Pen();
-}
-
-int CBoard::PenAfter(const TextLayout& layout, int result) {
-  m_penX = layout.Pen();
-  if (result != kPlaced) m_font.reset();
-  return result;
-}
-
 void CBoard::ChooseFontAgain() {
   if (!m_env.requests.ChooseFont(m_logFont)) return;  // cancelled: still no font
   CreateDisplayFont();

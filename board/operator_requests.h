@@ -9,7 +9,7 @@
 
 #include "board/log_font.h"
 
-// The settings dialog's values (settings/settings_values.h).
+// The settings dialog's values (board/settings_values.h).
 struct SettingsValues;
 
 class OperatorRequests {

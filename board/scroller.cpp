@@ -31,6 +31,11 @@ void CBoard::StartScroller() {
 
 void CBoard::WakeScroller() { m_env.sleeper.Wake(); }
 
+bool CBoard::scrollerRecorded() const {
+  std::lock_guard lock(m_scrollerMutex);
+  return m_pScrollThread != nullptr;
+}
+
 void CBoard::ReapFinishedScrollers() {
   std::erase_if(m_scrollers, [](const std::unique_ptr<WorkerThread>& w) {
     if (!w->finished) return false;

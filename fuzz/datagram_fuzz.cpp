@@ -28,6 +28,7 @@
 #include "remote/datagram.h"
 #include "settings/memory_profile.h"
 #include "settings/profile_entries.h"
+#include "tests/support/board_peer.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ struct Observed {
 };
 
 Observed Observe(const CBoard& board, const MemoryProfile& profile) {
-  return {board.m_colorIndex, board.m_speed,     board.m_comment,
-          board.m_textWidth,  board.m_scrollPos, profile.writes().size()};
+  return {board.colorIndex(), board.speed(),     board.comment(),
+          board.textWidth(),  board.scrollPos(), profile.writes().size()};
 }
 
 // The profile's writes are the ones before and one more, of entry with value.
@@ -65,22 +66,20 @@ void CheckOneWrite(const MemoryProfile& profile, size_t before, const char* entr
 // The laid-out text lights nothing past its width (checked over a few cells,
 // where a glyph drawn past the pen would show).
 bool NothingLitPastTheText(const CBoard& board) {
-  const int64_t end = ColumnFrame::kLeadInWords + int64_t{board.m_textWidth};
+  const int64_t end = ColumnFrame::kLeadInWords + int64_t{board.textWidth()};
   for (int64_t word = end; word < end + 256; ++word) {
-    if (board.m_columns.Word(word) != 0) return false;
+    if (board.columns().Word(word) != 0) return false;
   }
   return true;
 }
 
 void CheckComment(const CBoard& board, const std::string& message) {
-  FUZZ_CHECK(board.m_comment == message);
-  FUZZ_CHECK(board.m_textLength == static_cast<int32_t>(message.size()));
-  FUZZ_CHECK(std::memcmp(board.m_displayText, message.data(), message.size()) == 0);
-  FUZZ_CHECK(board.m_displayText[message.size()] == '\0');
-  FUZZ_CHECK(board.m_scrollPos == 0);
-  FUZZ_CHECK(board.m_penX == 0);
-  FUZZ_CHECK(board.m_textWidth % 2 == 0);
-  FUZZ_CHECK(board.m_font != nullptr);  // the default font has every glyph
+  FUZZ_CHECK(board.comment() == message);
+  FUZZ_CHECK(board.displayText() == std::string_view(message));
+  FUZZ_CHECK(board.scrollPos() == 0);
+  FUZZ_CHECK(board.penX() == 0);
+  FUZZ_CHECK(board.textWidth() % 2 == 0);
+  FUZZ_CHECK(board.font() != nullptr);  // the default font has every glyph
   FUZZ_CHECK(NothingLitPastTheText(board));
 }
 
@@ -93,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InterruptibleSleeper sleeper;
   auto board = std::make_unique<CBoard>(
       CBoard::Environment{profile, RealGlyphs(), requests, handOff, sleeper});
-  board->m_closing = 1;
+  BoardPeer::closing(*board) = 1;
   // Never started: its gate and sink are used from this thread.
   CommandReceiver receiver(0, AllowList(), board->RemoteCommandSink(), std::cerr);
 
@@ -114,13 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       previous = text;
       switch (command.kind) {
         case RemoteCommand::Kind::kColor:
-          FUZZ_CHECK(board->m_colorIndex == command.value);
+          FUZZ_CHECK(board->colorIndex() == command.value);
           CheckOneWrite(profile, before.writes, pe::kColor, command.value);
           expected.color = command.value;
           ++expected.writes;
           break;
         case RemoteCommand::Kind::kSpeed:
-          FUZZ_CHECK(board->m_speed == command.value);
+          FUZZ_CHECK(board->speed() == command.value);
           CheckOneWrite(profile, before.writes, pe::kSpeed, command.value);
           expected.speed = static_cast<uint16_t>(command.value);
           ++expected.writes;
@@ -129,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           CheckComment(*board, command.text);
           CheckOneWrite(profile, before.writes, pe::kComment, command.text);
           expected.comment = command.text;
-          expected.textWidth = board->m_textWidth;
+          expected.textWidth = board->textWidth();
           expected.scrollPos = 0;
           ++expected.writes;
           break;

@@ -44,10 +44,6 @@ int32_t ParseDecimal(std::string_view value) {
   return static_cast<int32_t>(number);  // modular since C++20
 }
 
-uint16_t SpeedFromValue(int32_t value) {
-  return static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
-}
-
 RemoteCommand ParseCommand(std::string_view text) {
   RemoteCommand command;
   if (text.size() < kTagLength) return command;

@@ -5,9 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "board/remote_command.h"
 
 // At most this many bytes of a datagram are read; the rest is lost.
 inline constexpr size_t kDatagramReadLimit = 2047;
@@ -19,19 +20,6 @@ inline constexpr size_t kMaxValueLength = kDatagramReadLimit - kTagLength;
 inline constexpr char kColorTag[] = "<color>";
 inline constexpr char kSpeedTag[] = "<speed>";
 inline constexpr char kCommentTag[] = "<comme>";
-
-struct RemoteCommand {
-  enum class Kind { kNone, kColor, kSpeed, kComment };
-  Kind kind = Kind::kNone;
-  int32_t value = 0;  // kColor: the colour index; kSpeed: already cut to 16 bits
-  std::string text;   // kComment: the new message, Shift-JIS bytes as they came
-
-  friend bool operator==(const RemoteCommand&, const RemoteCommand&) = default;
-};
-
-// Where a command source (the UDP receiver, the MQTT link) hands each command it
-// takes. Called on the source's own thread; may block until the command is applied.
-using CommandSink = std::function<void(const RemoteCommand&)>;
 
 // The text of a datagram: its bytes up to the first NUL, of at most the first
 // kDatagramReadLimit bytes.
@@ -45,9 +33,6 @@ bool SameDatagramText(std::string_view a, std::string_view b);
 // the C locale: leading white space skipped, one optional sign, digits up to the
 // first other byte; no digits give 0; a number too large wraps around in 32 bits.
 int32_t ParseDecimal(std::string_view value);
-
-// The speed the board keeps for a number: its low 16 bits.
-uint16_t SpeedFromValue(int32_t value);
 
 // The command a datagram text carries; kNone for anything that does not start
 // with one of the tags exactly (letter case included).

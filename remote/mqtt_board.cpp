@@ -1,35 +1,42 @@
 #include "remote/mqtt_board.h"
 
 #include <iostream>
+#include <utility>
 
 #include "board/board.h"
+#include "settings/profile.h"
 
-std::optional<BoardView> BoardViewOf(CBoard& board) {
-  BoardView view;
-  // Read as a remote command's work, so that the link, which reads the board
-  // before and after each command, goes on while a font warning is open.
-  const bool ran = board.env().handOff.RunRemote([&] {
-    view.message = board.m_comment;
-    view.color = board.m_colorIndex;
-    view.speed = board.m_speed;
-    view.paused = board.m_paused.load() != 0;
-  });
-  if (!ran) return std::nullopt;
-  return view;
-}
+namespace {
 
-std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, const std::string& profileId,
+// The link as one of the board's observers: every new state is handed to it,
+// from the link's making until it goes.
+class BoardMqttLink : public MqttLink {
+ public:
+  BoardMqttLink(CBoard& board, MqttSettings settings, Report report)
+      : MqttLink(std::move(settings), board.RemoteCommandSink(), board.View(), std::move(report)),
+        board_(board),
+        observer_(board.AddObserver(
+            [this](const BoardView& view, ChangeSource) { StateChanged(view); })) {}
+  ~BoardMqttLink() override { board_.RemoveObserver(observer_); }
+
+ private:
+  CBoard& board_;
+  const int observer_;
+};
+
+}  // namespace
+
+std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, Profile& profile,
+                                         const std::string& profileId,
                                          MqttLink::Report report) {
   if (!report) report = [](const std::string& line) { std::cerr << line << "\n"; };
-  const MqttSettingsRead read = ReadMqttSettings(board.env().profile, LocalHostName(), profileId);
+  const MqttSettingsRead read = ReadMqttSettings(profile, LocalHostName(), profileId);
   if (!read.problem.empty()) {
     report("ledboard: profile section [MQTT]: " + read.problem + "; MQTT is off");
     return nullptr;
   }
   if (!read.settings) return nullptr;
-  auto link = std::make_unique<MqttLink>(
-      *read.settings, board.RemoteCommandSink(),
-      [&board] { return BoardViewOf(board); }, std::move(report));
+  auto link = std::make_unique<BoardMqttLink>(board, *read.settings, std::move(report));
   link->Start();
   return link;
 }

@@ -28,13 +28,13 @@ void InitLibraryOnce() {
 
 }  // namespace
 
-MqttLink::MqttLink(MqttSettings settings, Sink sink, Snapshot snapshot, Report report)
+MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, Report report)
     : settings_(std::move(settings)),
       sink_(std::move(sink)),
-      snapshot_(std::move(snapshot)),
       report_(std::move(report)),
       statusTopic_(settings_.topic + "/status"),
-      stateTopic_(settings_.topic + "/state") {
+      stateTopic_(settings_.topic + "/state"),
+      latest_(std::move(initial)) {
   InitLibraryOnce();
   client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
   if (client_ == nullptr) return;
@@ -71,6 +71,20 @@ void MqttLink::Stop() {
   stopWake_.notify_all();
   if (network_.joinable()) network_.join();
   if (commands_.joinable()) commands_.join();
+}
+
+void MqttLink::StateChanged(BoardView view) {
+  {
+    std::lock_guard lock(mutex_);
+    latest_ = std::move(view);
+    stateChanged_ = true;
+  }
+  wake_.notify_all();
+}
+
+BoardView MqttLink::LatestState() const {
+  std::lock_guard lock(mutex_);
+  return latest_;
 }
 
 bool MqttLink::Connected() const {
@@ -221,33 +235,38 @@ void MqttLink::CommandLoop() {
   for (;;) {
     std::optional<Incoming> incoming;
     bool republish = false;
+    bool changed = false;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, kStatePoll, [this] { return stopping_ || !queue_.empty() || republish_; });
+      wake_.wait(lock, [this] {
+        return stopping_ || !queue_.empty() || republish_ || stateChanged_;
+      });
       if (stopping_) return;
       if (!queue_.empty()) {
         incoming = std::move(queue_.front());
         queue_.pop_front();
       }
       republish = std::exchange(republish_, false);
+      changed = std::exchange(stateChanged_, false);
     }
+    // A command's own change comes back through StateChanged before the sink
+    // returns, and is published by the next turn if not by this one.
     if (incoming) Handle(*incoming);
-    if (std::optional<BoardView> view = snapshot_()) PublishState(*view, {}, republish);
+    if (republish || changed) PublishState(LatestState(), {}, republish);
   }
 }
 
 void MqttLink::Handle(const Incoming& incoming) {
   std::variant<RemoteCommand, RejectedCommand> parsed = CommandFromMqtt(incoming.level, incoming.payload);
   if (const auto* rejected = std::get_if<RejectedCommand>(&parsed)) {
-    if (std::optional<BoardView> view = snapshot_()) PublishState(*view, rejected->reason, true);
+    PublishState(LatestState(), rejected->reason, true);
     return;
   }
   const RemoteCommand& command = std::get<RemoteCommand>(parsed);
   if (command.kind == RemoteCommand::Kind::kNone) return;
   // A value the board already holds writes nothing: retained commands come
   // again at every start and reconnect.
-  const std::optional<BoardView> before = snapshot_();
-  if (!before || CommandChangesNothing(command, *before)) return;
+  if (CommandChangesNothing(command, LatestState())) return;
   sink_(command);
 }
 

@@ -10,8 +10,10 @@
 // The command thread takes the queued commands one at a time, leaves out those
 // that would change nothing, hands the others to the sink (the same path as a
 // UDP command, profile writes included) and publishes <topic>/state whenever
-// the board's state changed, from whatever source: after each command, and on
-// a short poll of the snapshot for the changes made elsewhere (UDP, dialog).
+// the board's state changed, from whatever source: the board's owner hands
+// each new state to StateChanged, and the command thread publishes it at once.
+// Nothing wakes the command thread but a command, a new state, a new session
+// or the stop.
 //
 // <topic>/status is "online" while connected and "offline" otherwise, through a
 // clean stop or the broker's last will. Both it and the state are retained.
@@ -36,17 +38,13 @@ class MqttLink {
  public:
   // Applies one command. Called on the command thread; may block until applied.
   using Sink = CommandSink;
-  // What the board shows now; nullopt once the board no longer answers.
-  using Snapshot = std::function<std::optional<BoardView>()>;
   // One line for the operator (the connection failed, and why).
   using Report = std::function<void(const std::string&)>;
 
-  // How often the command thread looks for changes made by other sources.
-  static constexpr std::chrono::milliseconds kStatePoll{200};
-
-  MqttLink(MqttSettings settings, Sink sink, Snapshot snapshot, Report report);
+  // initial is what the board shows when the link is made.
+  MqttLink(MqttSettings settings, Sink sink, BoardView initial, Report report);
   // Stops first.
-  ~MqttLink();
+  virtual ~MqttLink();
   MqttLink(const MqttLink&) = delete;
   MqttLink& operator=(const MqttLink&) = delete;
 
@@ -56,6 +54,10 @@ class MqttLink {
   // second. A command thread blocked in the sink must be freed by the sink's
   // owner first (the board's hand-off shutting down).
   void Stop();
+
+  // What the board shows now, after a change from any source. Any thread; the
+  // state is queued and published by the command thread.
+  void StateChanged(BoardView view);
 
   bool Connected() const;
   const MqttSettings& settings() const { return settings_; }
@@ -77,6 +79,8 @@ class MqttLink {
   void PublishRetained(const std::string& topic, const std::string& payload);
   // Command thread: publishes the state when it differs from the last published.
   void PublishState(const BoardView& view, const std::string& rejected, bool force);
+  // The state last given to StateChanged.
+  BoardView LatestState() const;
   void Handle(const Incoming& incoming);
   // The command level of topic, or empty for another topic.
   std::string LevelOf(const std::string& topic) const;
@@ -84,7 +88,6 @@ class MqttLink {
   // Constant after construction.
   const MqttSettings settings_;
   const Sink sink_;
-  const Snapshot snapshot_;
   const Report report_;
   const std::string statusTopic_;
   const std::string stateTopic_;
@@ -106,6 +109,8 @@ class MqttLink {
   bool stopping_ = false;              // guarded by mutex_
   bool connected_ = false;             // guarded by mutex_
   bool republish_ = false;             // guarded by mutex_: a new session wants the state again
+  BoardView latest_;                   // guarded by mutex_: the board's state as last given
+  bool stateChanged_ = false;          // guarded by mutex_: latest_ is not published yet
 
   std::thread network_;
   std::thread commands_;

@@ -9,19 +9,10 @@
 #include <variant>
 #include <vector>
 
+#include "board/board_view.h"
 #include "board/led_colors.h"
 #include "remote/datagram.h"
 #include "remote/mqtt_settings.h"
-
-// What the board shows, as the state topic reports it.
-struct BoardView {
-  std::string message;  // Shift-JIS bytes, as the board holds them
-  int32_t color = 0;
-  uint16_t speed = 0;
-  bool paused = false;
-
-  friend bool operator==(const BoardView&, const BoardView&) = default;
-};
 
 // The command levels under a base topic.
 inline constexpr const char* kMqttCommandLevels[] = {"color", "speed", "message", "command"};

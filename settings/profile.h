@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "board/board_store.h"
+
 // What a read found of one entry.
 enum class EntryState {
   kMissing,     // no such entry in a profile that was read (or no profile yet)
@@ -27,9 +29,10 @@ struct ProfileEntryWrite {
   std::variant<int32_t, std::string> value;
 };
 
-class Profile {
+// A profile is the board's store: the board's settings and their entries are
+// settings/settings_store.cpp's.
+class Profile : public BoardStore {
  public:
-  virtual ~Profile() = default;
 
   virtual int32_t GetProfileInt(std::string_view section, std::string_view entry,
                                 int32_t defaultValue) = 0;
@@ -51,4 +54,12 @@ class Profile {
   // write them in one replacement, so that a kill never leaves some of them new.
   virtual bool WriteProfileEntries(std::string_view section,
                                    const std::vector<ProfileEntryWrite>& entries);
+
+  // The board's settings (settings/settings_store.cpp).
+  BoardSettings LoadBoardSettings() final;
+  void SaveFont(const LOGFONT& font) final;
+  void SaveMessage(const std::string& message) final;
+  void SaveSpeed(uint16_t speed) final;
+  void SaveColor(int32_t colorIndex) final;
+  void SavePort(int32_t port) final;
 };

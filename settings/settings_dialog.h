@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "settings/settings_values.h"
+#include "board/settings_values.h"
 #include "window/font_chooser.h"
 
 class QAbstractButton;

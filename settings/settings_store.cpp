@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "board/board.h"
+#include "board/remote_command.h"
 #include "settings/profile_entries.h"
 
 namespace {
@@ -66,21 +66,28 @@ BoardSettings LoadBoardSettings(Profile& p) {
   BoardSettings s;
   s.logFont = LoadFontSettings(p);
   s.comment = p.GetProfileString(pe::kDataSection, pe::kComment, pe::kDefaultComment);
-  s.speed = static_cast<uint16_t>(p.GetProfileInt(pe::kDataSection, pe::kSpeed, pe::kDefaultSpeed));
+  s.speed = SpeedFromValue(p.GetProfileInt(pe::kDataSection, pe::kSpeed, pe::kDefaultSpeed));
   s.colorIndex = p.GetProfileInt(pe::kDataSection, pe::kColor, pe::kDefaultColor);
   s.port = p.GetProfileInt(pe::kDataSection, pe::kPort, pe::kDefaultPort);
   return s;
 }
 
-// CBoard's settings members, here beside what they forward to.
-void CBoard::LoadSettings() {
-  BoardSettings settings = LoadBoardSettings(m_env.profile);
-  m_logFont = settings.logFont;
-  CreateDisplayFont();
-  m_comment = std::move(settings.comment);
-  m_speed = settings.speed;
-  m_colorIndex = settings.colorIndex;
-  m_port = settings.port;
+// The profile as the board's store: the entries of section "Data" one by one,
+// the font record in one write.
+BoardSettings Profile::LoadBoardSettings() { return ::LoadBoardSettings(*this); }
+
+void Profile::SaveFont(const LOGFONT& font) { ::SaveFontSettings(*this, font); }
+
+void Profile::SaveMessage(const std::string& message) {
+  WriteProfileString(pe::kDataSection, pe::kComment, message);
 }
 
-void CBoard::SaveFontSettings() { ::SaveFontSettings(m_env.profile, m_logFont); }
+void Profile::SaveSpeed(uint16_t speed) {
+  WriteProfileInt(pe::kDataSection, pe::kSpeed, int32_t{speed});
+}
+
+void Profile::SaveColor(int32_t colorIndex) {
+  WriteProfileInt(pe::kDataSection, pe::kColor, colorIndex);
+}
+
+void Profile::SavePort(int32_t port) { WriteProfileInt(pe::kDataSection, pe::kPort, port); }

@@ -7,17 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "board/board_store.h"
 #include "board/log_font.h"
 #include "settings/profile.h"
-
-// Everything the board reads at its start.
-struct BoardSettings {
-  LOGFONT logFont;
-  std::string comment;  // Shift-JIS bytes, bare LF line breaks
-  uint16_t speed = 0;
-  int32_t colorIndex = 0;
-  int32_t port = 0;
-};
 
 // The font record from the 14 "Font32" entries.
 LOGFONT LoadFontSettings(Profile& profile);

@@ -60,9 +60,9 @@ int CBoardDlg::DoModal() {
 bool CBoardDlg::OnInitDialog() {
   PlaceOnScreen();
   MeasureCells();
-  // The receiver first: a font warning of the first layout must not keep remote
-  // commands out, so that a board that nobody stands at can be put right.
-  m_board.StartReceiver();
+  // The command sources run already (the application starts them first): a font
+  // warning of the first layout does not keep remote commands out, so that a
+  // board that nobody stands at can be put right.
   m_board.RefreshText();
   // The operator quit from the first layout's font warning: nothing more starts.
   if (m_quitConfirmed) return true;
@@ -129,14 +129,14 @@ void CBoardDlg::MeasureCells() {
 }
 
 void CBoardDlg::RequestRepaint() {
-  const BoardPicture now = ReadPicture(m_board.m_columns, m_board.m_scrollPos, m_board.m_colorIndex);
+  const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), m_board.colorIndex());
   const QRegion changed = m_canvas.Outdated(now);
   if (!changed.isEmpty()) update(ToLogical(changed));
 }
 
 void CBoardDlg::paintEvent(QPaintEvent* event) {
   // Painting only reads the board state.
-  const BoardPicture now = ReadPicture(m_board.m_columns, m_board.m_scrollPos, m_board.m_colorIndex);
+  const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), m_board.colorIndex());
   const QRegion outdated = m_canvas.Outdated(now);
   m_canvas.Update(now, m_images);
   QPainter painter(this);
@@ -171,15 +171,12 @@ void CBoardDlg::mousePressEvent(QMouseEvent* event) {
 
 void CBoardDlg::OnLButtonDown() {
   if (m_quitConfirmed) return;
-  if (m_board.m_paused == 0) {
-    // The scroller, woken from its sleep, sees the flag and opens the settings dialog.
-    m_board.m_paused = 1;
-    m_board.WakeScroller();
+  if (!m_board.paused()) {
+    m_board.Pause();
     m_board.env().requests.ShowCursor(true);
   } else {
-    m_board.m_paused = 0;
     m_board.env().requests.ShowCursor(false);
-    m_board.StartScroller();
+    m_board.Resume();
   }
 }
 
@@ -208,9 +205,7 @@ void CBoardDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CBoardDlg::OnClose() {
-  // The scroller, woken from its sleep, leaves its loop without the settings dialog.
-  m_board.m_closing = 1;
-  m_board.WakeScroller();
+  m_board.RequestClose();
   bool yes;
   {
     m_asking = true;
@@ -227,16 +222,14 @@ void CBoardDlg::OnClose() {
     ConfirmQuit();
     return;
   }
-  m_board.m_closing = 0;
   m_board.env().requests.ShowCursor(false);
-  if (m_board.m_paused == 0) m_board.StartScroller();
+  m_board.CancelClose();
 }
 
 void CBoardDlg::ConfirmQuit() {
-  if (m_quitConfirmed && m_board.m_quitConfirmed) return;
+  if (m_quitConfirmed && m_board.quitConfirmed()) return;
   m_quitConfirmed = true;
-  m_board.m_closing = 1;
-  m_board.m_quitConfirmed = true;
+  m_board.ConfirmQuit();
   emit quitConfirmed();
   OnCommand(kIdCancel);
 }
@@ -253,7 +246,7 @@ void CBoardDlg::EndAsConfirmedQuit() {
 }
 
 bool CBoardDlg::OnCommand(int command) {
-  if ((command == kIdOk || command == kIdCancel) && m_board.m_closing == 0) return true;
+  if ((command == kIdOk || command == kIdCancel) && !m_board.closing()) return true;
   QTimer::singleShot(kQuitDelayMs, this, [this, command] {
     m_runEnded = true;
     if (command == kIdOk) QDialog::accept();

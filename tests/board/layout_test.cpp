@@ -10,6 +10,7 @@
 
 #include "settings/profile_entries.h"
 #include "tests/support/board_fixture.h"
+#include "tests/support/board_peer.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ TEST_P(Spacing, GivesTheWidthAndAsksForTheGlyphs) {
   BoardFixture f;
   CBoard& board = f.Build();
   f.SetMessage(c.text);
-  EXPECT_EQ(board.m_textWidth, c.width);
-  EXPECT_EQ(board.m_penX, 0);
+  EXPECT_EQ(board.textWidth(), c.width);
+  EXPECT_EQ(board.penX(), 0);
   EXPECT_EQ(f.glyphs.state.requests, c.asked);
   EXPECT_TRUE(f.requests.warnings.empty());
 }
@@ -83,7 +84,7 @@ TEST(Layout, TheSecondGlyphsCellFollowsTheSpaceAndTheFirstAdvance) {
   for (int col = 48; col < 48 + 40; ++col) {
     const bool expectInk = (col >= 49 && col < 59) || (col >= bInk && col < bInk + 10);
     // Row 4 is the fake glyph's top row (ascent 28 - origin y 24).
-    EXPECT_EQ(board.m_columns.Lit(2 * col, 0, 4), expectInk) << "column " << col;
+    EXPECT_EQ(board.columns().Lit(2 * col, 0, 4), expectInk) << "column " << col;
   }
 }
 
@@ -112,11 +113,11 @@ TEST(Layout, GlyphsUpTo32By32ArePlacedLargerOnesAreRefused) {
     f.SetMessage("W");
     if (c.placed) {
       EXPECT_TRUE(f.requests.warnings.empty());
-      EXPECT_EQ(board.m_textWidth, 2 * c.width + 4);
+      EXPECT_EQ(board.textWidth(), 2 * c.width + 4);
     } else {
       ASSERT_EQ(f.requests.warnings.size(), 1u) << c.width << "x" << c.height;
       EXPECT_EQ(f.requests.warnings[0], "電光掲示板|フォントが大きすぎます。");
-      EXPECT_EQ(board.m_textWidth, kGlyphAdvance);  // laid out again with the new font
+      EXPECT_EQ(board.textWidth(), kGlyphAdvance);  // laid out again with the new font
     }
   }
 }
@@ -133,8 +134,8 @@ TEST(Layout, AFailureAtTheFifthCharacterStartsOverWithTheChosenFont) {
   ASSERT_EQ(f.requests.warnings.size(), 1u);
   EXPECT_EQ(f.requests.warnings[0], "電光掲示板|他のフォントを選んでください。");
   EXPECT_EQ(f.requests.cursorCounter, 1);  // the pointer was shown for the warning
-  EXPECT_EQ(board.m_logFont, chosen);
-  EXPECT_EQ(board.m_textWidth, 6 * (2 * 20 + 4));
+  EXPECT_EQ(board.logFont(), chosen);
+  EXPECT_EQ(board.textWidth(), 6 * (2 * 20 + 4));
 
   // The frame is exactly a fresh layout of the text in the chosen font.
   BoardFixture fresh;
@@ -142,8 +143,8 @@ TEST(Layout, AFailureAtTheFifthCharacterStartsOverWithTheChosenFont) {
   fresh.profile.Set(profile_entry::kFontSection, profile_entry::kFaceName, std::string("wide"));
   CBoard& reference = fresh.Build();
   fresh.SetMessage("ABCDEF");
-  for (int64_t w = 0; w < 96 + board.m_textWidth + 64; ++w) {
-    ASSERT_EQ(board.m_columns.Word(w), reference.m_columns.Word(w)) << "word " << w;
+  for (int64_t w = 0; w < 96 + board.textWidth() + 64; ++w) {
+    ASSERT_EQ(board.columns().Word(w), reference.columns().Word(w)) << "word " << w;
   }
 
   // The chosen font was saved: all 14 font entries, the face name last.
@@ -164,15 +165,15 @@ TEST(Layout, AfterACancelledChooserOnlyBlanksLayOutAndOtherCharactersWarnAgain) 
   // Cancel, warning again (no font at all now), cancel, then a font that works.
   EXPECT_EQ(f.requests.warnings.size(), 3u);
   EXPECT_EQ(f.requests.chooserOpenedOn.size(), 3u);
-  EXPECT_EQ(board.m_textWidth, kGlyphAdvance);
+  EXPECT_EQ(board.textWidth(), kGlyphAdvance);
   EXPECT_EQ(f.profile.writes().size(), 14u);  // only the confirmed font was saved
 
   // With no font, blanks still lay out without any warning.
   f.requests.warnings.clear();
-  board.m_font.reset();
+  BoardPeer::font(board).reset();
   f.SetMessage(" \r\n\t\x81\x40");
   EXPECT_TRUE(f.requests.warnings.empty());
-  EXPECT_EQ(board.m_textWidth, 32 + 4 * 64);
+  EXPECT_EQ(board.textWidth(), 32 + 4 * 64);
 }
 
 TEST(Layout, AnAbsentFontAtStartBringsTheWarningAtTheFirstGlyph) {
@@ -181,11 +182,11 @@ TEST(Layout, AnAbsentFontAtStartBringsTheWarningAtTheFirstGlyph) {
                 std::string(FakeGlyphSource::kAbsentFace));
   f.requests.fontAnswers.push_back(FontNamed("good"));
   CBoard& board = f.Build();
-  EXPECT_EQ(board.m_font, nullptr);
+  EXPECT_EQ(board.font(), nullptr);
   f.SetMessage("x");
   ASSERT_EQ(f.requests.warnings.size(), 1u);
   EXPECT_EQ(f.requests.warnings[0], "電光掲示板|他のフォントを選んでください。");
-  EXPECT_NE(board.m_font, nullptr);
+  EXPECT_NE(board.font(), nullptr);
 }
 
 TEST(Layout, AQuitConfirmedDuringTheWarningOrBeforeEndsTheLayoutWithoutAskingAgain) {
@@ -196,13 +197,13 @@ TEST(Layout, AQuitConfirmedDuringTheWarningOrBeforeEndsTheLayoutWithoutAskingAga
     f.profile.Set(profile_entry::kFontSection, profile_entry::kFaceName,
                   std::string(FakeGlyphSource::kAbsentFace));
     CBoard& board = f.Build();
-    board.m_quitConfirmed = beforeTheLayout;
-    f.requests.duringWarning = [&board] { board.m_quitConfirmed = true; };
+    BoardPeer::quitConfirmed(board) = beforeTheLayout;
+    f.requests.duringWarning = [&board] { BoardPeer::quitConfirmed(board) = true; };
     f.SetMessage("xy");
     EXPECT_EQ(f.requests.warnings.size(), beforeTheLayout ? 0u : 1u);
     EXPECT_EQ(f.requests.chooserOpenedOn.size(), beforeTheLayout ? 0u : 1u);
-    EXPECT_EQ(board.m_textWidth, 0);
-    EXPECT_EQ(board.m_penX, 0);
+    EXPECT_EQ(board.textWidth(), 0);
+    EXPECT_EQ(board.penX(), 0);
     EXPECT_TRUE(f.profile.writes().empty());
   }
 }
@@ -210,12 +211,12 @@ TEST(Layout, AQuitConfirmedDuringTheWarningOrBeforeEndsTheLayoutWithoutAskingAga
 TEST(Layout, TheCopyCutsTheTextTo2047BytesAndStopsAtANul) {
   BoardFixture f;
   CBoard& board = f.Build();
-  board.m_comment = std::string(3000, ' ');
+  BoardPeer::comment(board) = std::string(3000, ' ');
   board.RefreshText();
-  EXPECT_EQ(board.m_textLength, 2047);
-  EXPECT_EQ(board.m_textWidth, 2047 * 32);
+  EXPECT_EQ(int32_t(board.displayText().size()), 2047);
+  EXPECT_EQ(board.textWidth(), 2047 * 32);
   board.CopyDisplayText(std::string("ab\0cd", 5));
-  EXPECT_EQ(board.m_textLength, 2);
+  EXPECT_EQ(int32_t(board.displayText().size()), 2);
 }
 
 }  // namespace

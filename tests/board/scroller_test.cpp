@@ -10,6 +10,7 @@
 
 #include "remote/datagram.h"
 #include "tests/support/board_fixture.h"
+#include "tests/support/board_peer.h"
 
 namespace {
 
@@ -37,20 +38,20 @@ class Scroller : public testing::Test {
 };
 
 TEST_F(Scroller, StepsOneColumnSleepsSpeedPlusOneAndWrapsWithANewLayout) {
-  board.m_speed = 10;
+  BoardPeer::speed(board) = 10;
   board.StartScroller();
   ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 1; }));
-  EXPECT_EQ(board.m_scrollPos, 2u);
+  EXPECT_EQ(board.scrollPos(), 2u);
   EXPECT_EQ(f.requests.repaints, 1);
 
-  board.m_speed = 0;  // takes effect at the next step
+  BoardPeer::speed(board) = 0;  // takes effect at the next step
   const size_t layoutsBefore = f.glyphs.state.requests.size();
   const int stepsToWrap = static_cast<int>((kWidthOfA + 96) / 2) - 1;
   Steps(stepsToWrap - 1);
-  EXPECT_EQ(board.m_scrollPos, kWidthOfA + 94);  // the last column in the leftmost LED
+  EXPECT_EQ(board.scrollPos(), kWidthOfA + 94);  // the last column in the leftmost LED
   EXPECT_EQ(f.glyphs.state.requests.size(), layoutsBefore);
   Steps(1);
-  EXPECT_EQ(board.m_scrollPos, 0u);  // wrapped, and laid out again
+  EXPECT_EQ(board.scrollPos(), 0u);  // wrapped, and laid out again
   EXPECT_EQ(f.glyphs.state.requests.size(), layoutsBefore + 1);
 
   const auto durations = f.sleeper.durations();
@@ -60,7 +61,7 @@ TEST_F(Scroller, StepsOneColumnSleepsSpeedPlusOneAndWrapsWithANewLayout) {
 }
 
 TEST_F(Scroller, ThePauseCountsFromTheHandOverSoALateOwnerDoesNotLengthenIt) {
-  board.m_speed = 0;
+  BoardPeer::speed(board) = 0;
   board.StartScroller();
   // The owner thread gets to the first step late, as when it is painting.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -73,64 +74,64 @@ TEST_F(Scroller, AnEmptyMessageWrapsEvery48Steps) {
   f.SetMessage("");
   board.StartScroller();
   Steps(47);
-  EXPECT_EQ(board.m_scrollPos, 0u);
+  EXPECT_EQ(board.scrollPos(), 0u);
   Steps(48);
-  EXPECT_EQ(board.m_scrollPos, 0u);
+  EXPECT_EQ(board.scrollPos(), 0u);
   Steps(1);
-  EXPECT_EQ(board.m_scrollPos, 2u);
+  EXPECT_EQ(board.scrollPos(), 2u);
 }
 
 TEST_F(Scroller, APauseClearsTheRecordOpensTheSettingsAndLaysOutAgain) {
   board.StartScroller();
   Steps(3);
-  const uint32_t position = board.m_scrollPos;
+  const uint32_t position = board.scrollPos();
   const size_t asked = f.glyphs.state.requests.size();
   bool recordedWhileOpen = true;
   f.requests.settingsDialog = [&](SettingsValues&) {
     recordedWhileOpen = f.ScrollerRecorded();
     return false;  // cancelled
   };
-  board.m_paused = 1;
+  BoardPeer::paused(board) = 1;
   f.sleeper.Release(1);
   ASSERT_TRUE(WaitForEnd());
   ASSERT_TRUE(PumpUntil([&] { return f.requests.settingsOpenedWith.size() == 1; }));
   EXPECT_FALSE(recordedWhileOpen);
-  EXPECT_EQ(board.m_scrollPos, position);                       // paused where it was
+  EXPECT_EQ(board.scrollPos(), position);                       // paused where it was
   EXPECT_EQ(f.glyphs.state.requests.size(), asked + 1);         // laid out again after Cancel
   EXPECT_TRUE(f.profile.writes().empty());                      // Cancel changes nothing
 }
 
 TEST_F(Scroller, StartedWhileClosingItDoesNoStepRepaintsOnceAndEnds) {
-  board.m_closing = 1;
+  BoardPeer::closing(board) = 1;
   board.StartScroller();
   ASSERT_TRUE(WaitForEnd());
   ASSERT_TRUE(PumpUntil([&] { return f.requests.repaints == 1; }));
-  EXPECT_EQ(board.m_scrollPos, 0u);
+  EXPECT_EQ(board.scrollPos(), 0u);
   EXPECT_EQ(f.sleeper.sleepsStarted(), 0u);
   EXPECT_TRUE(f.requests.settingsOpenedWith.empty());
 }
 
 TEST_F(Scroller, StartedWhilePausedItDoesNoStepAndOpensTheSettings) {
-  board.m_paused = 1;
+  BoardPeer::paused(board) = 1;
   board.StartScroller();
   ASSERT_TRUE(PumpUntil([&] { return f.requests.settingsOpenedWith.size() == 1; }));
-  EXPECT_EQ(board.m_scrollPos, 0u);
+  EXPECT_EQ(board.scrollPos(), 0u);
   EXPECT_EQ(f.sleeper.sleepsStarted(), 0u);
 }
 
 TEST_F(Scroller, APauseLiftedBeforeTheNextCheckIsNeverSeen) {
   board.StartScroller();
   Steps(1);
-  board.m_paused = 1;  // two left clicks within one step
-  board.m_paused = 0;
+  BoardPeer::paused(board) = 1;  // two left clicks within one step
+  BoardPeer::paused(board) = 0;
   board.StartScroller();  // the resuming click finds the scroller still recorded
   Steps(2);
-  EXPECT_EQ(board.m_scrollPos, 8u);  // the first step and three more: never paused
+  EXPECT_EQ(board.scrollPos(), 8u);  // the first step and three more: never paused
   EXPECT_TRUE(f.requests.settingsOpenedWith.empty());
 }
 
 TEST_F(Scroller, MessagesWhileTheSettingsDialogIsOpenAreTakenAndOpenNoSecondOne) {
-  board.m_paused = 1;
+  BoardPeer::paused(board) = 1;
   std::atomic<bool> received{false};
   f.requests.settingsDialog = [&](SettingsValues&) {
     if (f.requests.settingsOpenedWith.size() > 1) return false;  // a second dialog: the fault
@@ -148,7 +149,7 @@ TEST_F(Scroller, MessagesWhileTheSettingsDialogIsOpenAreTakenAndOpenNoSecondOne)
     EXPECT_EQ(f.requests.settingsOpenedWith.size(), 1u);
     EXPECT_EQ(f.sleeper.sleepsStarted(), 0u);
     // The messages were applied to the board and the profile all the same.
-    EXPECT_EQ(board.m_comment, "m19");
+    EXPECT_EQ(board.comment(), "m19");
     EXPECT_EQ(f.profile.GetProfileString("Data", "comment", ""), "m19");
     return false;
   };
@@ -156,12 +157,12 @@ TEST_F(Scroller, MessagesWhileTheSettingsDialogIsOpenAreTakenAndOpenNoSecondOne)
   ASSERT_TRUE(PumpUntil([&] { return received && !f.ScrollerRecorded(); }));
   PumpUntil([] { return false; }, std::chrono::milliseconds(20));
   EXPECT_EQ(f.requests.settingsOpenedWith.size(), 1u);
-  EXPECT_EQ(board.m_scrollPos, 0u);
+  EXPECT_EQ(board.scrollPos(), 0u);
 
   // Once it is closed, the board stays paused until the resume starts a scroller.
   // The messages woke the scroller while none slept, so the resumed one may take
   // one early step; either way one scroller moves two columns a step.
-  board.m_paused = 0;
+  BoardPeer::paused(board) = 0;
   board.StartScroller();
   const auto sleepingUnreleased = [&] {
     return f.sleeper.sleepsStarted() == released_ + f.sleeper.sleepsWoken() + 1;
@@ -171,11 +172,11 @@ TEST_F(Scroller, MessagesWhileTheSettingsDialogIsOpenAreTakenAndOpenNoSecondOne)
   f.sleeper.Release(1);
   released_ = 1;
   ASSERT_TRUE(PumpUntil(sleepingUnreleased));
-  EXPECT_EQ(board.m_scrollPos, 2 * (f.sleeper.sleepsStarted()));
+  EXPECT_EQ(board.scrollPos(), 2 * (f.sleeper.sleepsStarted()));
 }
 
 TEST_F(Scroller, ARemoteSpeedOrMessageEndsALongStepAtOnceAndAColourRepaintsAtOnce) {
-  board.m_speed = 65535;
+  BoardPeer::speed(board) = 65535;
   board.StartScroller();
   ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 1; }));
   EXPECT_EQ(f.sleeper.durations().back(), 65536u);
@@ -185,13 +186,13 @@ TEST_F(Scroller, ARemoteSpeedOrMessageEndsALongStepAtOnceAndAColourRepaintsAtOnc
   EXPECT_EQ(f.sleeper.sleepsWoken(), 1u);
   EXPECT_EQ(f.sleeper.durations().back(), 1u);  // the next step already at the new speed
 
-  board.m_speed = 65535;
+  BoardPeer::speed(board) = 65535;
   f.sleeper.Release(1);
   ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 3; }));
   board.ApplyRemoteCommand({RemoteCommand::Kind::kComment, 0, "B"});
   ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 4; }));
   EXPECT_EQ(f.sleeper.sleepsWoken(), 2u);
-  EXPECT_EQ(board.m_scrollPos, 2u);  // the new message moves from its start
+  EXPECT_EQ(board.scrollPos(), 2u);  // the new message moves from its start
 
   const int repaints = f.requests.repaints;
   board.ApplyRemoteCommand({RemoteCommand::Kind::kColor, 4, {}});
@@ -217,14 +218,14 @@ TEST_F(Scroller, TwoThreadsStartingAtOnceStartOneScroller) {
     // Give a second scroller, if one had started, time to make its first step.
     PumpUntil([] { return false; }, std::chrono::milliseconds(20));
     EXPECT_EQ(g.sleeper.sleepsStarted(), 1u) << "round " << round;
-    EXPECT_EQ(b.m_scrollPos, 2u);
+    EXPECT_EQ(b.scrollPos(), 2u);
   }
 }
 
 TEST_F(Scroller, QuitEndsAWorkerWaitingOnAHandOffOrASleep) {
   board.StartScroller();  // its first step waits: this thread does not pump
   board.StopWorkers();    // must return: the hand-off is abandoned and the thread joined
-  EXPECT_EQ(board.m_scrollPos, 0u);
+  EXPECT_EQ(board.scrollPos(), 0u);
 
   BoardFixture g;
   CBoard& b = g.Build();

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   settings.topic = argv[2];
   settings.clientId = "ledboard-test-child";
   MqttLink link(
-      settings, [](const RemoteCommand&) {}, [] { return std::optional<BoardView>(BoardView{}); },
+      settings, [](const RemoteCommand&) {}, BoardView{},
       [](const std::string& line) { std::cerr << line << "\n"; });
   link.Start();
   for (;;) ::pause();

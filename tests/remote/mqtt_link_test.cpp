@@ -159,7 +159,7 @@ class MqttBoard : public testing::Test {
   }
 
   // Starts the link from the profile's section.
-  void StartLink() { link = StartBoardMqtt(board(), "test profile", reports.sink()); }
+  void StartLink() { link = StartBoardMqtt(board(), profile(), "test profile", reports.sink()); }
 
   // Runs the board's event loop until the board's client has said "online",
   // which it does after subscribing: a command published after that reaches it.
@@ -231,16 +231,16 @@ TEST_F(MqttBoard, EachCommandAppliesOnTheBaseAndTheGroupTopic) {
         ASSERT_TRUE(observer->Publish(Sub(kTopic, "speed"), "50"));
         ASSERT_TRUE(observer->Publish(Sub(kTopic, "message"), pe::kDefaultComment));
         ASSERT_TRUE(PumpUntil([&] {
-          return board().m_colorIndex == 0 && board().m_speed == 50 &&
-                 board().m_comment == pe::kDefaultComment;
+          return board().colorIndex() == 0 && board().speed() == 50 &&
+                 board().comment() == pe::kDefaultComment;
         }));
       }
       ASSERT_TRUE(observer->Publish(Sub(base, c.level), c.payload));
       ++published;
       EXPECT_TRUE(PumpUntil([&] {
-        return board().m_colorIndex == c.color && board().m_speed == c.speed &&
-               board().m_comment == c.message;
-      })) << board().m_colorIndex << " " << board().m_speed << " " << board().m_comment;
+        return board().colorIndex() == c.color && board().speed() == c.speed &&
+               board().comment() == c.message;
+      })) << board().colorIndex() << " " << board().speed() << " " << board().comment();
       // The profile comes to hold what the board holds, as after a datagram (an
       // entry not written yet reads as the default the board started with).
       EXPECT_TRUE(PumpUntil([&] {
@@ -261,15 +261,15 @@ TEST_F(MqttBoard, CommandsAreTakenWhileAFontWarningIsOpen) {
   StartLink();
   ASSERT_TRUE(WaitOnline()) << reports.all();
   // The display font lacks "W"; should the warning stay, a font that has it is picked.
-  receiving.fixture.glyphs.state.missingByFace[board().m_logFont.lfFaceName] = {'W'};
-  LOGFONT other = board().m_logFont;
+  receiving.fixture.glyphs.state.missingByFace[board().logFont().lfFaceName] = {'W'};
+  LOGFONT other = board().logFont();
   SetFaceName(other, "other", 5);
   receiving.fixture.requests.fontAnswers.push_back(other);
   bool asked = false, colourTaken = false;
   receiving.fixture.requests.duringWarning = [&] {
     if (std::exchange(asked, true)) return;
     EXPECT_TRUE(observer->Publish(Sub(kTopic, "color"), "5"));
-    colourTaken = PumpUntil([&] { return board().m_colorIndex == 5; }, 5s);
+    colourTaken = PumpUntil([&] { return board().colorIndex() == 5; }, 5s);
     // A message that the font draws ends the warning.
     EXPECT_TRUE(observer->Publish(Sub(kTopic, "message"), "fits"));
     PumpUntil([&] { return receiving.fixture.requests.fontRequestsEnded == 1; }, 5s);
@@ -277,7 +277,7 @@ TEST_F(MqttBoard, CommandsAreTakenWhileAFontWarningIsOpen) {
   receiving.fixture.SetMessage("W");
   EXPECT_TRUE(asked);
   EXPECT_TRUE(colourTaken);
-  EXPECT_EQ(board().m_comment, "fits");
+  EXPECT_EQ(board().comment(), "fits");
   EXPECT_EQ(receiving.fixture.requests.warnings.size(), 1u);
 }
 
@@ -289,7 +289,7 @@ TEST_F(MqttBoard, RetainedCommandsAreTakenAtStartAndEqualValuesWriteNothing) {
   Section(PlainUrl());
   StartLink();
   ASSERT_TRUE(PumpUntil([&] {
-    return board().m_comment == "retained \x81\x9A" && !Writes(pe::kComment).empty();
+    return board().comment() == "retained \x81\x9A" && !Writes(pe::kComment).empty();
   })) << reports.all();
   EXPECT_EQ(Writes(pe::kComment), std::vector<MemoryProfile::Value>{std::string("retained \x81\x9A")});
   EXPECT_TRUE(Writes(pe::kColor).empty());
@@ -328,9 +328,9 @@ TEST_F(MqttBoard, StateFollowsUdpTheDialogAndRejectedMessages) {
     EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["paused"] == true; }));
     return true;
   };
-  board().m_paused = 1;
+  board().Pause();
   board().OpenSettings();
-  board().m_paused = 0;
+  board().Resume();
   EXPECT_TRUE(PumpForState([](const QJsonObject& s) {
     return s["color"] == 2 && s["speed"] == 7 && s["message"] == "from the dialog" && s["paused"] == false;
   })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
@@ -340,7 +340,7 @@ TEST_F(MqttBoard, StateFollowsUdpTheDialogAndRejectedMessages) {
   EXPECT_TRUE(PumpForState([](const QJsonObject& s) {
     return s["rejected"].toString().contains("U+1F600") && s["message"] == "from the dialog";
   })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
-  EXPECT_EQ(board().m_comment, "from the dialog");
+  EXPECT_EQ(board().comment(), "from the dialog");
 }
 
 TEST_F(MqttBoard, AvailabilityAndDiscoveryAreRetained) {
@@ -364,7 +364,7 @@ TEST_F(MqttBoard, AvailabilityAndDiscoveryAreRetained) {
 
   // Home Assistant's select sends the option's name to the command topic.
   ASSERT_TRUE(late.Publish(Sub(kTopic, "color"), "blue"));
-  EXPECT_TRUE(PumpUntil([&] { return board().m_colorIndex == 3; }));
+  EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == 3; }));
 
   // Quitting says "offline" and is done within a second.
   const auto before = std::chrono::steady_clock::now();
@@ -401,7 +401,7 @@ TEST_F(MqttBoard, ReconnectsAfterTheBrokerRestartsAndResubscribes) {
 
   // The UDP receiver works on while the broker is away.
   ASSERT_TRUE(receiving.Send("<speed>33"));
-  EXPECT_TRUE(PumpUntil([&] { return board().m_speed == 33; }, 2s));
+  EXPECT_TRUE(PumpUntil([&] { return board().speed() == 33; }, 2s));
 
   ASSERT_TRUE(broker.Start()) << broker.Log();
   observer = std::make_unique<Client>(broker.plainPort, "observer-again");
@@ -410,7 +410,7 @@ TEST_F(MqttBoard, ReconnectsAfterTheBrokerRestartsAndResubscribes) {
   // The state is published again to the fresh broker, with what UDP set meanwhile.
   EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["speed"] == 33; }));
   ASSERT_TRUE(observer->Publish(Sub(kGroup, "color"), "1"));
-  EXPECT_TRUE(PumpUntil([&] { return board().m_colorIndex == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == 1; }));
   EXPECT_EQ(reports.count(), 1u) << reports.all();  // one line for the whole outage
 }
 
@@ -432,7 +432,7 @@ TEST_F(MqttBoard, ABrokerThatIsAwayOrSilentHoldsUpNothing) {
     ASSERT_TRUE(receiving.WaitBound());
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(receiving.Send(c.silent ? "<color>2" : "<color>4"));
-    EXPECT_TRUE(PumpUntil([&] { return board().m_colorIndex == (c.silent ? 2 : 4); }, 1s));
+    EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == (c.silent ? 2 : 4); }, 1s));
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 500ms);
     EXPECT_FALSE(link->Connected());
     if (!c.silent) {
@@ -522,13 +522,13 @@ TEST_F(MqttBoard, LoginAndTls) {
     profile().Set("MQTT", "username", c.passwordFile.empty() ? std::string() : std::string(Broker::kUser));
     profile().Set("MQTT", "password_file", c.passwordFile);
     profile().Set("MQTT", "cafile", c.cafile);
-    link = StartBoardMqtt(board(), "test profile", caseReports.sink());
+    link = StartBoardMqtt(board(), profile(), "test profile", caseReports.sink());
     ASSERT_TRUE(link);
     if (c.connects) {
       ASSERT_TRUE(WaitOnline()) << caseReports.all();
       color = (color + 1) % 7;
       ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), std::to_string(color)));
-      EXPECT_TRUE(PumpUntil([&] { return board().m_colorIndex == color; }));
+      EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == color; }));
       EXPECT_EQ(caseReports.count(), 0u) << caseReports.all();
     } else {
       ASSERT_TRUE(PumpUntil([&] { return caseReports.count() == 1; })) << caseReports.all();
@@ -538,7 +538,7 @@ TEST_F(MqttBoard, LoginAndTls) {
       ASSERT_TRUE(receiving.WaitBound());
       color = (color + 1) % 7;
       ASSERT_TRUE(receiving.Send("<color>" + std::to_string(color)));
-      EXPECT_TRUE(PumpUntil([&] { return board().m_colorIndex == color; }, 1s));
+      EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == color; }, 1s));
     }
     StopLink();
   }

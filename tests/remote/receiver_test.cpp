@@ -18,6 +18,7 @@
 
 #include "remote/datagram.h"
 #include "tests/remote/receiving_board.h"
+#include "tests/support/board_peer.h"
 
 namespace {
 
@@ -28,27 +29,27 @@ TEST(Receiver, AppliesEachCommandAndSavesIt) {
   ReceivingBoard r;
   ASSERT_TRUE(r.WaitBound());
   CBoard& board = *r.board;
-  WorkerThread* const thread = board.m_pReceiveThread;
-  board.StartReceiver();  // a second start does nothing
-  EXPECT_EQ(board.m_pReceiveThread, thread);
+  WorkerThread* const thread = r.receiver->Thread();
+  EXPECT_TRUE(r.receiver->Start());  // a second start does nothing
+  EXPECT_EQ(r.receiver->Thread(), thread);
 
-  board.m_scrollPos = 40;
+  BoardPeer::scrollPos(board) = 40;
   const std::string message = "\x93\x64\x8c\xf5\n\x8c\x66\x8e\xa6\x94\xc2";  // two lines
   ASSERT_TRUE(r.Send("<color>3"));
   ASSERT_TRUE(r.Send("<speed>-1"));
   ASSERT_TRUE(r.Send("<comme>" + message));
-  ASSERT_TRUE(PumpUntil([&] { return board.m_textLength == int32_t(message.size()); }));
+  ASSERT_TRUE(PumpUntil([&] { return int32_t(board.displayText().size()) == int32_t(message.size()); }));
 
-  EXPECT_EQ(board.m_colorIndex, 3);
-  EXPECT_EQ(board.m_speed, 65535);
-  EXPECT_EQ(board.m_comment, message);
-  EXPECT_EQ(std::string(board.m_displayText), message);
+  EXPECT_EQ(board.colorIndex(), 3);
+  EXPECT_EQ(board.speed(), 65535);
+  EXPECT_EQ(board.comment(), message);
+  EXPECT_EQ(board.displayText(), message);
   // Reset from 40. The speed and the message each wake the scroller, and the
   // scroller that the message replaces may still take the step it was woken
   // for, so a busy machine sees a few steps here; without the reset it would be
   // at 40 or beyond.
-  EXPECT_LT(board.m_scrollPos, 10u);
-  EXPECT_GT(board.m_textWidth, 0);  // laid out
+  EXPECT_LT(board.scrollPos(), 10u);
+  EXPECT_GT(board.textWidth(), 0);  // laid out
   EXPECT_TRUE(r.fixture.ScrollerRecorded());
   ASSERT_TRUE(PumpUntil([&] { return r.fixture.profile.writes().size() == 3; }));
   const std::vector<MemoryProfile::Write> writes = r.fixture.profile.writes();
@@ -80,27 +81,27 @@ TEST(Receiver, IgnoresOnlyARepeatOfTheTextJustBefore) {
             (std::vector<Value>{1, 1, 1, 1, 2}));
   EXPECT_EQ(WritesOf(r.fixture.profile, pe::kSpeed), std::vector<Value>{5});
   EXPECT_EQ(WritesOf(r.fixture.profile, pe::kComment), std::vector<Value>{"A\x82"});
-  EXPECT_EQ(r.board->m_comment, "A\x82");
+  EXPECT_EQ(r.board->comment(), "A\x82");
 }
 
 TEST(Receiver, ARepeatStaysIgnoredAfterTheOperatorChangedTheValue) {
   ReceivingBoard r;
   ASSERT_TRUE(r.WaitBound());
   ASSERT_TRUE(r.Send("<color>1"));
-  ASSERT_TRUE(PumpUntil([&] { return r.board->m_colorIndex == 1; }));
-  r.board->m_colorIndex = 4;  // as the settings dialog would
+  ASSERT_TRUE(PumpUntil([&] { return r.board->colorIndex() == 1; }));
+  BoardPeer::colorIndex(*r.board) = 4;  // as the settings dialog would
   ASSERT_TRUE(r.Send("<color>1"));
   ASSERT_TRUE(r.Send("<speed>9"));
-  ASSERT_TRUE(PumpUntil([&] { return r.board->m_speed == 9; }));
-  EXPECT_EQ(r.board->m_colorIndex, 4);
+  ASSERT_TRUE(PumpUntil([&] { return r.board->speed() == 9; }));
+  EXPECT_EQ(r.board->colorIndex(), 4);
 }
 
 TEST(Receiver, CutsTheLargestDatagramAndSurvivesRandomOnes) {
   ReceivingBoard r;
   ASSERT_TRUE(r.WaitBound());
   ASSERT_TRUE(r.Send("<comme>" + std::string(65507 - 7, 'x')));
-  ASSERT_TRUE(PumpUntil([&] { return r.board->m_textLength == 2040; }));
-  EXPECT_EQ(r.board->m_comment, std::string(2040, 'x'));
+  ASSERT_TRUE(PumpUntil([&] { return int32_t(r.board->displayText().size()) == 2040; }));
+  EXPECT_EQ(r.board->comment(), std::string(2040, 'x'));
 
   // Random bytes, half of them behind a real tag. Each is followed by a colour
   // that tells when it has been dealt with, so no datagram is lost to a full queue.
@@ -114,10 +115,10 @@ TEST(Receiver, CutsTheLargestDatagramAndSurvivesRandomOnes) {
     ASSERT_TRUE(r.Send(d));
     const int marker = 1000 + i;
     ASSERT_TRUE(r.Send("<color>" + std::to_string(marker)));
-    ASSERT_TRUE(PumpUntil([&] { return r.board->m_colorIndex == marker; })) << "datagram " << i;
-    ASSERT_LE(r.board->m_comment.size(), 2040u);
-    ASSERT_EQ(r.board->m_textLength, static_cast<int32_t>(
-        std::min(r.board->m_comment.find('\0'), r.board->m_comment.size())));
+    ASSERT_TRUE(PumpUntil([&] { return r.board->colorIndex() == marker; })) << "datagram " << i;
+    ASSERT_LE(r.board->comment().size(), 2040u);
+    ASSERT_EQ(int32_t(r.board->displayText().size()), static_cast<int32_t>(
+        std::min(r.board->comment().find('\0'), r.board->comment().size())));
   }
 }
 
@@ -153,9 +154,9 @@ TEST(Receiver, TakesCommandsOnlyFromTheHostsThatTheProfileAllows) {
     ASSERT_TRUE(other.BindLoopbackSource(0x7F000002));
 
     ASSERT_TRUE(r.Send("<color>1"));
-    ASSERT_TRUE(other.Send(r.board->ReceiverPort(), "<color>2"));
+    ASSERT_TRUE(other.Send(r.Port(), "<color>2"));
     LoopbackSocket& marker = c.fromFirst ? r.sender : other;
-    ASSERT_TRUE(marker.Send(r.board->ReceiverPort(), "<speed>7"));
+    ASSERT_TRUE(marker.Send(r.Port(), "<speed>7"));
     std::vector<int32_t> expected;
     if (c.fromFirst) expected.push_back(1);
     if (c.fromSecond) expected.push_back(2);
@@ -169,7 +170,7 @@ TEST(Receiver, TakesCommandsOnlyFromTheHostsThatTheProfileAllows) {
     ASSERT_TRUE(PumpUntil([&] {
       return WritesOf(r.fixture.profile, pe::kSpeed).size() == 1 && colors() == expected;
     })) << "colours written: " << colors().size();
-    EXPECT_EQ(r.board->m_speed, 7);
+    EXPECT_EQ(r.board->speed(), 7);
   }
 }
 
@@ -180,7 +181,7 @@ TEST(Receiver, BindsTheLow16BitsOfThePortOnceAnotherSocketReleasesItAndSaysSoOnc
   testing::internal::CaptureStderr();
   ReceivingBoard r(port + 65536);
   // The first bind failed; the holder still gets what is sent to the port.
-  EXPECT_EQ(r.board->ReceiverPort(), 0);
+  EXPECT_EQ(r.Port(), 0);
   ASSERT_TRUE(r.sender.Send(port, "<color>5"));
   ASSERT_TRUE(PumpUntil([&] { return holder.ReceiveNow() == "<color>5"; }));
   // Several more tries fail meanwhile, and are not reported again.
@@ -188,10 +189,11 @@ TEST(Receiver, BindsTheLow16BitsOfThePortOnceAnotherSocketReleasesItAndSaysSoOnc
 
   holder.Close();
   ASSERT_TRUE(r.WaitBound());
-  EXPECT_EQ(r.board->ReceiverPort(), port);
+  EXPECT_EQ(r.Port(), port);
   ASSERT_TRUE(r.Send("<color>5"));
-  ASSERT_TRUE(PumpUntil([&] { return r.board->m_colorIndex == 5; }));
+  ASSERT_TRUE(PumpUntil([&] { return r.board->colorIndex() == 5; }));
   r.board->StopWorkers();
+  r.receiver->Stop();
   const std::string said = testing::internal::GetCapturedStderr();
   const std::string number = std::to_string(port);
   EXPECT_EQ(said,
@@ -204,7 +206,8 @@ TEST(Receiver, StopsWhileBlockedInTheRead) {
   ReceivingBoard r;
   ASSERT_TRUE(r.WaitBound());
   r.board->StopWorkers();
-  EXPECT_TRUE(r.board->m_pReceiveThread->finished);
+  r.receiver->Stop();
+  EXPECT_TRUE(r.receiver->Thread()->finished);
 }
 
 TEST(Receiver, StopsWhileACommandWaitsForTheOwner) {
@@ -215,9 +218,10 @@ TEST(Receiver, StopsWhileACommandWaitsForTheOwner) {
   // The receiver has handed the command over; this thread does not run it.
   ASSERT_TRUE(WaitWithoutPumping([&] { return r.posts() > before; }));
   r.board->StopWorkers();
-  EXPECT_TRUE(r.board->m_pReceiveThread->finished);
+  r.receiver->Stop();
+  EXPECT_TRUE(r.receiver->Thread()->finished);
   QCoreApplication::processEvents();
-  EXPECT_EQ(r.board->m_colorIndex, 0);
+  EXPECT_EQ(r.board->colorIndex(), 0);
   EXPECT_TRUE(WritesOf(r.fixture.profile, pe::kColor).empty());
 }
 
@@ -242,8 +246,8 @@ TEST(Receiver, CommandsAreTakenWhileAFontWarningOrTheChooserIsOpen) {
     CBoard& board = *r.board;
     RecordingRequests& requests = r.fixture.requests;
     // The display font lacks "W"; a font the operator can pick has it.
-    r.fixture.glyphs.state.missingByFace[board.m_logFont.lfFaceName] = {'W'};
-    LOGFONT other = board.m_logFont;
+    r.fixture.glyphs.state.missingByFace[board.logFont().lfFaceName] = {'W'};
+    LOGFONT other = board.logFont();
     SetFaceName(other, "other", 5);
     requests.fontAnswers.push_back(other);
 
@@ -255,7 +259,7 @@ TEST(Receiver, CommandsAreTakenWhileAFontWarningOrTheChooserIsOpen) {
       EXPECT_TRUE(r.Send("<color>5"));
       EXPECT_TRUE(r.Send("<speed>9"));
       takenWhileAsked = PumpUntil([&] {
-        return board.m_colorIndex == 5 && board.m_speed == 9 &&
+        return board.colorIndex() == 5 && board.speed() == 9 &&
                r.fixture.profile.GetProfileInt(pe::kDataSection, pe::kSpeed, 0) == 9;
       }, std::chrono::seconds(5));
       // A newer message replaces the text and ends the question.
@@ -270,8 +274,8 @@ TEST(Receiver, CommandsAreTakenWhileAFontWarningOrTheChooserIsOpen) {
     } else {
       r.fixture.SetMessage("W");
     }
-    ASSERT_TRUE(PumpUntil([&] { return asked && board.m_comment == c.newer; }));
-    ASSERT_TRUE(PumpUntil([&] { return board.m_textWidth > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return asked && board.comment() == c.newer; }));
+    ASSERT_TRUE(PumpUntil([&] { return board.textWidth() > 0; }));
     EXPECT_TRUE(takenWhileAsked);
     EXPECT_TRUE(endedByTheMessage);
     EXPECT_EQ(requests.warnings.size(), c.warnings);
@@ -284,11 +288,11 @@ TEST(Receiver, CommandsAreTakenWhileAFontWarningOrTheChooserIsOpen) {
 TEST(Receiver, AMessageWhileThePauseOpensTheSettingsDialog) {
   ReceivingBoard r;
   ASSERT_TRUE(r.WaitBound());
-  r.board->m_paused = 1;
+  BoardPeer::paused(*r.board) = 1;
   ASSERT_TRUE(r.Send("<comme>hello"));
   ASSERT_TRUE(PumpUntil([&] { return r.fixture.requests.settingsOpenedWith.size() == 1; }));
   EXPECT_EQ(r.fixture.requests.settingsOpenedWith[0].m_strComment, "hello");
-  EXPECT_EQ(r.board->m_comment, "hello");
+  EXPECT_EQ(r.board->comment(), "hello");
 }
 
 }  // namespace
@@ -324,12 +328,12 @@ TEST(RemoteCommands, TheBoardAndTheProfileAgreeWhenAnOkComesJustBeforeTheWrite) 
   };
   const Case cases[] = {
       {pe::kColor, {RemoteCommand::Kind::kColor, 5, {}}, [](SettingsValues& v) { v.m_nColor = 3; },
-       [](const CBoard& b) { return Value(b.m_colorIndex); }},
+       [](const CBoard& b) { return Value(b.colorIndex()); }},
       {pe::kSpeed, {RemoteCommand::Kind::kSpeed, 20, {}}, [](SettingsValues& v) { v.m_nSpeed = 7; },
-       [](const CBoard& b) { return Value(int32_t{b.m_speed}); }},
+       [](const CBoard& b) { return Value(int32_t{b.speed()}); }},
       {pe::kComment, {RemoteCommand::Kind::kComment, 0, "remote"},
        [](SettingsValues& v) { v.m_strComment = "operator"; },
-       [](const CBoard& b) { return Value(b.m_comment); }},
+       [](const CBoard& b) { return Value(b.comment()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);

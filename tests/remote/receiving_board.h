@@ -13,12 +13,14 @@
 #include <chrono>
 #include <memory>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "board/qt_event_loop_poster.h"
+#include "remote/board_receiver.h"
 #include "settings/profile_entries.h"
 #include "tests/support/board_fixture.h"
 
@@ -82,7 +84,7 @@ class LoopbackSocket {
 
 // The board of BoardFixture with its hand-offs counted, built with the given
 // profile "port" (0: a free port) and "allow" entry (none: not in the profile)
-// and its receiver started.
+// and its receiver started, as the application starts it.
 class ReceivingBoard {
  public:
   explicit ReceivingBoard(int32_t profilePort = 0,
@@ -98,16 +100,26 @@ class ReceivingBoard {
       fixture.profile.Set(profile_entry::kRemoteSection, profile_entry::kAllow, *allowEntry);
     }
     board = &fixture.Build();
-    board->StartReceiver();
+    receiver = StartBoardReceiver(board->port(), fixture.profile, board->RemoteCommandSink(),
+                                  std::cerr);
   }
+  // The board's workers first: a command waiting in a hand-off is refused, and
+  // the receiver, freed, ends.
+  ~ReceivingBoard() {
+    board->StopWorkers();
+    receiver.reset();
+  }
+
+  // The port the receiver is bound to; 0 until bound.
+  uint16_t Port() const { return receiver->BoundPort(); }
 
   // Waits until the receiver is bound; false if it does not bind in time.
   bool WaitBound() {
-    return PumpUntil([this] { return board->ReceiverPort() != 0; }, std::chrono::seconds(5));
+    return PumpUntil([this] { return Port() != 0; }, std::chrono::seconds(5));
   }
 
   // Sends a datagram to the receiver.
-  bool Send(std::string_view bytes) { return sender.Send(board->ReceiverPort(), bytes); }
+  bool Send(std::string_view bytes) { return sender.Send(Port(), bytes); }
 
   // Hand-offs queued on the test's event loop so far.
   int posts() const { return posts_->load(); }
@@ -115,6 +127,7 @@ class ReceivingBoard {
   std::shared_ptr<std::atomic<int>> posts_ = std::make_shared<std::atomic<int>>(0);
   BoardFixture fixture;
   CBoard* board = nullptr;
+  std::unique_ptr<CommandReceiver> receiver;
   LoopbackSocket sender;
 };
 

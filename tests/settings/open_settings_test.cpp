@@ -8,6 +8,7 @@
 
 #include "settings/profile_entries.h"
 #include "tests/support/board_fixture.h"
+#include "tests/support/board_peer.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ TEST_F(OpenSettings, OkAppliesAndWritesOnlyWhatTheOperatorChanged) {
        {}, 0, 50, 0},
       {"nothing, remote values meanwhile", "old", none,
        [](CBoard& b) {
-         b.m_speed = 7;
-         b.m_colorIndex = 3;
-         b.m_comment = "remote";
+         BoardPeer::speed(b) = 7;
+         BoardPeer::colorIndex(b) = 3;
+         BoardPeer::comment(b) = "remote";
        },
        "remote", {}, 0, 7, 3},
       {"a value put back as it was", "old", [](SettingsValues& v) { v.m_nSpeed = 50; }, none,
@@ -74,7 +75,7 @@ TEST_F(OpenSettings, OkAppliesAndWritesOnlyWhatTheOperatorChanged) {
       {"the message after a cut", long1500, [](SettingsValues& v) { v.m_strComment += "!"; },
        none, long1500.substr(0, 1000) + "!", {"comment"}, 0, 50, 0},
       {"the speed, while a remote colour came", "old",
-       [](SettingsValues& v) { v.m_nSpeed = 9; }, [](CBoard& b) { b.m_colorIndex = 3; }, "old",
+       [](SettingsValues& v) { v.m_nSpeed = 9; }, [](CBoard& b) { BoardPeer::colorIndex(b) = 3; }, "old",
        {"commentspeed"}, 0, 9, 3},
       {"the font", "old", [](SettingsValues& v) { v.m_chosenFont.lfHeight = -24; }, none, "old",
        {}, 14, 50, 0},
@@ -91,11 +92,11 @@ TEST_F(OpenSettings, OkAppliesAndWritesOnlyWhatTheOperatorChanged) {
       return true;
     };
     b.OpenSettings();
-    EXPECT_EQ(b.m_comment, c.commentAfter);
+    EXPECT_EQ(b.comment(), c.commentAfter);
     EXPECT_EQ(DataWrites(g.profile), c.dataWrites);
     EXPECT_EQ(FontWrites(g.profile), c.fontWrites);
-    EXPECT_EQ(b.m_speed, c.speedAfter);
-    EXPECT_EQ(b.m_colorIndex, c.colourAfter);
+    EXPECT_EQ(b.speed(), c.speedAfter);
+    EXPECT_EQ(b.colorIndex(), c.colourAfter);
     // Laid out again only for an edited message.
     const bool edited = c.dataWrites == std::vector<std::string>{"comment"};
     EXPECT_EQ(g.glyphs.state.requests.size() > asked, edited);
@@ -103,16 +104,16 @@ TEST_F(OpenSettings, OkAppliesAndWritesOnlyWhatTheOperatorChanged) {
 }
 
 TEST_F(OpenSettings, TheDialogShowsTheFirst1000BytesWithCrLf) {
-  board.m_comment = std::string(999, 'a') + "\x82\xA0" + "\n" + std::string(499, 'b');
+  BoardPeer::comment(board) = std::string(999, 'a') + "\x82\xA0" + "\n" + std::string(499, 'b');
   const SettingsValues shown = Run([](SettingsValues&) { return false; });
   ASSERT_EQ(shown.m_strComment.size(), 1000u);
   EXPECT_EQ(shown.m_strComment.back(), '\x82');  // the cut falls inside the double-byte character
-  board.m_comment = "x\r\ny";
+  BoardPeer::comment(board) = "x\r\ny";
   EXPECT_EQ(Run([](SettingsValues&) { return false; }).m_strComment, "x\r\r\ny");
 }
 
 TEST_F(OpenSettings, ChangedValuesAreWrittenInOrderThenKept) {
-  board.m_colorIndex = 9;  // set by a datagram: no radio button stands for it
+  BoardPeer::colorIndex(board) = 9;  // set by a datagram: no radio button stands for it
   const SettingsValues shown = Run([](SettingsValues& v) {
     v.m_nSpeed = 7;
     v.m_strComment = "new";
@@ -123,23 +124,23 @@ TEST_F(OpenSettings, ChangedValuesAreWrittenInOrderThenKept) {
   EXPECT_EQ(shown.m_nColor, 9);
   EXPECT_EQ(DataWrites(f.profile),
             (std::vector<std::string>{"commentspeed", "comment", "color", "port"}));
-  EXPECT_EQ(board.m_speed, 7);
-  EXPECT_EQ(board.m_comment, "new");
-  EXPECT_EQ(board.m_colorIndex, -1);
-  EXPECT_EQ(board.m_port, 70000);
+  EXPECT_EQ(board.speed(), 7);
+  EXPECT_EQ(board.comment(), "new");
+  EXPECT_EQ(board.colorIndex(), -1);
+  EXPECT_EQ(board.port(), 70000);
   EXPECT_EQ(f.profile.GetProfileInt("Data", "color", 0), -1);
   EXPECT_EQ(f.profile.GetProfileInt("Data", "port", 0), 70000);
 }
 
 TEST_F(OpenSettings, CancelChangesNothingEvenAFontPickedInTheChooser) {
-  const LOGFONT before = board.m_logFont;
+  const LOGFONT before = board.logFont();
   Run([](SettingsValues& v) {
     v.m_chosenFont.lfHeight = -20;
     v.m_nSpeed = 1;
     return false;
   });
-  EXPECT_EQ(board.m_logFont, before);
-  EXPECT_EQ(board.m_speed, 50);
+  EXPECT_EQ(board.logFont(), before);
+  EXPECT_EQ(board.speed(), 50);
   EXPECT_TRUE(f.profile.writes().empty());
 }
 
@@ -149,9 +150,9 @@ TEST_F(OpenSettings, AChosenFontIsKeptAndSaved) {
     v.m_chosenFont.lfWeight = 700;
     return true;
   });
-  EXPECT_EQ(board.m_logFont.lfHeight, -24);
+  EXPECT_EQ(board.logFont().lfHeight, -24);
   EXPECT_EQ(f.profile.GetProfileInt("Font32", "lfWeight", 0), 700);
-  EXPECT_EQ(f.glyphs.created.back(), board.m_logFont);
+  EXPECT_EQ(f.glyphs.created.back(), board.logFont());
 }
 
 TEST(EditText, ConvertsLineBreaksBothWays) {

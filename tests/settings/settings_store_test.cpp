@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "board/settings_values.h"
 #include "settings/ini_profile.h"
 #include "settings/memory_profile.h"
 #include "settings/profile_entries.h"
@@ -59,13 +60,13 @@ class SettingsStoreTest : public testing::Test {
 
 TEST_F(SettingsStoreTest, FirstStartRunsOnDefaultsAndCreatesNoFile) {
   CBoard& b = Build();
-  EXPECT_EQ(b.m_comment, profile_entry::kDefaultComment);
-  EXPECT_EQ(b.m_speed, 50);
-  EXPECT_EQ(b.m_port, 8500);
+  EXPECT_EQ(b.comment(), profile_entry::kDefaultComment);
+  EXPECT_EQ(b.speed(), 50);
+  EXPECT_EQ(b.port(), 8500);
   LOGFONT defaultFont;
   SetFaceName(defaultFont, profile_entry::kDefaultFaceName,
               sizeof profile_entry::kDefaultFaceName - 1);
-  EXPECT_EQ(b.m_logFont, defaultFont);
+  EXPECT_EQ(b.logFont(), defaultFont);
   EXPECT_FALSE(QFileInfo::exists(dir_.filePath("Tindarra")));
 }
 
@@ -82,15 +83,15 @@ TEST_F(SettingsStoreTest, StoredValuesAreNarrowedToTheirFields) {
       "color=9\n"
       "port=74036\n");
   CBoard& b = Build();
-  EXPECT_EQ(b.m_logFont.lfHeight, -7);
-  EXPECT_EQ(b.m_logFont.lfItalic, 0);
-  EXPECT_EQ(b.m_logFont.lfCharSet, 128);
+  EXPECT_EQ(b.logFont().lfHeight, -7);
+  EXPECT_EQ(b.logFont().lfItalic, 0);
+  EXPECT_EQ(b.logFont().lfCharSet, 128);
   // Cut to 31 bytes: 15 characters and the lead byte of the 16th.
-  EXPECT_EQ(std::string(b.m_logFont.lfFaceName), SjisKatakanaA(15) + "\x83");
-  EXPECT_EQ(b.m_comment, "\x93\x64\x8C\xF5\x8C\x66\x8E\xA6\x94\xC2");
-  EXPECT_EQ(b.m_speed, 4464);
-  EXPECT_EQ(b.m_colorIndex, 9);
-  EXPECT_EQ(b.m_port, 74036);
+  EXPECT_EQ(std::string(b.logFont().lfFaceName), SjisKatakanaA(15) + "\x83");
+  EXPECT_EQ(b.comment(), "\x93\x64\x8C\xF5\x8C\x66\x8E\xA6\x94\xC2");
+  EXPECT_EQ(b.speed(), 4464);
+  EXPECT_EQ(b.colorIndex(), 9);
+  EXPECT_EQ(b.port(), 74036);
 }
 
 TEST_F(SettingsStoreTest, SpeedAndFaceNameEdgeValues) {
@@ -108,22 +109,26 @@ TEST_F(SettingsStoreTest, SpeedAndFaceNameEdgeValues) {
   for (const Case& c : cases) {
     WriteFile("[Font32]\nlfFaceName=" + c.face + "\n[Data]\ncommentspeed=" + c.speed + "\n");
     CBoard& b = Build();
-    EXPECT_EQ(b.m_speed, c.expectedSpeed) << c.speed;
-    EXPECT_EQ(std::string(b.m_logFont.lfFaceName), c.expectedFace) << c.face.toStdString();
+    EXPECT_EQ(b.speed(), c.expectedSpeed) << c.speed;
+    EXPECT_EQ(std::string(b.logFont().lfFaceName), c.expectedFace) << c.face.toStdString();
   }
 }
 
 TEST_F(SettingsStoreTest, SavedFontComesBackAtTheNextStart) {
   CBoard& first = Build();
-  first.m_logFont.lfHeight = -24;
-  first.m_logFont.lfWeight = 700;
-  first.m_logFont.lfItalic = 255;
-  first.m_logFont.lfPitchAndFamily = 0;
+  SettingsValues shown;
+  shown.m_chosenFont = first.logFont();
+  SettingsValues chosen = shown;
+  chosen.m_chosenFont.lfHeight = -24;
+  chosen.m_chosenFont.lfWeight = 700;
+  chosen.m_chosenFont.lfItalic = 255;
+  chosen.m_chosenFont.lfPitchAndFamily = 0;
   // A face name cut inside a double-byte character is no valid Shift-JIS.
   const std::string cutFace = SjisKatakanaA(15) + "\x83";
-  SetFaceName(first.m_logFont, cutFace.data(), cutFace.size());
-  first.SaveFontSettings();
-  const LOGFONT saved = first.m_logFont;
+  SetFaceName(chosen.m_chosenFont, cutFace.data(), cutFace.size());
+  first.ApplyDialogValues(shown, chosen);  // the font chosen in the dialog is saved
+  const LOGFONT saved = first.logFont();
+  EXPECT_EQ(saved, chosen.m_chosenFont);
 
   QFile file(QString::fromStdString(FilePath()));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -136,7 +141,7 @@ TEST_F(SettingsStoreTest, SavedFontComesBackAtTheNextStart) {
   IniProfile again(FilePath());
   auto second = std::make_unique<CBoard>(CBoard::Environment{
       again, doubles_.glyphs, doubles_.requests, *doubles_.handOff, doubles_.sleeper});
-  EXPECT_EQ(second->m_logFont, saved);
+  EXPECT_EQ(second->logFont(), saved);
 }
 
 // Replacements of the file, as renames onto its name in its folder.

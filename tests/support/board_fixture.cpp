@@ -4,6 +4,7 @@
 #include <QEventLoop>
 
 #include "board/qt_event_loop_poster.h"
+#include "tests/support/board_peer.h"
 
 bool ScriptedSleeper::Sleep(uint32_t ms, Clock::time_point from) {
   const Clock::duration passed = Clock::now() - from;
@@ -83,10 +84,10 @@ CBoard& BoardFixture::Build() {
 }
 
 void BoardFixture::SetMessage(const std::string& message) {
-  board->m_comment = message;
+  BoardPeer::comment(*board) = message;
   board->RefreshText();
 }
 
 bool BoardFixture::ScrollerRecorded() {
-  return board->m_pScrollThread != nullptr;
+  return board->scrollerRecorded();
 }

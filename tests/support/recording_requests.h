@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/operator_requests.h"
-#include "settings/settings_values.h"
+#include "board/settings_values.h"
 
 class RecordingRequests : public OperatorRequests {
  public:

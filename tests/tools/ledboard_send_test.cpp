@@ -24,7 +24,7 @@ class Sender : public testing::Test {
   // The options that aim at the test's receiver on loopback.
   std::vector<std::string> To(std::vector<std::string> command) {
     std::vector<std::string> args = {"--host", "127.0.0.1", "--port",
-                                     std::to_string(r.board->ReceiverPort())};
+                                     std::to_string(r.Port())};
     args.insert(args.end(), command.begin(), command.end());
     return args;
   }
@@ -39,14 +39,14 @@ TEST_F(Sender, DrivesTheBoard) {
                 .exitCode,
             0);
   const std::string expected = "\x93\x64\x8c\xf5\n\x8c\x66\x8e\xa6\x94\xc2";
-  ASSERT_TRUE(PumpUntil([&] { return r.board->m_comment == expected; }));
-  EXPECT_EQ(r.board->m_colorIndex, 4);
-  EXPECT_EQ(r.board->m_speed, 65535);
+  ASSERT_TRUE(PumpUntil([&] { return r.board->comment() == expected; }));
+  EXPECT_EQ(r.board->colorIndex(), 4);
+  EXPECT_EQ(r.board->speed(), 65535);
 }
 
 TEST_F(Sender, ReadsTheMessageFromStandardInput) {
   EXPECT_EQ(RunSender(To({"message", "-"}), "one\r\ntwo\n").exitCode, 0);
-  ASSERT_TRUE(PumpUntil([&] { return r.board->m_comment == "one\ntwo"; }));
+  ASSERT_TRUE(PumpUntil([&] { return r.board->comment() == "one\ntwo"; }));
 }
 
 TEST_F(Sender, RefusesWhatItCannotSendAndSendsNothing) {
@@ -69,7 +69,7 @@ TEST_F(Sender, RefusesWhatItCannotSendAndSendsNothing) {
   for (const std::vector<std::string>& args : refused) {
     std::vector<std::string> command = args;
     if (args[0] == "--host") {
-      command = {"--host", args[1], "--port", std::to_string(r.board->ReceiverPort()), "color", "3"};
+      command = {"--host", args[1], "--port", std::to_string(r.Port()), "color", "3"};
     } else {
       command = To(args);
     }
@@ -79,8 +79,8 @@ TEST_F(Sender, RefusesWhatItCannotSendAndSendsNothing) {
   }
   // A command sent after them arrives first: nothing went out before it.
   EXPECT_EQ(RunSender(To({"color", "6"})).exitCode, 0);
-  ASSERT_TRUE(PumpUntil([&] { return r.board->m_colorIndex == 6; }));
-  EXPECT_EQ(r.board->m_comment, "Thank you for downloading.");
+  ASSERT_TRUE(PumpUntil([&] { return r.board->colorIndex() == 6; }));
+  EXPECT_EQ(r.board->comment(), "Thank you for downloading.");
 }
 
 TEST_F(Sender, RefusesStandardInputThatCannotBeReadAndSendsNothing) {
@@ -90,8 +90,8 @@ TEST_F(Sender, RefusesStandardInputThatCannotBeReadAndSendsNothing) {
     EXPECT_NE(run.err.find("ledboard-send: cannot read standard input: "), std::string::npos) << run.err;
   }
   EXPECT_EQ(RunSender(To({"color", "6"})).exitCode, 0);
-  ASSERT_TRUE(PumpUntil([&] { return r.board->m_colorIndex == 6; }));
-  EXPECT_EQ(r.board->m_comment, "Thank you for downloading.");
+  ASSERT_TRUE(PumpUntil([&] { return r.board->colorIndex() == 6; }));
+  EXPECT_EQ(r.board->comment(), "Thank you for downloading.");
 }
 
 TEST_F(Sender, SendsRawBytesAsGiven) {
@@ -99,12 +99,12 @@ TEST_F(Sender, SendsRawBytesAsGiven) {
   // the full-width A.
   const std::string bytes = "\x40\xff\x82\x60";
   EXPECT_EQ(RunSender(To({"--raw", "message", bytes})).exitCode, 0);
-  ASSERT_TRUE(PumpUntil([&] { return r.board->m_comment == bytes; }));
+  ASSERT_TRUE(PumpUntil([&] { return r.board->comment() == bytes; }));
 }
 
 TEST_F(Sender, TruncatesOnRequest) {
   EXPECT_EQ(RunSender(To({"--truncate", "message", "-"}), std::string(3000, 'x')).exitCode, 0);
-  ASSERT_TRUE(PumpUntil([&] { return r.board->m_comment == std::string(2040, 'x'); }));
+  ASSERT_TRUE(PumpUntil([&] { return r.board->comment() == std::string(2040, 'x'); }));
 }
 
 TEST(SenderHelp, PrintsUsageAndSucceeds) {

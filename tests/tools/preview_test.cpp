@@ -19,6 +19,7 @@
 #include "board/freetype_glyph_source.h"
 #include "settings/ini_profile.h"
 #include "tests/tools/run_program.h"
+#include "tests/support/board_peer.h"
 
 namespace {
 
@@ -94,16 +95,16 @@ std::vector<uint32_t> EngineColumns(const std::string& path, const std::string& 
   InterruptibleSleeper sleeper;
   auto board = std::make_unique<CBoard>(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
   if (!faceSjis.empty()) {
-    SetFaceName(board->m_logFont, faceSjis.data(), faceSjis.size());
-    board->m_font = glyphs.CreateFont(board->m_logFont);
+    SetFaceName(BoardPeer::logFont(*board), faceSjis.data(), faceSjis.size());
+    BoardPeer::font(*board) = glyphs.CreateFont(board->logFont());
   }
-  EXPECT_TRUE(board->m_font);
-  board->m_comment = textSjis;
+  EXPECT_TRUE(board->font());
+  BoardPeer::comment(*board) = textSjis;
   board->RefreshText();
-  std::vector<uint32_t> columns(static_cast<size_t>(board->m_textWidth / 2), 0);
+  std::vector<uint32_t> columns(static_cast<size_t>(board->textWidth() / 2), 0);
   for (size_t i = 0; i < columns.size(); ++i) {
     for (int r = 0; r < ColumnFrame::kRows; ++r) {
-      if (board->m_columns.Lit(ColumnFrame::kLeadInWords, static_cast<int>(i), r)) columns[i] |= 1u << r;
+      if (board->columns().Lit(ColumnFrame::kLeadInWords, static_cast<int>(i), r)) columns[i] |= 1u << r;
     }
   }
   return columns;
@@ -280,9 +281,9 @@ std::vector<uint32_t> GlyphColumns(uint16_t code) {
   CallerThreadHandOff handOff;
   InterruptibleSleeper sleeper;
   auto board = std::make_unique<CBoard>(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
-  if (!board->m_font) return {};
-  const int32_t ascent = board->m_font->Ascent();
-  const GlyphBitmap glyph = *board->m_font->Glyph(code, board->GlyphTransform());
+  if (!board->font()) return {};
+  const int32_t ascent = BoardPeer::font(*board)->Ascent();
+  const GlyphBitmap glyph = *BoardPeer::font(*board)->Glyph(code, board->GlyphTransform());
   std::vector<uint32_t> columns(static_cast<size_t>(glyph.blackBoxX + 2 + glyph.originX), 0);
   for (int y = 0; y < glyph.blackBoxY && !glyph.rows.empty(); ++y) {
     for (int x = 0; x < glyph.blackBoxX; ++x) {

@@ -48,7 +48,7 @@ class BoardInteraction : public testing::Test {
   }
   // Waits until the scroller sleeps for the n-th time.
   bool SleepsStarted(size_t n) { return PumpUntil([&] { return sleeper.sleepsStarted() >= n; }); }
-  bool Recorded() { return board->m_pScrollThread != nullptr; }
+  bool Recorded() { return board->scrollerRecorded(); }
   bool HiddenPointer() { return window->cursor().shape() == Qt::BlankCursor; }
   // The board window is modal itself; a dialog over it is the active one.
   bool NothingOverTheBoard() { return QApplication::activeModalWidget() == window.get(); }
@@ -63,7 +63,7 @@ class BoardInteraction : public testing::Test {
       EXPECT_EQ(shown.icon, QMessageBox::Question);
       EXPECT_EQ(shown.buttons, QMessageBox::Yes | QMessageBox::No);
       EXPECT_EQ(box->parentWidget(), window.get());
-      closingWhileAsked = board->m_closing.load();
+      closingWhileAsked = board->closing();
       counterWhileAsked = requests.CursorCounter();
       RightClick();  // blocked by the question: no second request
       LeftClick();   // blocked too: the board does not pause
@@ -108,33 +108,33 @@ TEST_F(BoardInteraction, EnterAndEscapeDoNothingWhileScrollingOrPaused) {
     QTest::qWait(150);  // longer than a confirmed quit's delay
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(finished.count(), 0);
-    EXPECT_EQ(board->m_paused, paused ? 1 : 0);
+    EXPECT_EQ(board->paused(), paused);
   }
 }
 
 TEST_F(BoardInteraction, TwoLeftClicksBeforeTheScrollersCheckAreNeverSeenByIt) {
   ASSERT_TRUE(SleepsStarted(1));
-  const uint32_t before = board->m_scrollPos;
+  const uint32_t before = board->scrollPos();
   {
     // The pause wakes the scroller at once; the second click comes before its
     // check runs on this thread.
     HandOff::ExclusiveScope beforeTheCheck(handOff);
     LeftClick();
-    EXPECT_EQ(board->m_paused, 1);
+    EXPECT_TRUE(board->paused());
     EXPECT_EQ(requests.CursorCounter(), 0);
     EXPECT_FALSE(HiddenPointer());
     LeftClick();
   }
-  EXPECT_EQ(board->m_paused, 0);
+  EXPECT_FALSE(board->paused());
   EXPECT_EQ(requests.CursorCounter(), -1);
   EXPECT_TRUE(HiddenPointer());
   // The pause woke the scroller, which found it lifted again and stepped on.
   ASSERT_TRUE(SleepsStarted(2));
   EXPECT_EQ(sleeper.sleepsWoken(), 1u);
-  EXPECT_EQ(board->m_scrollPos, before + 2);
+  EXPECT_EQ(board->scrollPos(), before + 2);
   sleeper.Release(1);
   ASSERT_TRUE(SleepsStarted(3));
-  EXPECT_EQ(board->m_scrollPos, before + 4);  // stepped on, no settings dialog
+  EXPECT_EQ(board->scrollPos(), before + 4);  // stepped on, no settings dialog
   EXPECT_TRUE(NothingOverTheBoard());
 }
 
@@ -147,7 +147,7 @@ TEST_F(BoardInteraction, PauseOpensTheSettingsWhichBlockClicksAndTheNextClickRes
     EXPECT_FALSE(Recorded());
     LeftClick();  // the board is blocked: these do not arrive
     RightClick();
-    pausedWhileOpen = board->m_paused == 1;
+    pausedWhileOpen = board->paused();
     counterWhileOpen = requests.CursorCounter();
     dialog->CancelButton()->click();
   });
@@ -155,13 +155,13 @@ TEST_F(BoardInteraction, PauseOpensTheSettingsWhichBlockClicksAndTheNextClickRes
   ASSERT_TRUE(PumpUntil([&] { return cancel.answered() == 1 && NothingOverTheBoard(); }));
   EXPECT_TRUE(pausedWhileOpen);
   EXPECT_EQ(counterWhileOpen, 0);
-  EXPECT_EQ(board->m_closing, 0);  // the right click never reached the board
-  EXPECT_EQ(board->m_paused, 1);
+  EXPECT_FALSE(board->closing());  // the right click never reached the board
+  EXPECT_TRUE(board->paused());
   ASSERT_TRUE(PumpUntil([&] { return !Recorded(); }));
 
   const size_t sleeps = sleeper.sleepsStarted();
   LeftClick();  // resumes: a new scroller
-  EXPECT_EQ(board->m_paused, 0);
+  EXPECT_FALSE(board->paused());
   EXPECT_EQ(requests.CursorCounter(), -1);
   EXPECT_TRUE(Recorded());
   EXPECT_TRUE(SleepsStarted(sleeps + 1));
@@ -196,17 +196,17 @@ TEST_F(BoardInteraction, QuitDeclinedWhileScrollingGoesOnScrollingWithThePointer
   ASSERT_TRUE(PumpUntil([&] { return NothingOverTheBoard(); }));
   EXPECT_EQ(closingWhileAsked, 1);
   EXPECT_EQ(counterWhileAsked, 0);
-  EXPECT_EQ(board->m_closing, 0);
-  EXPECT_EQ(board->m_paused, 0);  // the click during the question never arrived
+  EXPECT_FALSE(board->closing());
+  EXPECT_FALSE(board->paused());  // the click during the question never arrived
   EXPECT_EQ(requests.CursorCounter(), -1);
   EXPECT_TRUE(HiddenPointer());
   // The question woke the scroller; it or the one that No started steps on.
   ASSERT_TRUE(SleepsStarted(2));
   EXPECT_EQ(sleeper.sleepsWoken(), 1u);
-  const uint32_t before = board->m_scrollPos;
+  const uint32_t before = board->scrollPos();
   sleeper.Release(1);
   ASSERT_TRUE(SleepsStarted(3));
-  EXPECT_EQ(board->m_scrollPos, before + 2);
+  EXPECT_EQ(board->scrollPos(), before + 2);
 }
 
 TEST_F(BoardInteraction, QuitDeclinedWhilePausedStaysPausedAndTheNextClickResumes) {
@@ -225,11 +225,11 @@ TEST_F(BoardInteraction, QuitDeclinedWhilePausedStaysPausedAndTheNextClickResume
   EXPECT_TRUE(PumpUntil([&] { return !Recorded(); }));
   ASSERT_TRUE(PumpUntil([&] { return NothingOverTheBoard(); }));
   EXPECT_EQ(counterWhileAsked, 1);
-  EXPECT_EQ(board->m_paused, 1);
+  EXPECT_TRUE(board->paused());
   EXPECT_EQ(requests.CursorCounter(), 0);
   EXPECT_FALSE(HiddenPointer());
   LeftClick();
-  EXPECT_EQ(board->m_paused, 0);
+  EXPECT_FALSE(board->paused());
   EXPECT_EQ(requests.CursorCounter(), -1);
 }
 
@@ -240,7 +240,7 @@ TEST_F(BoardInteraction, EachRightClickAsksOnceInTurn) {
   RightClick();
   ASSERT_TRUE(PumpUntil([&] { return no->answered() == 2 && NothingOverTheBoard(); }));
   EXPECT_EQ(requests.CursorCounter(), -1);
-  EXPECT_EQ(board->m_closing, 0);
+  EXPECT_FALSE(board->closing());
   EXPECT_TRUE(window->isVisible());
 }
 
@@ -263,7 +263,7 @@ TEST_F(BoardInteraction, YesEndsTheRunWithThePointerShown) {
   EXPECT_EQ(finished.count(), 0);  // the run ends a moment after the answer
   ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }));
   EXPECT_EQ(finished.at(0).at(0).toInt(), int{QDialog::Rejected});
-  EXPECT_EQ(board->m_closing, 1);
+  EXPECT_TRUE(board->closing());
   EXPECT_EQ(requests.CursorCounter(), 0);
   EXPECT_FALSE(HiddenPointer());
   EXPECT_FALSE(window->isVisible());
@@ -288,20 +288,22 @@ TEST(BoardStart, ARemoteMessageEndsTheFontWarningOfTheFirstLayout) {
   profile.Set(profile_entry::kDataSection, profile_entry::kPort, int32_t{0});
   profile.Set(profile_entry::kDataSection, profile_entry::kComment, std::string("W"));
   CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
-  glyphs.state.missingByFace[board.m_logFont.lfFaceName] = {'W'};
+  glyphs.state.missingByFace[board.logFont().lfFaceName] = {'W'};
+  std::unique_ptr<CommandReceiver> receiver =
+      StartBoardReceiver(board.port(), profile, board.RemoteCommandSink(), std::cerr);
   CBoardDlg window(board);
   requests.SetBoardWindow(&window);
   LoopbackSocket sender;
   QString warning;
   ModalAnswerer<QMessageBox> send([&](QMessageBox* box) {
     warning = box->text();
-    EXPECT_TRUE(sender.Send(board.ReceiverPort(), "<comme>fits"));  // the box is left open
+    EXPECT_TRUE(sender.Send(receiver->BoundPort(), "<comme>fits"));  // the box is left open
     QTimer::singleShot(5000, box, [box] { box->done(QMessageBox::Ok); });  // it stayed open
   });
   window.OnInitDialog();
   EXPECT_EQ(warning, QStringLiteral("他のフォントを選んでください。"));
-  EXPECT_EQ(board.m_comment, "fits");
-  EXPECT_GT(board.m_textWidth, 0);
+  EXPECT_EQ(board.comment(), "fits");
+  EXPECT_GT(board.textWidth(), 0);
   EXPECT_EQ(profile.GetProfileString(profile_entry::kDataSection, profile_entry::kComment, ""),
             "fits");
   EXPECT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &window; }));

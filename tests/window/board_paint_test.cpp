@@ -13,6 +13,7 @@
 #include "window/board_window.h"
 #include "window/cell_geometry.h"
 #include "window/led_images.h"
+#include "tests/support/board_peer.h"
 
 namespace {
 
@@ -67,9 +68,9 @@ class BoardPaint : public testing::Test {
         if (Pattern(x, y)) rows[4 * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
       }
     }
-    board.m_columns.Clear();
-    board.m_columns.Plot(rows, 32, 32, 0, 0, 0);
-    board.m_scrollPos = 2 * 38;  // visible column i shows frame column 38 + i
+    BoardPeer::columns(board).Clear();
+    BoardPeer::columns(board).Plot(rows, 32, 32, 0, 0, 0);
+    BoardPeer::scrollPos(board) = 2 * 38;  // visible column i shows frame column 38 + i
   }
 
   // Whether the LED at visible column i, row r is lit by the pattern.
@@ -93,7 +94,7 @@ TEST_F(BoardPaint, EachCellShowsItsImageCutToTheCellAndTheRestIsBlack) {
   const QImage unlit = LedImage(kUnlitImageNumber).toImage();
   for (const QSize size : {QSize(1024, 768), QSize(800, 600), QSize(1920, 1080)}) {
     for (const int colour : {0, 5}) {
-      board.m_colorIndex = colour;
+      BoardPeer::colorIndex(board) = colour;
       const QImage lit = LedImage(LitImageNumber(colour)).toImage();
       const QImage painted = Render(size.width(), size.height());
       const CellGeometry g = ComputeCellGeometry(size.width(), size.height());
@@ -117,10 +118,10 @@ TEST_F(BoardPaint, EachCellShowsItsImageCutToTheCellAndTheRestIsBlack) {
 }
 
 TEST_F(BoardPaint, LitLedsOfAColourIndexWithoutImageShowAsUnlit) {
-  board.m_colorIndex = 0;
+  BoardPeer::colorIndex(board) = 0;
   const QImage red = Render(1024, 768);
   for (const int index : {-1, 7, 9}) {
-    board.m_colorIndex = index;
+    BoardPeer::colorIndex(board) = index;
     const QImage painted = Render(1024, 768);
     const CellGeometry g = ComputeCellGeometry(1024, 768);
     const QImage unlit = LedImage(kUnlitImageNumber).toImage();
@@ -160,7 +161,7 @@ class BoardRepaint : public BoardPaint {
  protected:
   // Whether visible column i, row r is lit by the pattern at the board's position.
   bool LitNow(int i, int r) const {
-    const int frameColumn = static_cast<int>(board.m_scrollPos / 2) + i;
+    const int frameColumn = static_cast<int>(board.scrollPos() / 2) + i;
     return frameColumn >= 48 && frameColumn < 80 && Pattern(frameColumn - 48, r);
   }
 
@@ -168,7 +169,7 @@ class BoardRepaint : public BoardPaint {
   QImage Expected(QSize size) const {
     const CellGeometry g = ComputeCellGeometry(size.width(), size.height());
     const QImage unlit = LedImage(kUnlitImageNumber).toImage();
-    const int number = LitImageNumber(board.m_colorIndex);
+    const int number = LitImageNumber(board.colorIndex());
     const QImage lit = number != 0 ? LedImage(number).toImage() : unlit;
     QImage expected(size, QImage::Format_RGB32);
     expected.fill(Qt::black);
@@ -205,8 +206,8 @@ class BoardRepaint : public BoardPaint {
 
 TEST_F(BoardRepaint, RepaintsOfTheChangedCellsShowEveryPixelAsTheBoardStateAsks) {
   for (const QSize size : {QSize(1024, 768), QSize(800, 600), QSize(1920, 1080)}) {
-    board.m_colorIndex = 0;
-    board.m_scrollPos = 2 * 38;
+    BoardPeer::colorIndex(board) = 0;
+    BoardPeer::scrollPos(board) = 2 * 38;
     CBoardDlg window(board);
     window.resize(size);
     window.show();
@@ -228,8 +229,8 @@ TEST_F(BoardRepaint, RepaintsOfTheChangedCellsShowEveryPixelAsTheBoardStateAsks)
         {"half out", 2 * 64, 0},       {"wrap", 0, 0},              {"coming in", 2 * 10, 6},
     };
     for (const Change& c : changes) {
-      board.m_scrollPos = c.scrollPos;
-      board.m_colorIndex = c.colorIndex;
+      BoardPeer::scrollPos(board) = c.scrollPos;
+      BoardPeer::colorIndex(board) = c.colorIndex;
       window.RequestRepaint();
       EXPECT_EQ(WrongPixels(Shown(window), Expected(size)), 0)
           << size.width() << "x" << size.height() << ": " << c.what;

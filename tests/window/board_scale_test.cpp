@@ -13,6 +13,7 @@
 #include "window/board_window.h"
 #include "window/cell_geometry.h"
 #include "window/led_images.h"
+#include "tests/support/board_peer.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ TEST(BoardScale, GeometryFromDevicePixelsAndImagesCopiedUnscaled) {
       if (Pattern(x, y)) rows[4 * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     }
   }
-  board.m_columns.Clear();
-  board.m_columns.Plot(rows, 32, 32, 0, 0, 0);
-  board.m_scrollPos = 2 * 48;  // visible column i shows pattern column i (i < 32)
-  board.m_colorIndex = 3;
+  BoardPeer::columns(board).Clear();
+  BoardPeer::columns(board).Plot(rows, 32, 32, 0, 0, 0);
+  BoardPeer::scrollPos(board) = 2 * 48;  // visible column i shows pattern column i (i < 32)
+  BoardPeer::colorIndex(board) = 3;
   const QImage lit = LedImage(LitImageNumber(3)).toImage();
   const QImage unlit = LedImage(kUnlitImageNumber).toImage();
 

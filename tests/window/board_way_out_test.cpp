@@ -82,7 +82,7 @@ TEST_P(BoardWayOut, ARightClickOnTheBoardAsksAndYesEndsTheBoard) {
     QTimer::singleShot(0, dialog, [this] {
       // A left click beside the dialog does nothing: the board takes only the way out.
       QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(5, 5));
-      EXPECT_EQ(board->m_paused, 0);
+      EXPECT_FALSE(board->paused());
       RightClickTheBoard();
     });
     QTimer::singleShot(1500, dialog, std::move(answer));
@@ -137,7 +137,7 @@ TEST_P(BoardWayOut, ARightClickOnTheBoardAsksAndYesEndsTheBoard) {
   EXPECT_EQ(warnings, 1);
   EXPECT_EQ(choosers, c.fromChooser ? 1 : 0);
   EXPECT_TRUE(window->QuitConfirmed());
-  EXPECT_EQ(board->m_closing, 1);
+  EXPECT_TRUE(board->closing());
   // Nothing was chosen, so nothing was written.
   EXPECT_TRUE(profile.writes().empty());
   // The run that would start now ends at once.

@@ -23,6 +23,7 @@
 #include "tests/window/modal_answerer.h"
 #include "window/led_images.h"
 #include "window/qt_operator_requests.h"
+#include "tests/support/board_peer.h"
 
 namespace {
 
@@ -452,18 +453,18 @@ TEST(SettingsDialog, OkWithNothingChangedWritesAndRevertsNothing) {
     CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
     ModalAnswerer<CSettingsDlg> ok([&](CSettingsDlg* d) {
       if (c.remoteChanges) {
-        board.m_speed = 7;
-        board.m_colorIndex = 3;
-        board.m_comment = "remote";
+        BoardPeer::speed(board) = 7;
+        BoardPeer::colorIndex(board) = 3;
+        BoardPeer::comment(board) = "remote";
       }
       d->OkButton()->click();
     });
     board.OpenSettings();
     ASSERT_EQ(ok.answered(), 1);
     EXPECT_TRUE(profile.writes().empty());
-    EXPECT_EQ(board.m_comment, c.remoteChanges ? "remote" : c.comment);
-    EXPECT_EQ(board.m_speed, c.remoteChanges ? 7 : 50);
-    EXPECT_EQ(board.m_colorIndex, c.remoteChanges ? 3 : 0);
+    EXPECT_EQ(board.comment(), c.remoteChanges ? "remote" : c.comment);
+    EXPECT_EQ(board.speed(), c.remoteChanges ? 7 : 50);
+    EXPECT_EQ(board.colorIndex(), c.remoteChanges ? 3 : 0);
   }
 }
 

@@ -4,11 +4,8 @@
 #include <algorithm>
 
 #include "board/board.h"
-#include "settings/profile.h"
-#include "settings/settings_values.h"
-#include "settings/profile_entries.h"
-
-namespace pe = profile_entry;
+#include "board/settings_values.h"
+#include "board/remote_command.h"
 
 namespace {
 constexpr size_t kEditTextLimit = 1000;  // bytes of the message the dialog shows
@@ -50,33 +47,36 @@ void CBoard::OpenSettings() {
     HandOff::OpenScope open(m_env.handOff);
     confirmed = m_env.requests.RunSettingsDialog(dlg);
   }
-  if (!confirmed) return;
+  if (confirmed) ApplyDialogValues(shown, dlg);
+}
 
+void CBoard::ApplyDialogValues(const SettingsValues& shown, const SettingsValues& dlg) {
   // Only what the operator changed is applied and written: a value that a
   // remote command set while the dialog was open stays, and a message that was
   // left alone keeps its bytes (a cut, CRs, codes that Unicode would fold).
-  Profile& profile = m_env.profile;
+  BoardStore& store = m_env.store;
   if (dlg.m_chosenFont != shown.m_chosenFont) {
     m_logFont = dlg.m_chosenFont;
     CreateDisplayFont();
     SaveFontSettings();
   }
   if (dlg.m_nSpeed != shown.m_nSpeed) {
-    profile.WriteProfileInt(pe::kDataSection, pe::kSpeed, dlg.m_nSpeed);
-    m_speed = static_cast<uint16_t>(dlg.m_nSpeed);
+    m_speed = SpeedFromValue(dlg.m_nSpeed);
+    store.SaveSpeed(m_speed);
   }
   if (dlg.m_strComment != shown.m_strComment) {
     m_comment = FromEditText(dlg.m_strComment);
-    profile.WriteProfileString(pe::kDataSection, pe::kComment, m_comment);
+    store.SaveMessage(m_comment);
     CopyDisplayText(m_comment);
     LayoutText();
   }
   if (dlg.m_nColor != shown.m_nColor) {
-    profile.WriteProfileInt(pe::kDataSection, pe::kColor, dlg.m_nColor);
     m_colorIndex = dlg.m_nColor;
+    store.SaveColor(m_colorIndex);
   }
   if (dlg.m_nPort != shown.m_nPort) {
-    profile.WriteProfileInt(pe::kDataSection, pe::kPort, dlg.m_nPort);
     m_port = dlg.m_nPort;
+    store.SavePort(m_port);
   }
+  NotifyObservers(ChangeSource::kDialog);
 }

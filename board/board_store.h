@@ -1,0 +1,30 @@
+#pragma once
+// Where the board keeps its settings between runs: everything is read once at
+// start, and each setting is written when it changes, on the owner thread. The
+// profile (settings/profile.h) implements it, and holds the entries' names.
+
+#include <cstdint>
+#include <string>
+
+#include "board/log_font.h"
+
+// Everything the board reads at its start. A stored value keeps as many low
+// bits as its field has.
+struct BoardSettings {
+  LOGFONT logFont;
+  std::string comment;  // Shift-JIS bytes, bare LF line breaks
+  uint16_t speed = 0;
+  int32_t colorIndex = 0;
+  int32_t port = 0;
+};
+
+class BoardStore {
+ public:
+  virtual ~BoardStore() = default;
+  virtual BoardSettings LoadBoardSettings() = 0;
+  virtual void SaveFont(const LOGFONT& font) = 0;
+  virtual void SaveMessage(const std::string& message) = 0;
+  virtual void SaveSpeed(uint16_t speed) = 0;
+  virtual void SaveColor(int32_t colorIndex) = 0;
+  virtual void SavePort(int32_t port) = 0;
+};
