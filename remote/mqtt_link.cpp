@@ -265,8 +265,12 @@ void MqttLink::Handle(const Incoming& incoming) {
   const RemoteCommand& command = std::get<RemoteCommand>(parsed);
   if (command.kind == RemoteCommand::Kind::kNone) return;
   // A value the board already holds writes nothing: retained commands come
-  // again at every start and reconnect.
-  if (CommandChangesNothing(command, LatestState())) return;
+  // again at every start and reconnect. The state still answers it, so that a
+  // sender that waits for the state to confirm its command is not left waiting.
+  if (CommandChangesNothing(command, LatestState())) {
+    PublishState(LatestState(), {}, true);
+    return;
+  }
   sink_(command);
 }
 

@@ -1,6 +1,8 @@
 #include "remote/mqtt_payloads.h"
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,20 +35,77 @@ std::string NodeId(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The payload as a refusal quotes it: at most 32 bytes.
+std::string Quoted(std::string_view payload) {
+  constexpr size_t kShown = 32;
+  return "\"" + std::string(payload.substr(0, kShown)) + (payload.size() > kShown ? "...\"" : "\"");
+}
+
+std::string_view Trimmed(std::string_view s) {
+  constexpr std::string_view kBlanks = " \t\r\n\v\f";
+  const size_t start = s.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) return {};
+  return s.substr(start, s.find_last_not_of(kBlanks) - start + 1);
+}
+
+// A whole number from 0 to max, written as ledboard-send takes it: an optional
+// sign and decimal digits, nothing else.
+std::optional<int32_t> NumberUpTo(std::string_view s, int32_t max) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min<int64_t>(value * 10 + (c - '0'), int64_t{max} + 1);
+  }
+  if (negative && value != 0) return std::nullopt;
+  if (value > max) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+std::optional<int32_t> ColorFromText(std::string_view text) {
+  for (int32_t i = 0; i < kColorCount; ++i) {
+    const std::string_view name = kColorNames[i];
+    if (text.size() == name.size() &&
+        std::equal(text.begin(), text.end(), name.begin(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+      return i;
+    }
+  }
+  return NumberUpTo(text, kColorCount - 1);
+}
+
+}  // namespace
+
 std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view level,
                                                              std::string_view payload) {
   RemoteCommand command;
+  // An empty payload deletes a retained message on the broker; it is no command.
+  if (payload.empty() && level != "command") return command;
   if (level == "color") {
-    command.kind = RemoteCommand::Kind::kColor;
-    command.value = ParseDecimal(payload);
-    for (int32_t i = 0; i < kColorCount; ++i) {
-      if (payload == kColorNames[i]) command.value = i;
+    const std::optional<int32_t> color = ColorFromText(Trimmed(payload));
+    if (!color) {
+      return Rejected("the colour " + Quoted(payload) +
+                      " was rejected: a colour is a number from 0 to 6 or red, green, orange, blue, "
+                      "magenta, cyan or white");
     }
+    command.kind = RemoteCommand::Kind::kColor;
+    command.value = *color;
     return command;
   }
   if (level == "speed") {
+    const std::optional<int32_t> speed = NumberUpTo(Trimmed(payload), 65535);
+    if (!speed) {
+      return Rejected("the speed " + Quoted(payload) + " was rejected: a speed is a whole number from 0 to 65535");
+    }
     command.kind = RemoteCommand::Kind::kSpeed;
-    command.value = SpeedFromValue(ParseDecimal(payload));
+    command.value = *speed;
     return command;
   }
   if (level == "message") {

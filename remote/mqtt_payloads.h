@@ -27,11 +27,14 @@ struct RejectedCommand {
 };
 
 // The command that payload carries on a command level ("color", "speed",
-// "message", "command"). color and speed take decimal text by the integer rule
-// of the datagrams (a colour also by its name, as Home Assistant's select sends
-// it); message takes UTF-8 text, converted to code page 932; command takes the
-// bytes of one datagram, parsed as the UDP receiver parses them (kind kNone
-// when they carry no command).
+// "message", "command"). color takes a number from 0 to 6 or a colour's name
+// (as Home Assistant's select sends it; letter case and surrounding blanks do
+// not count), speed a number from 0 to 65535, both as ledboard-send takes them
+// (an optional sign, decimal digits); anything else is rejected. message takes
+// UTF-8 text, converted to code page 932. An empty payload on these three is
+// the deletion of a retained message and carries no command (kind kNone).
+// command takes the bytes of one datagram, parsed exactly as the UDP receiver
+// parses them (kind kNone when they carry no command).
 std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view level,
                                                              std::string_view payload);
 

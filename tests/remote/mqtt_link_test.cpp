@@ -214,8 +214,8 @@ TEST_F(MqttBoard, EachCommandAppliesOnTheBaseAndTheGroupTopic) {
   const std::vector<Case> cases = {
       {"color", "3", 3, 50, pe::kDefaultComment},
       {"color", "magenta", 4, 50, pe::kDefaultComment},
-      {"speed", " 12ms", 4, 12, pe::kDefaultComment},
-      {"speed", "-1", 4, 65535, pe::kDefaultComment},
+      {"speed", " 12\n", 4, 12, pe::kDefaultComment},
+      {"speed", "65535", 4, 65535, pe::kDefaultComment},
       {"message", "\xE9\x9B\xBB\xE5\x85\x89 board", 4, 65535, "\x93\x64\x8C\xF5 board"},
       {"command", "<color>6", 6, 65535, "\x93\x64\x8C\xF5 board"},
       {"command", "<comme>line 1\nline 2", 6, 65535, "line 1\nline 2"},
@@ -303,6 +303,53 @@ TEST_F(MqttBoard, RetainedCommandsAreTakenAtStartAndEqualValuesWriteNothing) {
   PumpUntil([] { return false; }, 500ms);
   EXPECT_EQ(Writes(pe::kComment).size(), 1u);
   EXPECT_TRUE(Writes(pe::kColor).empty());
+}
+
+// A refused value and an empty payload (the deletion of a retained message)
+// change nothing and write nothing; a refusal says why on the state topic, and a
+// command equal to what the board holds still answers there.
+TEST_F(MqttBoard, RefusedValuesAndEmptyPayloadsChangeNothing) {
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "message"), "keep me", true));
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  ASSERT_TRUE(PumpUntil([&] { return board().comment() == "keep me"; }));
+
+  const struct {
+    const char* level;
+    const char* payload;
+    const char* reason;
+  } refused[] = {
+      {"color", "7", "0 to 6"},   {"color", "-1", "0 to 6"},   {"color", "yellow", "0 to 6"},
+      {"speed", "fast", "0 to 65535"}, {"speed", "-1", "0 to 65535"}, {"speed", "70000", "0 to 65535"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string(c.level) + " " + c.payload);
+    ASSERT_TRUE(observer->Publish(Sub(kGroup, c.level), c.payload));
+    EXPECT_TRUE(PumpForState([&](const QJsonObject& s) {
+      const QString rejected = s["rejected"].toString();
+      return rejected.contains(c.payload) && rejected.contains(c.reason);
+    })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+  }
+  // Each deletion of a retained command, then a command that shows they were all handled.
+  for (const char* level : {"color", "speed", "message"}) {
+    ASSERT_TRUE(observer->Clear(Sub(kTopic, level)));
+    ASSERT_TRUE(observer->Clear(Sub(kGroup, level)));
+  }
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "command"), "<color>2"));
+  ASSERT_TRUE(PumpUntil([&] { return board().colorIndex() == 2; }));
+  EXPECT_EQ(board().comment(), "keep me");
+  EXPECT_EQ(board().speed(), 50);
+  EXPECT_EQ(Writes(pe::kComment), std::vector<MemoryProfile::Value>{std::string("keep me")});
+  EXPECT_TRUE(Writes(pe::kSpeed).empty());
+  EXPECT_EQ(Writes(pe::kColor).size(), 1u);
+
+  // The same colour again: nothing written, and the state answers all the same.
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["color"] == 2 && !s.contains("rejected"); }));
+  const int before = observer->Received(Sub(kTopic, "state"));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "orange"));
+  EXPECT_TRUE(PumpUntil([&] { return observer->Received(Sub(kTopic, "state")) > before; }));
+  EXPECT_EQ(Writes(pe::kColor).size(), 1u);
 }
 
 TEST_F(MqttBoard, StateFollowsUdpTheDialogAndRejectedMessages) {

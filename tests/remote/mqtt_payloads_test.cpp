@@ -25,7 +25,7 @@ RemoteCommand Accepted(std::string_view level, std::string_view payload) {
   return std::holds_alternative<RemoteCommand>(parsed) ? std::get<RemoteCommand>(parsed) : RemoteCommand{};
 }
 
-TEST(MqttPayloads, CommandsFollowTheDatagramRules) {
+TEST(MqttPayloads, ColourAndSpeedAreCheckedAndTheCommandTopicKeepsTheDatagramRules) {
   struct Case {
     const char* level;
     std::string payload;
@@ -35,18 +35,29 @@ TEST(MqttPayloads, CommandsFollowTheDatagramRules) {
   };
   const Case cases[] = {
       {"color", "3", Kind::kColor, 3, ""},
-      {"color", " +9x", Kind::kColor, 9, ""},            // the integer rule: blanks, sign, digits
-      {"color", "4294967297", Kind::kColor, 1, ""},      // wraps in 32 bits
+      {"color", " +6\n", Kind::kColor, 6, ""},          // blanks around, a sign as ledboard-send takes it
+      {"color", "-0", Kind::kColor, 0, ""},
       {"color", "magenta", Kind::kColor, 4, ""},         // the select's option names
-      {"color", "white", Kind::kColor, 6, ""},
-      {"color", "Magenta", Kind::kColor, 0, ""},         // names are exact; else atoi gives 0
-      {"speed", "70000", Kind::kSpeed, 4464, ""},
-      {"speed", "-1", Kind::kSpeed, 65535, ""},
+      {"color", "Green", Kind::kColor, 1, ""},           // without letter case
+      {"color", " White\t", Kind::kColor, 6, ""},
+      {"speed", "70", Kind::kSpeed, 70, ""},
+      {"speed", "+0070", Kind::kSpeed, 70, ""},
+      {"speed", "65535\r\n", Kind::kSpeed, 65535, ""},
+      {"speed", "0", Kind::kSpeed, 0, ""},
       {"message", "\xe9\x9b\xbb\xe5\x85\x89 A", Kind::kComment, 0, "\x93\x64\x8c\xf5 A"},
-      {"message", "", Kind::kComment, 0, ""},
+      {"message", " ", Kind::kComment, 0, " "},
+      // An empty payload deletes a retained message: no command.
+      {"color", "", Kind::kNone, 0, ""},
+      {"speed", "", Kind::kNone, 0, ""},
+      {"message", "", Kind::kNone, 0, ""},
+      // One datagram's bytes, read exactly as the UDP receiver reads them.
       {"command", "<color>5", Kind::kColor, 5, ""},
+      {"command", "<speed>70000", Kind::kSpeed, 4464, ""},
+      {"command", "<speed>fast", Kind::kSpeed, 0, ""},
+      {"command", "<comme>", Kind::kComment, 0, ""},
       {"command", std::string("<comme>\x93\x64\0tail", 14), Kind::kComment, 0, "\x93\x64"},
       {"command", "<COLOR>5", Kind::kNone, 0, ""},
+      {"command", "", Kind::kNone, 0, ""},
       {"other", "3", Kind::kNone, 0, ""},
   };
   for (const Case& c : cases) {
@@ -55,6 +66,30 @@ TEST(MqttPayloads, CommandsFollowTheDatagramRules) {
     EXPECT_EQ(command.value, c.value) << c.level << " " << c.payload;
     EXPECT_EQ(command.text, c.text) << c.level << " " << c.payload;
   }
+}
+
+TEST(MqttPayloads, AColourOrSpeedOutOfRangeOrNotANumberIsRejected) {
+  const struct {
+    const char* level;
+    std::string payload;
+  } cases[] = {
+      {"color", "7"},     {"color", "-1"},   {"color", "yellow"}, {"color", "blue\nred"},
+      {"color", "1.0"},   {"color", "4294967297"}, {"color", " "}, {"color", "+"},
+      {"speed", "fast"},  {"speed", "-1"},   {"speed", "1e3"},    {"speed", "70000"},
+      {"speed", "12ms"},  {"speed", "99999999999999999999"}, {"speed", "0x10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.level) + " " + c.payload);
+    auto parsed = CommandFromMqtt(c.level, c.payload);
+    ASSERT_TRUE(std::holds_alternative<RejectedCommand>(parsed));
+    const std::string& reason = std::get<RejectedCommand>(parsed).reason;
+    EXPECT_NE(reason.find(std::string(c.level) == "color" ? "0 to 6" : "0 to 65535"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("rejected"), std::string::npos) << reason;
+  }
+  // A long payload is quoted only in part.
+  auto parsed = CommandFromMqtt("speed", std::string(100000, 'x'));
+  ASSERT_TRUE(std::holds_alternative<RejectedCommand>(parsed));
+  EXPECT_LT(std::get<RejectedCommand>(parsed).reason.size(), 200u);
 }
 
 TEST(MqttPayloads, MessagesWithoutACodePage932FormAreRejected) {
@@ -80,7 +115,7 @@ TEST(MqttPayloads, EqualValuesChangeNothing) {
   const BoardView view{"\x93\x64", 3, 50, false};
   EXPECT_TRUE(CommandChangesNothing(Accepted("color", "3"), view));
   EXPECT_FALSE(CommandChangesNothing(Accepted("color", "4"), view));
-  EXPECT_TRUE(CommandChangesNothing(Accepted("speed", "65586"), view));  // 65586 keeps 50
+  EXPECT_TRUE(CommandChangesNothing(Accepted("command", "<speed>65586"), view));  // 65586 keeps 50
   EXPECT_FALSE(CommandChangesNothing(Accepted("speed", "51"), view));
   EXPECT_TRUE(CommandChangesNothing(Accepted("message", "\xe9\x9b\xbb"), view));
   EXPECT_FALSE(CommandChangesNothing(Accepted("message", "\xe9\x9b\xbb "), view));

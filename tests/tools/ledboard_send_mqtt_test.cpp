@@ -63,6 +63,8 @@ TEST_F(SenderOverMqtt, PublishesEachCommandRetainedOnTheBoardsTopic) {
       {{"message", "-"}, "one\r\ntwo\n", "message", "one\ntwo"},
       // --raw: the datagram's bytes, which the board parses as the receiver does.
       {{"--raw", "message", "\x93\x64\x8c\xf5"}, "", "command", "<comme>\x93\x64\x8c\xf5"},
+      // An empty payload on message would only delete the retained one: the empty message goes as a datagram.
+      {{"message", ""}, "", "command", "<comme>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command.back());
