@@ -44,7 +44,9 @@ bool CommandReceiver::Start() {
       ReceiveLoop();
       self->finished = true;
     });
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& error) {
+    report_ << "ledboard: UDP port " << socket_.Port() << ": the receiver's thread cannot be started ("
+            << error.code().message() << "); the board takes no remote commands\n";
     return false;
   }
   worker_ = std::move(worker);

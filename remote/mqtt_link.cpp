@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -58,8 +59,15 @@ void MqttLink::Start() {
     return;
   }
   if (network_.joinable()) return;
-  network_ = std::thread([this] { NetworkLoop(); });
-  commands_ = std::thread([this] { CommandLoop(); });
+  // Without a thread (a memory or process limit), the board runs on without MQTT.
+  try {
+    network_ = std::thread([this] { NetworkLoop(); });
+    commands_ = std::thread([this] { CommandLoop(); });
+  } catch (const std::system_error& error) {
+    Stop();
+    report_(std::string("ledboard: MQTT: a thread cannot be started (") + error.code().message() +
+            "); MQTT is off");
+  }
 }
 
 void MqttLink::Stop() {

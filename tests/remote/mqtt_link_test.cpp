@@ -31,6 +31,7 @@
 #include "tests/remote/receiving_board.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/mqtt_broker.h"
+#include "tests/tools/run_program.h"
 
 namespace {
 
@@ -419,6 +420,19 @@ TEST_F(MqttBoard, AvailabilityAndDiscoveryAreRetained) {
   link.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
   EXPECT_TRUE(late.WaitFor(Sub(kTopic, "status"), "offline"));
+}
+
+// No room for a thread (a memory limit): the link and the receiver each say
+// once that they are off, and the process runs on instead of aborting.
+TEST_F(MqttBoard, AThreadThatCannotStartTurnsItsSourceOffAndTheProcessRunsOn) {
+  const test_ports::Reservation udp(1);
+  const ProgramRun run = RunProgram(THREAD_LIMIT_CHILD, {{std::to_string(broker.plainPort), std::to_string(udp[0])}, "", {}, false});
+  if (run.exitCode == 77) GTEST_SKIP() << "a sanitizer build";
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("ledboard: MQTT: a thread cannot be started"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("MQTT is off"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the receiver's thread cannot be started"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("still running\n"), std::string::npos) << run.err;
 }
 
 TEST_F(MqttBoard, AKilledBoardGoesOfflineThroughTheLastWill) {
