@@ -3,7 +3,9 @@
 #include "remote/mqtt_client_setup.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -21,6 +23,25 @@ constexpr std::chrono::milliseconds kStopFlush{700};
 constexpr int kLoopTimeoutMs = 100;
 // Not one of libmosquitto's results: the socket failed while the loop said nothing.
 constexpr int kSocketFailed = -1000;
+// How long after connecting the retained commands may still be coming, should
+// the status marker not come back.
+constexpr std::chrono::seconds kStoreWait{3};
+// How long no retained command has come, after the marker, before the session's are taken to be in.
+constexpr std::chrono::milliseconds kStoreQuiet{300};
+// The settings a command sets, as MqttLink::otherChange_ counts them.
+int SettingOf(const RemoteCommand& command) {
+  switch (command.kind) {
+    case RemoteCommand::Kind::kColor:
+      return 0;
+    case RemoteCommand::Kind::kSpeed:
+      return 1;
+    case RemoteCommand::Kind::kComment:
+      return 2;
+    case RemoteCommand::Kind::kNone:
+      break;
+  }
+  return -1;
+}
 
 void InitLibraryOnce() {
   static const int initialised = mosquitto_lib_init();
@@ -29,18 +50,23 @@ void InitLibraryOnce() {
 
 }  // namespace
 
-MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, Report report)
+MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, Report report,
+                   std::shared_ptr<TakenCommands> taken)
     : settings_(std::move(settings)),
       sink_(std::move(sink)),
       report_(std::move(report)),
       statusTopic_(settings_.topic + "/status"),
       stateTopic_(settings_.topic + "/state"),
+      taken_(taken ? std::move(taken) : std::make_shared<MemoryTakenCommands>()),
       latest_(std::move(initial)) {
   InitLibraryOnce();
   client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
   if (client_ == nullptr) return;
   mosquitto_threaded_set(client_, true);
-  mosquitto_connect_callback_set(client_, &MqttLink::OnConnect);
+  // MQTT 5 where the broker speaks it: its acknowledgements give reasons, and a
+  // subscription can keep the publisher's retain flag.
+  mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+  mosquitto_connect_v5_callback_set(client_, &MqttLink::OnConnect);
   mosquitto_message_callback_set(client_, &MqttLink::OnMessage);
   mosquitto_log_callback_set(client_, &MqttLink::OnLog);
   mosquitto_will_set(client_, statusTopic_.c_str(), 7, "offline", kQos, true);
@@ -84,6 +110,20 @@ void MqttLink::Stop() {
 void MqttLink::StateChanged(BoardView view) {
   {
     std::lock_guard lock(mutex_);
+    // A change is this link's own when it is the one its command makes, to the
+    // value the command sets; any other one comes from another source.
+    const bool changed[3] = {view.color != latest_.color, view.speed != latest_.speed,
+                             view.message != latest_.message};
+    for (int setting = 0; setting < 3; ++setting) {
+      if (!changed[setting]) continue;
+      const bool own = applying_ && !applyingSeen_ && setting == SettingOf(applyingCommand_) &&
+                       CommandChangesNothing(applyingCommand_, view);
+      if (own) {
+        applyingSeen_ = true;
+      } else {
+        otherChange_[setting] = received_;
+      }
+    }
     latest_ = std::move(view);
     stateChanged_ = true;
   }
@@ -95,53 +135,111 @@ BoardView MqttLink::LatestState() const {
   return latest_;
 }
 
+uint64_t MqttLink::MessagesReceived() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
 bool MqttLink::Connected() const {
   std::lock_guard lock(mutex_);
   return connected_;
 }
 
-void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
+void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_property*) {
   auto* link = static_cast<MqttLink*>(self);
+  if (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && link->v5_) {
+    // A 3.1.1 broker: the network loop connects again at once in its tongue.
+    link->v5_ = false;
+    mosquitto_int_option(link->client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    return;
+  }
   if (rc != 0) {
     std::lock_guard lock(link->mutex_);
-    link->lastLibraryError_ = mosquitto_connack_string(rc);
+    link->refusal_ = link->v5_ ? mosquitto_reason_string(rc) : mosquitto_connack_string(rc);
     return;
   }
   std::vector<std::string> topics;
-  for (const std::string& base : {link->settings_.topic, link->settings_.group}) {
+  // The group first: should both hand over a retained command of one level, the
+  // board's own comes last (and the command thread keeps it over the group's).
+  for (const std::string& base : {link->settings_.group, link->settings_.topic}) {
     if (base.empty()) continue;
     for (const char* level : kMqttCommandLevels) topics.push_back(base + "/" + level);
   }
   std::vector<char*> names;
   for (std::string& t : topics) names.push_back(t.data());
+  // MQTT 5 keeps the publisher's retain flag on what is forwarded live, so that
+  // a retained command is remembered as such when it arrives.
+  const int options = link->v5_ ? MQTT_SUB_OPT_RETAIN_AS_PUBLISHED : 0;
   mosquitto_subscribe_multiple(link->client_, nullptr, static_cast<int>(names.size()), names.data(),
-                               kQos, 0, nullptr);
+                               kQos, options, nullptr);
+  // The status topic last, without that option: the broker hands over the
+  // retained messages of each subscription before it forwards the "online"
+  // published below, which comes back marked not retained. Its arrival says
+  // that every retained command of this session is in.
+  mosquitto_subscribe(link->client_, nullptr, link->statusTopic_.c_str(), kQos);
   link->PublishRetained(link->statusTopic_, "online");
   for (const RetainedPublish& config : DiscoveryConfigs(link->settings_)) {
     link->PublishRetained(config.topic, config.payload);
   }
   link->outageReported_ = false;
   link->backoff_ = std::chrono::seconds(1);
+  ++link->session_;
+  link->storeOpen_ = true;
+  link->sessionStart_ = link->lastStoredAt_ = std::chrono::steady_clock::now();
+  link->markerAt_.reset();
   {
     std::lock_guard lock(link->mutex_);
     link->connected_ = true;
-    link->republish_ = true;
   }
   link->wake_.notify_all();
 }
 
+void MqttLink::EndOfStore() {
+  if (!storeOpen_) return;
+  storeOpen_ = false;
+  // The marker has done its work; the board's own "offline" need not come back to it.
+  mosquitto_unsubscribe(client_, nullptr, statusTopic_.c_str());
+  MqttIncoming ready;
+  ready.sessionReady = true;
+  ready.session = session_;
+  {
+    std::lock_guard lock(mutex_);
+    inbox_.Put(std::move(ready));
+  }
+  wake_.notify_all();
+}
+
 void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
   auto* link = static_cast<MqttLink*>(self);
-  std::string level = link->LevelOf(message->topic);
-  if (level.empty()) return;
-  Incoming incoming{std::move(level),
-                    std::string(static_cast<const char*>(message->payload),
-                                static_cast<size_t>(message->payloadlen))};
+  if (link->statusTopic_ == message->topic) {
+    if (!message->retain && link->storeOpen_) link->markerAt_ = std::chrono::steady_clock::now();
+    return;
+  }
+  MqttIncoming incoming;
+  incoming.level = link->LevelOf(message->topic, incoming.group);
+  if (incoming.level.empty()) return;
+  // Copied to one byte more than a command can need, so that a huge payload
+  // costs no second copy and is still known to be too long.
+  const size_t length = std::min(static_cast<size_t>(std::max(message->payloadlen, 0)),
+                                 MqttPayloadLimit(incoming.level) + 1);
+  incoming.payload.assign(static_cast<const char*>(message->payload), length);
+  incoming.retained = message->retain;
+  incoming.fromStore = link->storeOpen_ && message->retain;
+  if (incoming.fromStore) link->lastStoredAt_ = std::chrono::steady_clock::now();
+  incoming.session = link->session_;
+  bool report = false;
   {
     std::lock_guard lock(link->mutex_);
-    link->queue_.push_back(std::move(incoming));
+    incoming.sequence = ++link->received_;
+    if (link->inbox_.Put(std::move(incoming)) && !link->supersededReported_) {
+      link->supersededReported_ = report = true;
+    }
   }
   link->wake_.notify_all();
+  if (report) {
+    link->report_("ledboard: MQTT: commands come faster than the board takes them; of each topic only the "
+                  "newest waiting one is applied");
+  }
 }
 
 void MqttLink::OnLog(mosquitto*, void* self, int level, const char* text) {
@@ -151,15 +249,19 @@ void MqttLink::OnLog(mosquitto*, void* self, int level, const char* text) {
   link->lastLibraryError_ = text;
 }
 
-std::string MqttLink::LevelOf(const std::string& topic) const {
-  for (const std::string& base : {settings_.topic, settings_.group}) {
+std::string MqttLink::LevelOf(const std::string& topic, bool& group) const {
+  for (const bool underGroup : {false, true}) {
+    const std::string& base = underGroup ? settings_.group : settings_.topic;
     if (base.empty() || topic.size() <= base.size() + 1 || topic.compare(0, base.size(), base) != 0 ||
         topic[base.size()] != '/') {
       continue;
     }
     const std::string level = topic.substr(base.size() + 1);
     for (const char* known : kMqttCommandLevels) {
-      if (level == known) return level;
+      if (level == known) {
+        group = underGroup;
+        return level;
+      }
     }
   }
   return {};
@@ -170,7 +272,7 @@ void MqttLink::PublishRetained(const std::string& topic, const std::string& payl
                     payload.data(), kQos, true);
 }
 
-void MqttLink::ConnectionFailed(const std::string& what) {
+void MqttLink::ConnectionFailed(std::string what) {
   bool wasConnected = false;
   std::string detail;
   {
@@ -178,6 +280,11 @@ void MqttLink::ConnectionFailed(const std::string& what) {
     wasConnected = connected_;
     connected_ = false;
     detail = std::exchange(lastLibraryError_, {});
+    // The broker's own answer says more than the library's word for the closed connection.
+    if (!refusal_.empty()) {
+      what = "the broker refused the connection: " + std::exchange(refusal_, {});
+      detail.clear();
+    }
   }
   if (outageReported_) return;
   outageReported_ = true;
@@ -197,6 +304,8 @@ void MqttLink::NetworkLoop() {
   auto failure = [this](int rc) -> std::string {
     if (rc == MOSQ_ERR_ERRNO) return errno != 0 ? std::strerror(errno) : "the connection failed";
     if (rc == kSocketFailed) return "the connection was refused or closed";
+    // libmosquitto's own word for it is "Unknown error."
+    if (rc == MOSQ_ERR_KEEPALIVE) return "the broker did not answer within the keep-alive time";
     if (rc == MOSQ_ERR_CONN_REFUSED) {
       std::lock_guard lock(mutex_);
       return std::exchange(lastLibraryError_, {});
@@ -214,9 +323,22 @@ void MqttLink::NetworkLoop() {
     }
     if (session) {
       errno = 0;
+      const bool wasV5 = v5_;
       rc = mosquitto_loop(client_, kLoopTimeoutMs, 1);
+      if (wasV5 && !v5_) {
+        session = false;  // refused as MQTT 5: again at once as 3.1.1
+        continue;
+      }
       if (rc == MOSQ_ERR_SUCCESS && MqttSocketFailed(client_)) rc = kSocketFailed;
       session = rc == MOSQ_ERR_SUCCESS;
+      if (storeOpen_) {
+        // The retained commands are in once the marker is back and none has come
+        // for a moment (a broker may send the marker before them); should the
+        // marker never come back (a broker that forbids it), after a while all the same.
+        const auto now = std::chrono::steady_clock::now();
+        const bool settled = markerAt_ && now - std::max(*markerAt_, lastStoredAt_) >= kStoreQuiet;
+        if (settled || now - sessionStart_ > kStoreWait) EndOfStore();
+      }
     }
     if (session) continue;
     ConnectionFailed(failure(rc));
@@ -241,45 +363,103 @@ void MqttLink::NetworkLoop() {
 
 void MqttLink::CommandLoop() {
   for (;;) {
-    std::optional<Incoming> incoming;
-    bool republish = false;
+    std::optional<MqttIncoming> incoming;
     bool changed = false;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] {
-        return stopping_ || !queue_.empty() || republish_ || stateChanged_;
-      });
+      wake_.wait(lock, [this] { return stopping_ || !inbox_.empty() || stateChanged_; });
       if (stopping_) return;
-      if (!queue_.empty()) {
-        incoming = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      republish = std::exchange(republish_, false);
+      incoming = inbox_.Take();
       changed = std::exchange(stateChanged_, false);
+    }
+    // What the broker hands over with the subscription waits for the session's
+    // marker, and is then taken at once: the board's own topic before the
+    // group, so that each level changes at most once, and the state follows once.
+    if (incoming && incoming->fromStore) {
+      if (!fromStore_.empty() && fromStore_.front().session != incoming->session) fromStore_.clear();
+      fromStore_.push_back(std::move(*incoming));
+      continue;
+    }
+    if (incoming && incoming->sessionReady) {
+      std::stable_partition(fromStore_.begin(), fromStore_.end(), [](const MqttIncoming& i) { return !i.group; });
+      for (const MqttIncoming& stored : fromStore_) {
+        if (stored.session == incoming->session) Handle(stored);
+      }
+      fromStore_.clear();
+      statePublished_ = true;
+      PublishState(LatestState(), {}, true);
+      continue;
     }
     // A command's own change comes back through StateChanged before the sink
     // returns, and is published by the next turn if not by this one.
     if (incoming) Handle(*incoming);
-    if (republish || changed) PublishState(LatestState(), {}, republish);
+    if (changed && statePublished_) PublishState(LatestState(), {}, false);
   }
 }
 
-void MqttLink::Handle(const Incoming& incoming) {
+bool MqttLink::Stale(const RemoteCommand& command, uint64_t sequence) const {
+  const int setting = SettingOf(command);
+  std::lock_guard lock(mutex_);
+  return setting >= 0 && sequence <= otherChange_[setting];
+}
+
+void MqttLink::Handle(const MqttIncoming& incoming) {
+  if (incoming.session != handledSession_) {
+    handledSession_ = incoming.session;
+    ownTakenFromStore_.clear();
+  }
+  const std::string& base = incoming.group ? settings_.group : settings_.topic;
+  const std::string slot = (incoming.group ? "group_" : "") + incoming.level;
+  const std::string mark = CommandMark(base + "/" + incoming.level, incoming.payload);
+  // What the broker hands over with the subscription was taken already when
+  // its mark is the one remembered; and the board's own topic wins over the
+  // group for one level.
+  if (incoming.fromStore && taken_->Mark(slot) == mark) return;
+  if (incoming.fromStore && incoming.group && ownTakenFromStore_.count(incoming.level) != 0) {
+    taken_->Remember(slot, mark);
+    return;
+  }
+  // A retained command is remembered once handled, whatever it did. Under 3.1.1
+  // the broker does not say whether a forwarded command was retained: every
+  // command is remembered, so that a retained one is not taken twice.
+  const bool remember = incoming.retained || !v5_;
+  auto done = [&] {
+    if (remember && taken_->Mark(slot) != mark) taken_->Remember(slot, mark);
+    if (incoming.fromStore && !incoming.group) ownTakenFromStore_.insert(incoming.level);
+  };
   std::variant<RemoteCommand, RejectedCommand> parsed = CommandFromMqtt(incoming.level, incoming.payload);
   if (const auto* rejected = std::get_if<RejectedCommand>(&parsed)) {
     PublishState(LatestState(), rejected->reason, true);
+    done();
     return;
   }
   const RemoteCommand& command = std::get<RemoteCommand>(parsed);
   if (command.kind == RemoteCommand::Kind::kNone) return;
-  // A value the board already holds writes nothing: retained commands come
-  // again at every start and reconnect. The state still answers it, so that a
-  // sender that waits for the state to confirm its command is not left waiting.
-  if (CommandChangesNothing(command, LatestState())) {
-    PublishState(LatestState(), {}, true);
+  // Another source changed this setting after the command came: it is stale.
+  if (Stale(command, incoming.sequence)) {
+    done();
     return;
   }
+  // A value the board already holds writes nothing. The state still answers
+  // it (after the session's retained commands, once), so that a sender that
+  // waits for the state to confirm its command is not left waiting.
+  if (CommandChangesNothing(command, LatestState())) {
+    if (!incoming.fromStore) PublishState(LatestState(), {}, true);
+    done();
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    applying_ = true;
+    applyingSeen_ = false;
+    applyingCommand_ = command;
+  }
   sink_(command);
+  {
+    std::lock_guard lock(mutex_);
+    applying_ = false;
+  }
+  done();
 }
 
 void MqttLink::PublishState(const BoardView& view, const std::string& rejected, bool force) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <optional>
 
 #include <QJsonArray>
@@ -83,11 +84,37 @@ std::optional<int32_t> ColorFromText(std::string_view text) {
 
 }  // namespace
 
+size_t MqttPayloadLimit(std::string_view level) {
+  if (level == "command") return kDatagramReadLimit;
+  // Three UTF-8 bytes for each Shift-JIS byte at most (a half-width katakana).
+  if (level == "message") return 3 * kMaxValueLength;
+  return 64;
+}
+
+std::string CommandMark(std::string_view topic, std::string_view payload) {
+  uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
+  auto add = [&](unsigned char c) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  };
+  for (unsigned char c : topic) add(c);
+  add(0);
+  for (unsigned char c : payload) add(c);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
 std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view level,
                                                              std::string_view payload) {
   RemoteCommand command;
   // An empty payload deletes a retained message on the broker; it is no command.
   if (payload.empty() && level != "command") return command;
+  if (level != "command" && payload.size() > MqttPayloadLimit(level)) {
+    return Rejected("the " + std::string(level == "color" ? "colour" : level) + " was rejected: it is longer than " +
+                    std::to_string(MqttPayloadLimit(level)) + " bytes");
+  }
+  if (level == "command") payload = payload.substr(0, MqttPayloadLimit(level));
   if (level == "color") {
     const std::optional<int32_t> color = ColorFromText(Trimmed(payload));
     if (!color) {
@@ -191,7 +218,9 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
     config["availability_topic"] = Q(s.topic + "/status");
     config["payload_available"] = "online";
     config["payload_not_available"] = "offline";
-    config["retain"] = true;
+    // Commands from Home Assistant are not kept on the broker: a retained one
+    // would come back at every reconnect of every board.
+    config["retain"] = false;
     config["qos"] = 1;
     config["device"] = device;
     return config;

@@ -38,6 +38,17 @@ struct RejectedCommand {
 std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view level,
                                                              std::string_view payload);
 
+// The most of a payload on level that a command can need: a number's text on
+// color and speed, the UTF-8 form of the longest message on message, and one
+// datagram's read limit on command (the rest of a datagram is never read). A
+// longer payload is copied only to one byte more than this; CommandFromMqtt
+// rejects it, except on command, where the rest is lost as in a datagram.
+size_t MqttPayloadLimit(std::string_view level);
+
+// A short digest of a command as topic and payload, to tell whether a retained
+// message is the one taken before.
+std::string CommandMark(std::string_view topic, std::string_view payload);
+
 // Whether applying command would leave view as it is.
 bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view);
 

@@ -31,6 +31,11 @@ inline constexpr char kPort[] = "port";
 // own writes touches it.
 inline constexpr char kAllow[] = "allow";
 
+// What the MQTT link last took from each command topic as a retained message
+// (remote/taken_commands.h): entries named by the level ("color", ...,
+// "group_color", ...), each a digest of the topic and the payload.
+inline constexpr char kMqttTakenSection[] = "MQTTTaken";
+
 // "ＭＳ ゴシック" in Shift-JIS: two full-width letters, a space, four katakana (13 bytes).
 inline constexpr char kDefaultFaceName[] =
     "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";

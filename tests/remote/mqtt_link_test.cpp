@@ -306,6 +306,101 @@ TEST_F(MqttBoard, RetainedCommandsAreTakenAtStartAndEqualValuesWriteNothing) {
   EXPECT_TRUE(Writes(pe::kColor).empty());
 }
 
+// A retained command changes the board once: what the broker hands over again
+// at a reconnect or a restart is not taken again, unless it is new; the board's
+// own topic wins over the group; the state follows once, after them.
+TEST_F(MqttBoard, ARetainedCommandChangesTheBoardOnce) {
+  const std::string state = Sub(kTopic, "state");
+  ASSERT_TRUE(observer->Publish(Sub(kGroup, "message"), "group at 09:00", true));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "message"), "own at 10:00", true));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "3", true));
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["message"] == "own at 10:00" && s["color"] == 3; }))
+      << observer->Last(state).value_or("no state") << reports.all();
+  EXPECT_EQ(observer->Received(state), 1);  // not before the retained commands as well
+  EXPECT_EQ(board().comment(), "own at 10:00");
+
+  // Newer changes: a message by UDP, a colour published without retain (as Node-RED does).
+  ASSERT_TRUE(receiving.WaitBound());
+  ASSERT_TRUE(receiving.Send("<comme>by udp"));
+  ASSERT_TRUE(PumpUntil([&] { return board().comment() == "by udp"; }));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "5"));
+  ASSERT_TRUE(PumpUntil([&] { return board().colorIndex() == 5; }));
+
+  // A new link (as after a restart: it knows only what the profile holds) gets
+  // the old retained commands again, and they change nothing.
+  auto restart = [&] {
+    StopLink();
+    const int before = observer->Received(state);
+    StartLink();
+    return PumpUntil([&] { return observer->Received(state) > before; });
+  };
+  ASSERT_TRUE(restart()) << reports.all();
+  EXPECT_EQ(board().comment(), "by udp");
+  EXPECT_EQ(board().colorIndex(), 5);
+
+  // Published while the board was away: new, so taken.
+  StopLink();
+  ASSERT_TRUE(observer->Publish(Sub(kGroup, "message"), "group while away", true));
+  const int before = observer->Received(state);
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] { return observer->Received(state) > before; }));
+  EXPECT_EQ(board().comment(), "group while away");
+  EXPECT_EQ(board().colorIndex(), 5);
+  ASSERT_TRUE(restart());
+  EXPECT_EQ(board().comment(), "group while away");
+
+  // Each retained command was written once, the group's 09:00 never.
+  EXPECT_EQ(Writes(pe::kComment), (std::vector<MemoryProfile::Value>{std::string("own at 10:00"), std::string("by udp"),
+                                                                      std::string("group while away")}));
+  EXPECT_EQ(Writes(pe::kColor), (std::vector<MemoryProfile::Value>{int32_t{3}, int32_t{5}}));
+  EXPECT_FALSE(profile().GetProfileString("MQTTTaken", "message", "").empty());
+  EXPECT_FALSE(profile().GetProfileString("MQTTTaken", "group_message", "").empty());
+}
+
+// A burst of commands faster than the board takes them: only the newest
+// waiting one of each topic is applied, a datagram that came after them is not
+// undone by them, and the drop is said once.
+TEST_F(MqttBoard, ABurstKeepsOnlyTheNewestCommandOfEachTopic) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  ASSERT_TRUE(receiving.WaitBound());
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s.contains("message"); }));
+  // Without this thread's event loop the board takes nothing meanwhile: the
+  // burst waits in the link until another subscriber has all of it.
+  Client echo(broker.plainPort, "echo");
+  ASSERT_TRUE(echo.Subscribe(Sub(kTopic, "speed")));
+  constexpr int kBurst = 500;  // within what the broker queues for one client (1000)
+  for (int i = 1; i <= kBurst; ++i) {
+    ASSERT_TRUE(observer->Publish(Sub(kTopic, "message"), "burst " + std::to_string(i)));
+  }
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "speed"), "7"));
+  ASSERT_TRUE(echo.WaitFor(Sub(kTopic, "speed"), "7", 10s));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (link->MessagesReceived() < kBurst + 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(link->MessagesReceived(), kBurst + 1u);
+  // A datagram after all of them: newer than every waiting MQTT message.
+  ASSERT_TRUE(receiving.Send("<comme>by udp"));
+  ASSERT_TRUE(PumpUntil([&] { return reports.count() == 1; })) << reports.all();
+  ASSERT_TRUE(PumpUntil([&] { return board().comment() == "by udp" && board().speed() == 7; }))
+      << board().comment() << " " << board().speed();
+  // The one taken before the board stalled, and the datagram's: the waiting
+  // newest message was older than the datagram.
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["speed"] == 7 && s["message"] == "by udp"; }));
+  const std::vector<MemoryProfile::Value> writes = Writes(pe::kComment);
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(writes[0]).rfind("burst ", 0), 0u);
+  EXPECT_EQ(writes[1], MemoryProfile::Value(std::string("by udp")));
+  EXPECT_NE(reports.lines()[0].find("newest"), std::string::npos) << reports.all();
+  // A payload far above what a command needs is refused, and not kept whole.
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), std::string(16 << 20, '1')));
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["rejected"].toString().contains("longer than 64 bytes"); }));
+}
+
 // A refused value and an empty payload (the deletion of a retained message)
 // change nothing and write nothing; a refusal says why on the state topic, and a
 // command equal to what the board holds still answers there.
@@ -570,8 +665,8 @@ TEST_F(MqttBoard, LoginAndTls) {
   };
   const std::vector<Case> cases = {
       {"password file", login, passwordFile, "", true, ""},
-      {"wrong password", login, wrongPasswordFile, "", false, "not authorised"},
-      {"no login", login, "", "", false, "not authorised"},
+      {"wrong password", login, wrongPasswordFile, "", false, "refused the connection: Not authorized"},
+      {"no login", login, "", "", false, "refused the connection: Not authorized"},
       {"TLS with the broker's CA", tls, "", broker.CaFile(), true, ""},
       {"TLS with another CA", tls, "", broker.OtherCaFile(), false, "certificate verify failed"},
   };
