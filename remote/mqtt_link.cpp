@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kKeepAliveSeconds = 30;
 constexpr int kQos = 1;
 constexpr std::chrono::seconds kLongestBackoff{30};
 // A clean stop waits at most this long for "offline" and the disconnect to go out.
@@ -26,6 +25,9 @@ constexpr int kSocketFailed = -1000;
 // How long after connecting the retained commands may still be coming, should
 // the status marker not come back.
 constexpr std::chrono::seconds kStoreWait{3};
+// A connection that has held this long ends an outage: the next failure is a
+// new one, reported again and tried again after 1 s.
+constexpr std::chrono::seconds kSettled{10};
 // How long no retained command has come, after the marker, before the session's are taken to be in.
 constexpr std::chrono::milliseconds kStoreQuiet{300};
 // The settings a command sets, as MqttLink::otherChange_ counts them.
@@ -68,6 +70,8 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, Report r
   mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
   mosquitto_connect_v5_callback_set(client_, &MqttLink::OnConnect);
   mosquitto_message_callback_set(client_, &MqttLink::OnMessage);
+  mosquitto_disconnect_v5_callback_set(client_, &MqttLink::OnDisconnect);
+  mosquitto_publish_v5_callback_set(client_, &MqttLink::OnPublish);
   mosquitto_log_callback_set(client_, &MqttLink::OnLog);
   mosquitto_will_set(client_, statusTopic_.c_str(), 7, "offline", kQos, true);
   setupProblem_ = ConfigureMqttClient(client_, settings_);
@@ -145,8 +149,11 @@ bool MqttLink::Connected() const {
   return connected_;
 }
 
-void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_property*) {
+void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_property* properties) {
   auto* link = static_cast<MqttLink*>(self);
+  uint32_t maxPacket = 0;  // none given: no limit but MQTT's own
+  if (properties != nullptr) mosquitto_property_read_int32(properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, &maxPacket, false);
+  link->maxPacket_ = maxPacket;
   if (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && link->v5_) {
     // A 3.1.1 broker: the network loop connects again at once in its tongue.
     link->v5_ = false;
@@ -155,7 +162,8 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_pr
   }
   if (rc != 0) {
     std::lock_guard lock(link->mutex_);
-    link->refusal_ = link->v5_ ? mosquitto_reason_string(rc) : mosquitto_connack_string(rc);
+    link->refusal_ = std::string("the broker refused the connection: ") +
+                     (link->v5_ ? mosquitto_reason_string(rc) : mosquitto_connack_string(rc));
     return;
   }
   std::vector<std::string> topics;
@@ -181,8 +189,9 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_pr
   for (const RetainedPublish& config : DiscoveryConfigs(link->settings_)) {
     link->PublishRetained(config.topic, config.payload);
   }
-  link->outageReported_ = false;
-  link->backoff_ = std::chrono::seconds(1);
+  // The backoff and the outage's report are reset only once the connection
+  // has held (see kSettled): a broker that drops the board right after taking
+  // it is one outage, tried ever more slowly.
   ++link->session_;
   link->storeOpen_ = true;
   link->sessionStart_ = link->lastStoredAt_ = std::chrono::steady_clock::now();
@@ -192,6 +201,14 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_pr
     link->connected_ = true;
   }
   link->wake_.notify_all();
+}
+
+void MqttLink::OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_property*) {
+  auto* link = static_cast<MqttLink*>(self);
+  // Under MQTT 5 a broker that closes the connection says why.
+  if (!link->v5_ || rc < 128) return;
+  std::lock_guard lock(link->mutex_);
+  link->refusal_ = std::string("the broker closed the connection: ") + mosquitto_reason_string(rc);
 }
 
 void MqttLink::EndOfStore() {
@@ -267,9 +284,62 @@ std::string MqttLink::LevelOf(const std::string& topic, bool& group) const {
   return {};
 }
 
-void MqttLink::PublishRetained(const std::string& topic, const std::string& payload) {
-  mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                    payload.data(), kQos, true);
+bool MqttLink::PublishRetained(const std::string& topic, const std::string& payload) {
+  // Checked here: libmosquitto 2.0.11 refuses an oversize QoS 1 publish only
+  // after queueing it, and what is queued after it then never goes out.
+  const uint32_t limit = maxPacket_.load();
+  // Fixed header (at most 5 bytes), topic length and topic, packet id, properties' length.
+  const size_t packet = 5 + 2 + topic.size() + 2 + 1 + payload.size();
+  int rc = MOSQ_ERR_OVERSIZE_PACKET;
+  int mid = 0;
+  if (limit == 0 || packet <= limit) {
+    rc = mosquitto_publish(client_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), kQos,
+                           true);
+  }
+  if (rc == MOSQ_ERR_OVERSIZE_PACKET) {
+    Refused(topic, "it is larger than the broker's packet limit");
+  } else if (rc == MOSQ_ERR_SUCCESS) {
+    std::lock_guard lock(mutex_);
+    // Unacknowledged through a long outage: forgotten rather than kept without bound.
+    if (pendingTopics_.size() >= 1000) pendingTopics_.clear();
+    pendingTopics_[mid] = topic;
+  }
+  return rc == MOSQ_ERR_SUCCESS;
+}
+
+void MqttLink::OnPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property*) {
+  auto* link = static_cast<MqttLink*>(self);
+  std::string topic;
+  {
+    std::lock_guard lock(link->mutex_);
+    const auto it = link->pendingTopics_.find(mid);
+    if (it == link->pendingTopics_.end()) return;
+    topic = std::move(it->second);
+    link->pendingTopics_.erase(it);
+  }
+  // Under MQTT 5 the broker says when it does not take a publish (a message
+  // size limit, an ACL); under 3.1.1 it acknowledges it all the same.
+  if (reason >= 128) link->Refused(topic, std::string("the broker refused it: ") + mosquitto_reason_string(reason));
+}
+
+void MqttLink::Refused(const std::string& topic, const std::string& why) {
+  bool report = false;
+  {
+    std::lock_guard lock(mutex_);
+    report = refusedReported_.insert(topic).second;
+    // The state once more, with the message cut to what Home Assistant shows.
+    if (topic == stateTopic_ && !shortState_) {
+      shortState_ = true;
+      republishState_ = true;
+    }
+  }
+  wake_.notify_all();
+  if (report) {
+    report_("ledboard: MQTT broker " + settings_.BrokerName() + ": " + topic + " is not published: " + why +
+            (topic == stateTopic_ ? "; the state goes with the message cut to " +
+                                        std::to_string(kShortStateMessage) + " characters"
+                                  : ""));
+  }
 }
 
 void MqttLink::ConnectionFailed(std::string what) {
@@ -282,7 +352,7 @@ void MqttLink::ConnectionFailed(std::string what) {
     detail = std::exchange(lastLibraryError_, {});
     // The broker's own answer says more than the library's word for the closed connection.
     if (!refusal_.empty()) {
-      what = "the broker refused the connection: " + std::exchange(refusal_, {});
+      what = std::exchange(refusal_, {});
       detail.clear();
     }
   }
@@ -316,7 +386,7 @@ void MqttLink::NetworkLoop() {
     int rc = MOSQ_ERR_SUCCESS;
     if (!session) {
       rc = first ? mosquitto_connect_async(client_, settings_.host.c_str(), settings_.port,
-                                           kKeepAliveSeconds)
+                                           settings_.keepAlive)
                  : mosquitto_reconnect_async(client_);
       first = false;
       session = rc == MOSQ_ERR_SUCCESS;
@@ -331,6 +401,10 @@ void MqttLink::NetworkLoop() {
       }
       if (rc == MOSQ_ERR_SUCCESS && MqttSocketFailed(client_)) rc = kSocketFailed;
       session = rc == MOSQ_ERR_SUCCESS;
+      if (session && Connected() && std::chrono::steady_clock::now() - sessionStart_ >= kSettled) {
+        outageReported_ = false;
+        backoff_ = std::chrono::seconds(1);
+      }
       if (storeOpen_) {
         // The retained commands are in once the marker is back and none has come
         // for a moment (a broker may send the marker before them); should the
@@ -365,35 +439,35 @@ void MqttLink::CommandLoop() {
   for (;;) {
     std::optional<MqttIncoming> incoming;
     bool changed = false;
+    bool republish = false;  // the whole state was refused: again, cut
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !inbox_.empty() || stateChanged_; });
+      wake_.wait(lock, [this] { return stopping_ || !inbox_.empty() || stateChanged_ || republishState_; });
       if (stopping_) return;
       incoming = inbox_.Take();
       changed = std::exchange(stateChanged_, false);
+      republish = std::exchange(republishState_, false);
     }
     // What the broker hands over with the subscription waits for the session's
     // marker, and is then taken at once: the board's own topic before the
     // group, so that each level changes at most once, and the state follows once.
+    bool force = false;
     if (incoming && incoming->fromStore) {
       if (!fromStore_.empty() && fromStore_.front().session != incoming->session) fromStore_.clear();
       fromStore_.push_back(std::move(*incoming));
-      continue;
-    }
-    if (incoming && incoming->sessionReady) {
+    } else if (incoming && incoming->sessionReady) {
       std::stable_partition(fromStore_.begin(), fromStore_.end(), [](const MqttIncoming& i) { return !i.group; });
       for (const MqttIncoming& stored : fromStore_) {
         if (stored.session == incoming->session) Handle(stored);
       }
       fromStore_.clear();
-      statePublished_ = true;
-      PublishState(LatestState(), {}, true);
-      continue;
+      statePublished_ = force = true;
+    } else if (incoming) {
+      // A command's own change comes back through StateChanged before the sink
+      // returns, and is published by the next turn if not by this one.
+      Handle(*incoming);
     }
-    // A command's own change comes back through StateChanged before the sink
-    // returns, and is published by the next turn if not by this one.
-    if (incoming) Handle(*incoming);
-    if (changed && statePublished_) PublishState(LatestState(), {}, false);
+    if ((changed || force || republish) && statePublished_) PublishState(LatestState(), {}, force || republish);
   }
 }
 
@@ -464,9 +538,10 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
 
 void MqttLink::PublishState(const BoardView& view, const std::string& rejected, bool force) {
   if (!force && published_ == view) return;
-  const std::string json = StateJson(view, rejected);
-  if (mosquitto_publish(client_, nullptr, stateTopic_.c_str(), static_cast<int>(json.size()),
-                        json.data(), kQos, true) == MOSQ_ERR_SUCCESS) {
-    published_ = view;
+  bool cut = false;
+  {
+    std::lock_guard lock(mutex_);
+    cut = shortState_;
   }
+  if (PublishRetained(stateTopic_, StateJson(view, rejected, cut ? kShortStateMessage : 0))) published_ = view;
 }

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <set>
 #include <functional>
@@ -79,13 +80,18 @@ class MqttLink {
  private:
   static void OnConnect(mosquitto*, void* self, int rc, int flags, const mosquitto_property* properties);
   static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+  static void OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_property* properties);
   static void OnLog(mosquitto*, void* self, int level, const char* text);
 
   void NetworkLoop();
   void CommandLoop();
   // Network thread: a failed attempt or a lost connection.
   void ConnectionFailed(std::string what);
-  void PublishRetained(const std::string& topic, const std::string& payload);
+  // Whether the library took the publish; a refusal is reported once per topic.
+  bool PublishRetained(const std::string& topic, const std::string& payload);
+  static void OnPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property* properties);
+  // A publish to topic that the library or the broker refused, and why.
+  void Refused(const std::string& topic, const std::string& why);
   // Command thread: publishes the state when it differs from the last published.
   void PublishState(const BoardView& view, const std::string& rejected, bool force);
   // The state last given to StateChanged.
@@ -139,9 +145,14 @@ class MqttLink {
   // guarded by mutex_: received_ when another source last changed the colour, speed, message.
   uint64_t otherChange_[3] = {0, 0, 0};
   std::atomic<bool> v5_{true};         // MQTT 5 until the broker refuses it
+  std::atomic<uint32_t> maxPacket_{0};  // the broker's largest packet (MQTT 5), 0: none given
   bool stopping_ = false;              // guarded by mutex_
   bool connected_ = false;             // guarded by mutex_
   std::string refusal_;                // guarded by mutex_: the broker's reason for refusing CONNECT
+  std::map<int, std::string> pendingTopics_;  // guarded by mutex_: the topic of each unacknowledged publish
+  std::set<std::string> refusedReported_;     // guarded by mutex_
+  bool shortState_ = false;            // guarded by mutex_: the broker refused the whole state
+  bool republishState_ = false;        // guarded by mutex_: publish the state again, cut
   BoardView latest_;                   // guarded by mutex_: the board's state as last given
   bool stateChanged_ = false;          // guarded by mutex_: latest_ is not published yet
 

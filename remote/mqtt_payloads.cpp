@@ -187,9 +187,15 @@ std::string MessageAsUtf8(std::string_view cp932) {
   return text.toStdString();
 }
 
-std::string StateJson(const BoardView& view, const std::string& rejected) {
+std::string StateJson(const BoardView& view, const std::string& rejected, size_t maxMessageCharacters) {
   QJsonObject state;
-  state["message"] = Q(MessageAsUtf8(view.message));
+  QString message = Q(MessageAsUtf8(view.message));
+  // Code page 932 has no character outside the BMP: each is one UTF-16 unit.
+  if (maxMessageCharacters != 0 && static_cast<size_t>(message.size()) > maxMessageCharacters) {
+    message.truncate(static_cast<qsizetype>(maxMessageCharacters));
+    state["message_cut"] = true;
+  }
+  state["message"] = message;
   state["color"] = view.color;
   state["color_name"] = IsColorIndex(view.color) ? kColorNames[view.color] : "";
   state["speed"] = view.speed;

@@ -54,7 +54,14 @@ bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view);
 
 // The retained JSON of <topic>/state: message (UTF-8), color, color_name,
 // speed, paused, and rejected when the last command was refused.
-std::string StateJson(const BoardView& view, const std::string& rejected = {});
+// With maxMessageCharacters, a longer message is cut to that many characters,
+// and message_cut is true.
+std::string StateJson(const BoardView& view, const std::string& rejected = {},
+                      size_t maxMessageCharacters = 0);
+
+// The characters of the message that Home Assistant's text entity holds: the
+// state is cut to these when the broker refuses it whole.
+inline constexpr size_t kShortStateMessage = 255;
 
 // The board's message as UTF-8; a byte that code page 932 has no character
 // for shows as U+FFFD.

@@ -225,6 +225,12 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
     }
   }
 
+  if (const std::string keepAlive = Entry(profile, "keepalive"); !keepAlive.empty()) {
+    const std::optional<uint16_t> seconds = ParsePortNumber(keepAlive);  // 1 to 65535, digits only
+    if (!seconds || *seconds < 5) return Malformed("keepalive must be a number of seconds from 5 to 65535");
+    s.keepAlive = *seconds;
+  }
+
   s.clientId = Entry(profile, "client_id");
   if (s.clientId.empty()) {
     char digest[17];

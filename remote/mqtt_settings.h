@@ -8,7 +8,8 @@
 // password_file (its first line), cafile (PEM; default: the system's
 // certificates), tls_insecure (true turns the broker's certificate check off:
 // unsafe, for tests and trusted networks only), client_id (default stable per
-// host and profile).
+// host and profile), keepalive (seconds, 5 to 65535; default 30: a broker may
+// refuse a longer one).
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,7 @@ struct MqttSettings {
   std::string cafile;       // empty: the system's certificate store
   bool tlsInsecure = false;
   std::string clientId;
+  int keepAlive = 30;       // seconds between the client's signs of life
 
   // "host:port" as a report names the broker.
   std::string BrokerName() const;

@@ -401,6 +401,102 @@ TEST_F(MqttBoard, ABurstKeepsOnlyTheNewestCommandOfEachTopic) {
   EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["rejected"].toString().contains("longer than 64 bytes"); }));
 }
 
+// A broker with limits of its own: the link keeps its connection, says once
+// what the broker would not take, keeps the state within the broker's limit,
+// and uses the keep-alive time that the profile gives.
+TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
+  struct Case {
+    const char* what;
+    std::string settings;
+    bool discoveryFits;
+    const char* stateReason;  // part of the report on the state
+  };
+  const Case cases[] = {
+      // The broker tells its packet limit (MQTT 5); the configurations are about 500 bytes.
+      {"a packet limit", "max_packet_size 400\nmax_keepalive 10\n", false, "packet limit"},
+      // The broker refuses the publish in its acknowledgement.
+      {"a message size limit", "message_size_limit 1000\nmax_keepalive 10\n", true, "Packet too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Broker limited(false, c.settings);
+    ASSERT_TRUE(limited.ready()) << limited.Log();
+    Client watcher(limited.plainPort, "watcher");
+    ASSERT_TRUE(watcher.Subscribe(std::string(kTopic) + "/#"));
+    Reports caseReports;
+    Section("mqtt://127.0.0.1:" + std::to_string(limited.plainPort));
+    profile().Set("MQTT", "keepalive", std::string("10"));
+    link = StartBoardMqtt(board(), profile(), "test profile", caseReports.sink());
+    ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "state")).has_value(); })) << caseReports.all();
+    const size_t discoveryReports = c.discoveryFits ? 0 : 3;
+    ASSERT_TRUE(PumpUntil([&] { return caseReports.count() >= discoveryReports; })) << caseReports.all();
+    for (const std::string& line : caseReports.lines()) {
+      EXPECT_NE(line.find("homeassistant/"), std::string::npos) << line;
+      EXPECT_NE(line.find("packet limit"), std::string::npos) << line;
+    }
+    // A message of 1,200 bytes: on the board, and in the state cut to 255 characters.
+    ASSERT_TRUE(receiving.WaitBound());
+    const std::string long1200(1200, 'x');
+    ASSERT_TRUE(receiving.Send("<comme>" + long1200));
+    ASSERT_TRUE(PumpUntil([&] { return board().comment() == long1200; }));
+    EXPECT_TRUE(PumpUntil([&] {
+      const QJsonObject s = Json(watcher.Last(Sub(kTopic, "state")));
+      return s["message"].toString() == QString(255, 'x') && s["message_cut"] == true;
+    })) << watcher.Last(Sub(kTopic, "state")).value_or("no state") << caseReports.all();
+    // Said once, for the state; the connection held all along.
+    ASSERT_TRUE(PumpUntil([&] { return caseReports.count() == discoveryReports + 1; })) << caseReports.all();
+    const std::string stateLine = caseReports.lines().back();
+    EXPECT_NE(stateLine.find(Sub(kTopic, "state")), std::string::npos) << stateLine;
+    EXPECT_NE(stateLine.find(c.stateReason), std::string::npos) << stateLine;
+    ASSERT_TRUE(receiving.Send("<comme>" + std::string(1300, 'y')));
+    EXPECT_TRUE(PumpUntil([&] {
+      return Json(watcher.Last(Sub(kTopic, "state")))["message"].toString() == QString(255, 'y');
+    }));
+    ASSERT_TRUE(watcher.Publish(Sub(kTopic, "color"), "4"));
+    EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == 4; }));
+    EXPECT_EQ(caseReports.count(), discoveryReports + 1) << caseReports.all();
+    EXPECT_EQ(watcher.Received(Sub(kTopic, "status")), 1) << limited.Log();
+    // The profile's keep-alive, which the broker's 10 s limit takes.
+    EXPECT_NE(limited.Log().find("as board-under-test (p5, c1, k10)"), std::string::npos) << limited.Log();
+    StopLink();
+    ASSERT_TRUE(receiving.Send("<comme>short again"));
+    ASSERT_TRUE(PumpUntil([&] { return board().comment() == "short again"; }));
+  }
+}
+
+// Two links with one client id push each other off the broker right after it
+// takes them (Mosquitto 2.0.11 closes the older connection without a reason):
+// each says so once and tries again ever more slowly instead of every second.
+TEST_F(MqttBoard, ALinkDroppedRightAfterItConnectsBacksOffAndSaysSoOnce) {
+  MqttSettings s;
+  s.host = "127.0.0.1";
+  s.port = broker.plainPort;
+  s.topic = kTopic;
+  s.clientId = "one-id-for-two";
+  Reports first, second;
+  MqttLink a(s, [](const RemoteCommand&) {}, BoardView{}, first.sink());
+  MqttLink b(s, [](const RemoteCommand&) {}, BoardView{}, second.sink());
+  auto connections = [&] {
+    const std::string log = broker.Log();
+    size_t count = 0;
+    for (size_t at = log.find("as one-id-for-two"); at != std::string::npos; at = log.find("as one-id-for-two", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  a.Start();
+  b.Start();
+  // Each link's connections after the first come after 1 s, 2 s, 4 s ...:
+  // seven of them take at least 3 s; at a fixed 1 s they would take under 3.
+  ASSERT_TRUE(PumpUntil([&] { return connections() >= 7; }, 20s)) << broker.Log();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 3s);
+  for (const Reports* r : {&first, &second}) {
+    EXPECT_EQ(r->count(), 1u) << r->all();
+    if (r->count() == 1) EXPECT_NE(r->lines()[0].find("connection lost"), std::string::npos) << r->all();
+  }
+}
+
 // A refused value and an empty payload (the deletion of a retained message)
 // change nothing and write nothing; a refusal says why on the state topic, and a
 // command equal to what the board holds still answers there.

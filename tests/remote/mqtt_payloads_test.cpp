@@ -121,6 +121,21 @@ TEST(MqttPayloads, EqualValuesChangeNothing) {
   EXPECT_FALSE(CommandChangesNothing(Accepted("message", "\xe9\x9b\xbb "), view));
 }
 
+TEST(MqttPayloads, AStateCutToTheTextEntitysLengthCutsWholeCharacters) {
+  std::string kanji;
+  for (int i = 0; i < 300; ++i) kanji += "\x93\x64";  // 電
+  const QJsonObject cut = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                      StateJson(BoardView{kanji, 1, 5, false}, {}, kShortStateMessage)))
+                              .object();
+  EXPECT_EQ(cut["message"].toString(), QString(255, QChar(0x96FB)));
+  EXPECT_EQ(cut["message_cut"], true);
+  const QJsonObject whole = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                        StateJson(BoardView{"short", 1, 5, false}, {}, kShortStateMessage)))
+                                .object();
+  EXPECT_EQ(whole["message"], "short");
+  EXPECT_FALSE(whole.contains("message_cut"));
+}
+
 TEST(MqttPayloads, StateIsJsonWithTheMessageInUtf8) {
   const std::string json = StateJson(BoardView{"\x93\x64\x8c\xf5\n\x80", 2, 65535, true}, "why");
   const QJsonObject state = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();

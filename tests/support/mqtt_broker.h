@@ -81,7 +81,10 @@ class Broker {
   // tcpNoDelay: the broker sends each packet at once instead of holding small
   // ones back until the previous one is acknowledged (Nagle's algorithm, on by
   // default).
-  explicit Broker(bool tcpNoDelay = false) : tcpNoDelay_(tcpNoDelay) {
+  // extraSettings: lines of the broker's own configuration that apply to all
+  // listeners (message_size_limit, max_packet_size, max_keepalive, ...).
+  explicit Broker(bool tcpNoDelay = false, std::string extraSettings = {})
+      : tcpNoDelay_(tcpNoDelay), extraSettings_(std::move(extraSettings)) {
     std::string pattern = (std::filesystem::temp_directory_path() / "ledboard-mqtt-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return;
     dir_ = pattern;
@@ -192,6 +195,7 @@ class Broker {
         << "set_tcp_nodelay " << (tcpNoDelay_ ? "true" : "false") << "\n"
         << "user root\n"
         << "log_dest stderr\n"
+        << extraSettings_
         << "listener " << plainPort << " 127.0.0.1\n"
         << "allow_anonymous true\n"
         << "listener " << passwordPort << " 127.0.0.1\n"
@@ -206,6 +210,7 @@ class Broker {
   }
 
   bool tcpNoDelay_;
+  std::string extraSettings_;
   std::string dir_;
   test_ports::Reservation ports_{0};  // held while the broker may be started again
   pid_t pid_ = -1;
