@@ -1,18 +1,18 @@
 #include "app/board_app.h"
+#include "app/command_sources.h"
 #include "app/stop_signals.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
-#include <iostream>
 #include <memory>
 
 #include "board/board.h"
 #include "board/freetype_glyph_source.h"
 #include "board/glyph_cache.h"
 #include "board/qt_event_loop_poster.h"
-#include "remote/board_receiver.h"
 #include "remote/mqtt_board.h"
+#include "remote/udp_command_source.h"
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
 #include "settings/settings_dialog.h"
@@ -52,9 +52,11 @@ int CBoardApp::InitInstance(const char* argv0) {
       CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
   // The command sources start before the window, so that a font warning of the
   // first layout does not keep remote commands out.
-  std::unique_ptr<CommandReceiver> receiver =
-      StartBoardReceiver(board->port(), profile, board->RemoteCommandSink(), std::cerr);
-  std::unique_ptr<MqttLink> mqtt = StartBoardMqtt(*board, profile, profile.filePath());
+  CommandSources sources(*board);
+  sources.Add(std::make_unique<UdpCommandSource>(board->port(), ReadAllowEntry(profile),
+                                                 board->RemoteCommandSink(), ReportToStandardError));
+  sources.Add(MakeBoardMqtt(*board, ReadMqttEntries(profile), profile.filePath(), ReportSink(),
+                            std::make_shared<ProfileTakenCommands>(profile)));
   {
     CBoardDlg window(*board);
     requests.SetBoardWindow(&window);
@@ -63,10 +65,9 @@ int CBoardApp::InitInstance(const char* argv0) {
     requests.SetBoardWindow(nullptr);
     boardWindow = nullptr;
   }
-  // No worker may touch the board once it is gone: wake and join them first.
-  board->StopWorkers();
-  receiver.reset();
-  mqtt.reset();  // publishes "offline" and disconnects
-  board.reset();
+  // No worker may touch the board once it is gone: the board's workers and the
+  // command sources end first (MQTT publishes "offline" and disconnects), and
+  // the board goes after them.
+  sources.Stop();
   return 0;
 }

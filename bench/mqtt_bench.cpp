@@ -19,8 +19,14 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,6 +37,8 @@
 #include "bench/color_counting_profile.h"
 #include "board/board.h"
 #include "board/qt_event_loop_poster.h"
+#include "board/settings_values.h"
+#include "remote/udp_command_source.h"
 #include "remote/mqtt_board.h"
 #include "settings/ini_profile.h"
 #include "settings/memory_profile.h"
@@ -59,14 +67,28 @@ class MqttBenchBoard {
     set("topic", "ledboard/bench-" + std::to_string(n));
     set("group", "ledboard/all");
     set("client_id", "bench-board-" + std::to_string(n));
+    // Port 0: the UDP receiver takes a free port.
+    if (iniFile) {
+      setUp.WriteProfileInt("Data", "port", 0);
+    } else {
+      memory_.Set("Data", "port", 0);
+    }
     board_ = std::make_unique<CBoard>(
         CBoard::Environment{profile_, glyphs_, requests_, handOff, sleeper_});
-    link_ = StartBoardMqtt(*board_, profile_, "bench " + std::to_string(n), [](const std::string&) {});
+    receiver_ = std::make_unique<UdpCommandSource>(board_->port(), ReadAllowEntry(profile_),
+                                                   board_->RemoteCommandSink(), ReportToStandardError);
+    receiver_->Start();
+    link_ = MakeBoardMqtt(*board_, ReadMqttEntries(profile_), "bench " + std::to_string(n),
+                          [](const std::string&) {});
+    if (link_) link_->Start();
   }
   ~MqttBenchBoard() {
     board_->StopWorkers();
+    receiver_.reset();
     link_.reset();
   }
+
+  uint16_t udpPort() const { return receiver_->BoundPort(); }
 
   bool online() const { return link_ && link_->Connected(); }
   CBoard& board() { return *board_; }
@@ -81,6 +103,7 @@ class MqttBenchBoard {
   AbsentOperator requests_;
   InterruptibleSleeper sleeper_;
   std::unique_ptr<CBoard> board_;
+  std::unique_ptr<UdpCommandSource> receiver_;
   std::unique_ptr<MqttLink> link_;
 };
 
@@ -149,6 +172,65 @@ void BM_MqttColorLatency(benchmark::State& state) {
   ReportLatency(state, millis);
 }
 BENCHMARK(BM_MqttColorLatency)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The time from a change to the board's <topic>/state showing it, at the
+// publisher: a UDP datagram (0), the settings dialog's OK (1), an MQTT command
+// (2); the broker with set_tcp_nodelay off (0) or on (1).
+void BM_StateAfterChange(benchmark::State& state) {
+  const int source = static_cast<int>(state.range(0));
+  Setting s(state.range(1) != 0);
+  if (!s.ready()) return state.SkipWithError("no broker (mosquitto, openssl)");
+  MqttBenchBoard b(0, s.broker.plainPort, s.handOff, false);
+  if (!WaitFor([&] { return b.online() && b.udpPort() != 0; })) {
+    return state.SkipWithError("the board did not connect");
+  }
+  // The state is watched by a client of its own: the publisher then sends no
+  // acknowledgements of its own, which Nagle's algorithm would make the next
+  // command wait behind.
+  const std::string stateTopic = "ledboard/bench-0/state";
+  mqtt_test::Client watcher(s.broker.plainPort, "bench-watcher");
+  if (!WaitFor([&] { return watcher.connected(); }) || !watcher.Subscribe(stateTopic)) {
+    return state.SkipWithError("the watcher did not connect");
+  }
+  const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(b.udpPort());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<double> millis;
+  int32_t value = 0;
+  for (auto _ : state) {
+    value = value % 6 + 1;  // a new value each time: an equal one would change nothing
+    const std::string shows = "\"color\":" + std::to_string(value) + ",";
+    const Clock::time_point start = Clock::now();
+    if (source == 0) {
+      const std::string datagram = "<color>" + std::to_string(value);
+      ::sendto(udp, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+               sizeof to);
+    } else if (source == 1) {
+      SettingsValues shown;
+      shown.m_nColor = b.board().colorIndex();
+      SettingsValues chosen = shown;
+      chosen.m_nColor = value;
+      b.board().ApplyDialogValues(shown, chosen);
+    } else {
+      s.publisher->Publish("ledboard/bench-0/color", std::to_string(value));
+    }
+    if (!WaitFor([&] {
+          const std::optional<std::string> last = watcher.Last(stateTopic);
+          return last && last->find(shows) != std::string::npos;
+        })) {
+      ::close(udp);
+      return state.SkipWithError("no state came");
+    }
+    const double ms = MillisSince(start);
+    millis.push_back(ms);
+    state.SetIterationTime(ms / 1e3);
+  }
+  ::close(udp);
+  ReportLatency(state, millis);
+}
+BENCHMARK(BM_StateAfterChange)->ArgsProduct({{0, 1, 2}, {0, 1}})->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MqttFleetGroupMessage(benchmark::State& state) {
   const int fleet = static_cast<int>(state.range(0));

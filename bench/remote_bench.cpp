@@ -33,7 +33,7 @@
 #include "bench/color_counting_profile.h"
 #include "board/board.h"
 #include "board/qt_event_loop_poster.h"
-#include "remote/board_receiver.h"
+#include "remote/udp_command_source.h"
 #include "settings/ini_profile.h"
 #include "settings/memory_profile.h"
 #include "settings/profile_entries.h"
@@ -55,7 +55,9 @@ class RemoteBoard {
     ini_.WriteProfileInt(pe::kDataSection, pe::kPort, 0);
     board_ = std::make_unique<CBoard>(
         CBoard::Environment{profile_, glyphs_, requests_, handOff_, sleeper_});
-    receiver_ = StartBoardReceiver(board_->port(), profile_, board_->RemoteCommandSink(), std::cerr);
+    receiver_ = std::make_unique<UdpCommandSource>(board_->port(), ReadAllowEntry(profile_),
+                                                   board_->RemoteCommandSink(), ReportToStandardError);
+    receiver_->Start();
     to_.sin_family = AF_INET;
     to_.sin_port = htons(receiver_->BoundPort());
     to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -96,7 +98,7 @@ class RemoteBoard {
   HandOff handOff_;
   InterruptibleSleeper sleeper_;
   std::unique_ptr<CBoard> board_;
-  std::unique_ptr<CommandReceiver> receiver_;
+  std::unique_ptr<UdpCommandSource> receiver_;
   sockaddr_in to_{};
   int fd_ = -1;
   QTimer tick_;

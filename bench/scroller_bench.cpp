@@ -42,6 +42,7 @@ class TimingSleeper : public StepSleeper {
     return inner_.Sleep(ms, from);
   }
   void Wake() override { inner_.Wake(); }
+  void Retime(uint32_t ms) override { inner_.Retime(ms); }
   void WakeForShutdown() override { inner_.WakeForShutdown(); }
   size_t count() {
     std::lock_guard lock(mutex_);

@@ -3,13 +3,17 @@
 //
 // The state is owned by one thread, the owner (the GUI thread in the program):
 // every member is read and written there, except those grouped below as atomic
-// or guarded by m_scrollerMutex. The scroller and the command sources are
+// or guarded by scrollerMutex_. The scroller and the command sources are
 // worker threads that only wait (the step's sleep, the blocking read) and hand
 // each step or command to the owner through HandOff, so no lock guards the
 // state and a paint never sees a frame that a layout is rewriting.
 //
 // Everything outside the board changes it through the operations below and
 // reads it through the const accessors; tests reach inside through BoardPeer.
+//
+// Naming: the board's state keeps the m_ names by which its behaviour is
+// described (m_speed, m_comment, ...); its own bookkeeping is named in the
+// project's style, with a trailing underscore.
 //
 // The object is large (the frame alone is 786,432 bytes): create it on the heap.
 
@@ -30,10 +34,10 @@
 #include "board/hand_off.h"
 #include "board/log_font.h"
 #include "board/operator_requests.h"
+#include "board/remote_command.h"
 #include "board/step_sleeper.h"
 #include "board/worker_thread.h"
 
-struct RemoteCommand;
 struct SettingsValues;
 class TextLayout;
 
@@ -59,16 +63,12 @@ class CBoard {
 
   // ==== Operations, by the file that defines them ====
 
-  // ---- board/board.cpp: the text copy, the end of the workers ----
-  // Copies m_comment (at most 2,047 bytes of it) into m_displayText and lays it out.
-  void RefreshText();
-  // Copies text into m_displayText, cut to 2,047 bytes, and sets m_textLength.
-  void CopyDisplayText(const std::string& text);
+  // ---- board/board.cpp: the end of the workers ----
   // Wakes and joins every worker thread; after it no worker touches the board,
   // and every hand-off a command source waits in is refused. Called on the
   // owner thread once its event loop no longer runs; a second call does nothing more.
   void StopWorkers();
-  const Environment& env() const { return m_env; }
+  const Environment& env() const { return env_; }
 
   // ---- board/board.cpp: observers (owner thread) ----
   // After every change of what View() holds, from any source, the board calls
@@ -102,10 +102,14 @@ class CBoard {
   // while a layout waits for the operator (RunRemote).
   void ApplyRemoteCommand(const RemoteCommand& command);
   // ApplyRemoteCommand as the sink of a command source.
-  std::function<void(const RemoteCommand&)> RemoteCommandSink();
+  CommandSink RemoteCommandSink();
 
   // ---- board/layout.cpp: text layout (owner thread); the walk, the spacing and
   // the plots are TextLayout's (board/text_layout.h) ----
+  // Copies m_comment (at most 2,047 bytes of it) into m_displayText and lays it out.
+  void RefreshText();
+  // Copies text into m_displayText, cut to 2,047 bytes, and sets m_textLength.
+  void CopyDisplayText(const std::string& text);
   // Lays m_displayText out onto the frame from column 48 and sets m_textWidth.
   void LayoutText();
   // The font chooser after a glyph failure; on OK the font is re-created and saved.
@@ -119,10 +123,13 @@ class CBoard {
   void StartScroller();
   // The scroller thread's body.
   void ScrollThreadProc(WorkerThread* self);
-  // Ends the scroller's step sleep at once, so that a pause, a close request, a
-  // new speed or a new message takes effect now rather than when a long step
-  // ends. Any thread.
+  // Ends the scroller's step sleep at once, so that a pause, a close request or
+  // a new message takes effect now rather than when a long step ends. Any thread.
   void WakeScroller();
+  // Gives the step sleep under way the length of m_speed, counted from the last
+  // step: a new speed shortens or lengthens the pause but takes no step of its
+  // own. Owner thread (it reads m_speed).
+  void RetimeScroller();
 
   // ---- board/open_settings.cpp: the settings dialog ----
   // Fills, runs and applies the settings dialog. Owner thread.
@@ -134,7 +141,7 @@ class CBoard {
   static std::string FromEditText(std::string text);  // drops every CR
 
   // ---- board/settings.cpp: the settings at start and the font's save ----
-  // Writes the 14 "Font32" entries from m_logFont.
+  // Saves m_logFont in the store.
   void SaveFontSettings();
 
   // ==== Accessors (owner thread, unless marked) ====
@@ -152,11 +159,11 @@ class CBoard {
   std::string_view displayText() const {
     return {m_displayText, static_cast<size_t>(m_textLength)};
   }
-  bool settingsOpen() const { return m_settingsOpen; }
+  bool settingsOpen() const { return settingsOpen_; }
   // Any thread.
   bool paused() const { return m_paused != 0; }
   bool closing() const { return m_closing != 0; }
-  bool quitConfirmed() const { return m_quitConfirmed; }
+  bool quitConfirmed() const { return quitConfirmed_; }
   bool scrollerRecorded() const;
 
  private:
@@ -165,18 +172,19 @@ class CBoard {
   // ---- board/settings.cpp ----
   void LoadSettings();
   // ---- board/board.cpp ----
-  void CreateDisplayFont();
   void NotifyObservers(ChangeSource source);
+  // ---- board/settings.cpp ----
+  void CreateDisplayFont();
   // ---- board/layout.cpp ----
   // Warns, lets the operator choose another font and clears the frame for a new start.
   void HandleGlyphFailure(int result);
   // Lays out m_comment after a remote command replaced it.
   void LayOutNewMessage();
   // ---- board/scroller.cpp ----
-  void ReapFinishedScrollers();  // with m_scrollerMutex held
+  void ReapFinishedScrollers();  // with scrollerMutex_ held
 
   // ---- Constant after construction ----
-  Environment m_env;
+  Environment env_;
 
   // ---- Owner thread only (set up by the constructor) ----
   std::unique_ptr<DisplayFont> m_font;  // null after a glyph failure until a font is chosen
@@ -189,26 +197,26 @@ class CBoard {
   int32_t m_port = 0;           // UDP port; its low 16 bits count
   int32_t m_penX = 0;           // layout pen, in frame words
   int32_t m_textWidth = 0;      // width of the last layout, in frame words
-  bool m_settingsOpen = false;  // the settings dialog is open
+  bool settingsOpen_ = false;  // the settings dialog is open
   ColumnFrame m_columns;
   std::string m_comment;                 // the message: Shift-JIS bytes, bare LF line breaks
   char m_displayText[kDisplayTextSize];  // NUL-terminated copy of m_comment for the layout
-  bool m_layingOut = false;     // a layout is under way (maybe waiting for the operator)
-  bool m_textReplaced = false;  // a newer message replaced its text meanwhile
-  bool m_layoutPosted = false;  // a layout of a new message is scheduled
-  std::vector<std::pair<int, BoardObserver>> m_observers;
-  int m_lastObserverId = 0;
+  bool layingOut_ = false;     // a layout is under way (maybe waiting for the operator)
+  bool textReplaced_ = false;  // a newer message replaced its text meanwhile
+  bool layoutPosted_ = false;  // a layout of a new message is scheduled
+  std::vector<std::pair<int, BoardObserver>> observers_;
+  int lastObserverId_ = 0;
 
   // ---- Any thread, atomic ----
   std::atomic<int32_t> m_closing{0};  // the quit question is open, or quitting was confirmed
   std::atomic<int32_t> m_paused{0};   // a left click paused the board
   // Quitting was confirmed (or the board was told to end): a layout asks the
   // operator nothing more and ends, so that the run can end.
-  std::atomic<bool> m_quitConfirmed{false};
-  std::atomic<bool> m_stopping{false};  // StopWorkers has begun: no worker starts
+  std::atomic<bool> quitConfirmed_{false};
+  std::atomic<bool> stopping_{false};  // StopWorkers has begun: no worker starts
 
-  // ---- Guarded by m_scrollerMutex (board/scroller.cpp) ----
-  mutable std::mutex m_scrollerMutex;
+  // ---- Guarded by scrollerMutex_ (board/scroller.cpp) ----
+  mutable std::mutex scrollerMutex_;
   WorkerThread* m_pScrollThread = nullptr;  // the recorded scroller
-  std::vector<std::unique_ptr<WorkerThread>> m_scrollers;  // every scroller not yet joined
+  std::vector<std::unique_ptr<WorkerThread>> scrollers_;  // every scroller not yet joined
 };

@@ -10,21 +10,21 @@
 
 void CBoard::SetColor(int32_t colorIndex) {
   m_colorIndex = colorIndex;
-  m_env.store.SaveColor(m_colorIndex);
-  m_env.requests.Repaint();  // shows now, not at the end of a long step
+  env_.store.SaveColor(m_colorIndex);
+  env_.requests.Repaint();  // shows now, not at the end of a long step
   NotifyObservers(ChangeSource::kRemote);
 }
 
 void CBoard::SetSpeed(uint16_t speed) {
   m_speed = speed;
-  m_env.store.SaveSpeed(m_speed);
-  WakeScroller();  // a step under way does not keep the old speed
+  env_.store.SaveSpeed(m_speed);
+  RetimeScroller();  // the step under way takes the new speed, and no step more
   NotifyObservers(ChangeSource::kRemote);
 }
 
 void CBoard::SetMessage(std::string message) {
   m_comment = std::move(message);
-  m_env.store.SaveMessage(m_comment);
+  env_.store.SaveMessage(m_comment);
   m_scrollPos = 0;
   LayOutNewMessage();
   StartScroller();
@@ -32,20 +32,26 @@ void CBoard::SetMessage(std::string message) {
   NotifyObservers(ChangeSource::kRemote);
 }
 
+namespace {
+
+template <typename... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <typename... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+}  // namespace
+
 void CBoard::ApplyRemoteCommand(const RemoteCommand& command) {
-  switch (command.kind) {
-    case RemoteCommand::Kind::kColor:
-      m_env.handOff.RunRemote([&] { SetColor(command.value); });
-      return;
-    case RemoteCommand::Kind::kSpeed:
-      m_env.handOff.RunRemote([&] { SetSpeed(SpeedFromValue(command.value)); });
-      return;
-    case RemoteCommand::Kind::kComment:
-      m_env.handOff.RunRemote([&] { SetMessage(command.text); });
-      return;
-    case RemoteCommand::Kind::kNone:
-      return;
-  }
+  env_.handOff.RunRemote([&] {
+    std::visit(Overloaded{
+                   [this](const ColorCommand& c) { SetColor(c.colorIndex); },
+                   [this](const SpeedCommand& c) { SetSpeed(c.speed); },
+                   [this](const MessageCommand& c) { SetMessage(c.message); },
+               },
+               command);
+  });
 }
 
 CommandSink CBoard::RemoteCommandSink() {

@@ -1,6 +1,7 @@
 // The board's text layout policy: TextLayout lays the display text out; a glyph
 // failure brings the warning and the font chooser, and the layout starts over.
 
+#include <cstring>
 #include <string_view>
 
 #include "board/board.h"
@@ -16,8 +17,22 @@ constexpr int kPlaced = TextLayout::kPlaced;
 
 MAT2 CBoard::GlyphTransform() const { return RotationTransform(m_rotation); }
 
+void CBoard::CopyDisplayText(const std::string& text) {
+  // The copy ends at the first NUL, like a C string copy, and fits the buffer.
+  const std::string_view laid = DisplayTextOf(text);
+  const size_t end = laid.size();
+  std::memcpy(m_displayText, laid.data(), end);
+  m_displayText[end] = '\0';
+  m_textLength = static_cast<int32_t>(end);
+}
+
+void CBoard::RefreshText() {
+  CopyDisplayText(m_comment);
+  LayoutText();
+}
+
 void CBoard::ChooseFontAgain() {
-  if (!m_env.requests.ChooseFont(m_logFont)) return;  // cancelled: still no font
+  if (!env_.requests.ChooseFont(m_logFont)) return;  // cancelled: still no font
   CreateDisplayFont();
   SaveFontSettings();
 }
@@ -27,49 +42,49 @@ void CBoard::HandleGlyphFailure(int result) {
   // no half-laid text while the operator answers; the layout starts over anyway.
   m_columns.Clear();
   m_penX = 0;
-  m_textReplaced = false;
-  m_env.requests.ShowCursor(true);
+  textReplaced_ = false;
+  env_.requests.ShowCursor(true);
   {
     // A board nobody stands at still takes remote commands while it asks: colour
     // and speed take effect, and a newer message replaces the text and ends the
     // question (LayOutNewMessage).
-    HandOff::RemoteScope remote(m_env.handOff);
-    m_env.requests.ShowWarning(kWarningCaption, GlyphFailureWarning(result));
-    if (!m_textReplaced) ChooseFontAgain();
+    HandOff::RemoteScope remote(env_.handOff);
+    env_.requests.ShowWarning(kWarningCaption, GlyphFailureWarning(result));
+    if (!textReplaced_) ChooseFontAgain();
   }
   // The newer text is tried with the font the board had; if that font cannot
   // draw it either, the operator is asked again.
-  if (m_textReplaced && !m_font) CreateDisplayFont();
+  if (textReplaced_ && !m_font) CreateDisplayFont();
 }
 
 void CBoard::LayOutNewMessage() {
   CopyDisplayText(m_comment);
-  if (m_layingOut) {
+  if (layingOut_) {
     // The layout under way waits for the operator: it starts over with this text.
-    m_textReplaced = true;
-    m_env.requests.EndFontRequest();
+    textReplaced_ = true;
+    env_.requests.EndFontRequest();
     return;
   }
   // The layout comes as work of its own, so that a font warning it may show does
   // not hold the receiver, which goes on taking commands. The old text goes now.
   m_columns.Clear();
   m_textWidth = 0;
-  if (m_layoutPosted) return;  // the scheduled one lays out the newest message
-  m_layoutPosted = true;
-  m_env.handOff.Post([this] {
-    m_layoutPosted = false;
+  if (layoutPosted_) return;  // the scheduled one lays out the newest message
+  layoutPosted_ = true;
+  env_.handOff.Post([this] {
+    layoutPosted_ = false;
     RefreshText();
   });
 }
 
 void CBoard::LayoutText() {
   // Work handed over while a warning of this layout is open waits until it is done.
-  HandOff::ExclusiveScope exclusive(m_env.handOff);
-  m_layingOut = true;
+  HandOff::ExclusiveScope exclusive(env_.handOff);
+  layingOut_ = true;
   struct Done {
     bool& layingOut;
     ~Done() { layingOut = false; }
-  } done{m_layingOut};
+  } done{layingOut_};
   for (;;) {
     // The text is read afresh at each start: a remote message may have replaced
     // it while a warning was open.
@@ -81,8 +96,8 @@ void CBoard::LayoutText() {
       break;
     }
     m_font.reset();  // until the operator chooses another
-    if (!m_quitConfirmed) HandleGlyphFailure(laid.result);
-    if (m_quitConfirmed) {
+    if (!quitConfirmed_) HandleGlyphFailure(laid.result);
+    if (quitConfirmed_) {
       // The operator quit while (or before) being asked for a font: no text.
       m_columns.Clear();
       m_textWidth = 0;

@@ -39,13 +39,13 @@ void CBoard::OpenSettings() {
   bool confirmed;
   {
     // While the dialog is open, remote commands go on being applied.
-    m_settingsOpen = true;
+    settingsOpen_ = true;
     struct Closed {
       bool& open;
       ~Closed() { open = false; }
-    } closed{m_settingsOpen};
-    HandOff::OpenScope open(m_env.handOff);
-    confirmed = m_env.requests.RunSettingsDialog(dlg);
+    } closed{settingsOpen_};
+    HandOff::OpenScope open(env_.handOff);
+    confirmed = env_.requests.RunSettingsDialog(dlg);
   }
   if (confirmed) ApplyDialogValues(shown, dlg);
 }
@@ -54,14 +54,14 @@ void CBoard::ApplyDialogValues(const SettingsValues& shown, const SettingsValues
   // Only what the operator changed is applied and written: a value that a
   // remote command set while the dialog was open stays, and a message that was
   // left alone keeps its bytes (a cut, CRs, codes that Unicode would fold).
-  BoardStore& store = m_env.store;
+  BoardStore& store = env_.store;
   if (dlg.m_chosenFont != shown.m_chosenFont) {
     m_logFont = dlg.m_chosenFont;
     CreateDisplayFont();
     SaveFontSettings();
   }
   if (dlg.m_nSpeed != shown.m_nSpeed) {
-    m_speed = SpeedFromValue(dlg.m_nSpeed);
+    m_speed = SpeedCommand::FromNumber(dlg.m_nSpeed);
     store.SaveSpeed(m_speed);
   }
   if (dlg.m_strComment != shown.m_strComment) {

@@ -30,5 +30,5 @@ void CBoard::CancelClose() {
 
 void CBoard::ConfirmQuit() {
   m_closing = 1;
-  m_quitConfirmed = true;
+  quitConfirmed_ = true;
 }

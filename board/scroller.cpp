@@ -9,9 +9,9 @@
 #include "board/board.h"
 
 void CBoard::StartScroller() {
-  std::lock_guard lock(m_scrollerMutex);
+  std::lock_guard lock(scrollerMutex_);
   ReapFinishedScrollers();
-  if (m_pScrollThread != nullptr || m_stopping) return;
+  if (m_pScrollThread != nullptr || stopping_) return;
   auto worker = std::make_unique<WorkerThread>();
   WorkerThread* self = worker.get();
   // Recorded before the thread runs: the thread clears the record under the same
@@ -26,18 +26,27 @@ void CBoard::StartScroller() {
     m_pScrollThread = nullptr;  // no thread: the board stands still until the next start
     return;
   }
-  m_scrollers.push_back(std::move(worker));
+  scrollers_.push_back(std::move(worker));
 }
 
-void CBoard::WakeScroller() { m_env.sleeper.Wake(); }
+namespace {
+
+// Each step waits speed + 1 ms.
+uint32_t StepPause(uint16_t speed) { return uint32_t{speed} + 1; }
+
+}  // namespace
+
+void CBoard::WakeScroller() { env_.sleeper.Wake(); }
+
+void CBoard::RetimeScroller() { env_.sleeper.Retime(StepPause(m_speed)); }
 
 bool CBoard::scrollerRecorded() const {
-  std::lock_guard lock(m_scrollerMutex);
+  std::lock_guard lock(scrollerMutex_);
   return m_pScrollThread != nullptr;
 }
 
 void CBoard::ReapFinishedScrollers() {
-  std::erase_if(m_scrollers, [](const std::unique_ptr<WorkerThread>& w) {
+  std::erase_if(scrollers_, [](const std::unique_ptr<WorkerThread>& w) {
     if (!w->finished) return false;
     w->thread.join();
     return true;
@@ -51,21 +60,21 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
     // The pause counts from here, so the owner thread's time to get to the step
     // (behind a paint, say) and run it lies inside the pause, not on top of it.
     const auto handedOver = StepSleeper::Clock::now();
-    const bool ran = m_env.handOff.Run([&] {
+    const bool ran = env_.handOff.Run([&] {
       if (m_paused != 0 || m_closing != 0) {
         // Leaving the loop: the record is cleared first, so a new scroller may
         // start while this one shows the settings dialog.
         {
-          std::lock_guard lock(m_scrollerMutex);
+          std::lock_guard lock(scrollerMutex_);
           if (m_pScrollThread == self) m_pScrollThread = nullptr;
         }
         // One settings dialog at a time: a scroller that a remote message started
         // while it is open just ends, and the open one stays the only one.
-        if (m_closing == 0 && !m_settingsOpen) {
+        if (m_closing == 0 && !settingsOpen_) {
           OpenSettings();
           RefreshText();
         }
-        m_env.requests.Repaint();
+        env_.requests.Repaint();
         left = true;
         return;
       }
@@ -74,10 +83,10 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
         m_scrollPos = 0;
         RefreshText();
       }
-      m_env.requests.Repaint();
+      env_.requests.Repaint();
       speed = m_speed;
     });
     if (!ran || left) return;  // not ran: the board is going away
-    if (!m_env.sleeper.Sleep(uint32_t{speed} + 1, handedOver)) return;
+    if (!env_.sleeper.Sleep(StepPause(speed), handedOver)) return;
   }
 }

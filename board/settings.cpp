@@ -1,11 +1,12 @@
-// The board's settings: all of them read at start, the font saved when it changes.
+// The board's settings: all of them read at start, the display font made from
+// the font record, and the record saved when it changes.
 
 #include <utility>
 
 #include "board/board.h"
 
 void CBoard::LoadSettings() {
-  BoardSettings settings = m_env.store.LoadBoardSettings();
+  BoardSettings settings = env_.store.LoadBoardSettings();
   m_logFont = settings.logFont;
   CreateDisplayFont();
   m_comment = std::move(settings.comment);
@@ -14,4 +15,10 @@ void CBoard::LoadSettings() {
   m_port = settings.port;
 }
 
-void CBoard::SaveFontSettings() { m_env.store.SaveFont(m_logFont); }
+void CBoard::CreateDisplayFont() {
+  // The old font goes first, as the font object is replaced, not kept beside the new one.
+  m_font.reset();
+  m_font = env_.glyphs.CreateFont(m_logFont);
+}
+
+void CBoard::SaveFontSettings() { env_.store.SaveFont(m_logFont); }

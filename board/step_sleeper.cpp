@@ -16,10 +16,26 @@ void TightenTimerSlack() {
 bool InterruptibleSleeper::Sleep(uint32_t ms, Clock::time_point from) {
   TightenTimerSlack();
   std::unique_lock lock(mutex_);
-  wake_.wait_until(lock, from + std::chrono::milliseconds(ms),
-                   [this] { return shutdown_ || woken_; });
+  for (;;) {
+    // A length given before from is older than the step that began this pause,
+    // which already read the speed it stands for.
+    if (newLength_ && newLength_->given >= from) ms = newLength_->ms;
+    newLength_.reset();
+    const bool interrupted = wake_.wait_until(
+        lock, from + std::chrono::milliseconds(ms),
+        [this] { return shutdown_ || woken_ || newLength_.has_value(); });
+    if (!interrupted || shutdown_ || woken_) break;
+  }
   woken_ = false;
   return !shutdown_;
+}
+
+void InterruptibleSleeper::Retime(uint32_t ms) {
+  {
+    std::lock_guard lock(mutex_);
+    newLength_ = NewLength{ms, Clock::now()};
+  }
+  wake_.notify_all();
 }
 
 void InterruptibleSleeper::Wake() {

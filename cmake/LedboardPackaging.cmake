@@ -57,6 +57,13 @@ string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
+# The same package from every build of a commit: CPack packs the files sorted,
+# owned by root, and dated SOURCE_DATE_EPOCH, which the first script sets; the
+# second gives the directories the same modes under any umask.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/LedboardPackageTime.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/LedboardPackageModes.cmake)
+set(CPACK_LEDBOARD_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

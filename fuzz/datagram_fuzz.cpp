@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CBoard::Environment{profile, RealGlyphs(), requests, handOff, sleeper});
   BoardPeer::closing(*board) = 1;
   // Never started: its gate and sink are used from this thread.
-  CommandReceiver receiver(0, AllowList(), board->RemoteCommandSink(), std::cerr);
+  CommandReceiver receiver(0, AllowList(), board->RemoteCommandSink(), ReportToStandardError);
 
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::string previous;
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes = input.substr(0, end);
     const std::string text = DatagramText(bytes.data(), bytes.size());
     const bool repeat = SameDatagramText(text, previous);
-    const RemoteCommand command = ParseCommand(text);
+    const std::optional<RemoteCommand> command = ParseCommand(text);
     const Observed before = Observe(*board, profile);
 
     receiver.HandleDatagram(bytes, kLoopback);
@@ -111,29 +111,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Observed expected = before;
     if (!repeat) {
       previous = text;
-      switch (command.kind) {
-        case RemoteCommand::Kind::kColor:
-          FUZZ_CHECK(board->colorIndex() == command.value);
-          CheckOneWrite(profile, before.writes, pe::kColor, command.value);
-          expected.color = command.value;
-          ++expected.writes;
-          break;
-        case RemoteCommand::Kind::kSpeed:
-          FUZZ_CHECK(board->speed() == command.value);
-          CheckOneWrite(profile, before.writes, pe::kSpeed, command.value);
-          expected.speed = static_cast<uint16_t>(command.value);
-          ++expected.writes;
-          break;
-        case RemoteCommand::Kind::kComment:
-          CheckComment(*board, command.text);
-          CheckOneWrite(profile, before.writes, pe::kComment, command.text);
-          expected.comment = command.text;
-          expected.textWidth = board->textWidth();
-          expected.scrollPos = 0;
-          ++expected.writes;
-          break;
-        case RemoteCommand::Kind::kNone:
-          break;
+      if (const auto* color = command ? std::get_if<ColorCommand>(&*command) : nullptr) {
+        FUZZ_CHECK(board->colorIndex() == color->colorIndex);
+        CheckOneWrite(profile, before.writes, pe::kColor, color->colorIndex);
+        expected.color = color->colorIndex;
+        ++expected.writes;
+      } else if (const auto* speed = command ? std::get_if<SpeedCommand>(&*command) : nullptr) {
+        FUZZ_CHECK(board->speed() == speed->speed);
+        CheckOneWrite(profile, before.writes, pe::kSpeed, int32_t{speed->speed});
+        expected.speed = speed->speed;
+        ++expected.writes;
+      } else if (const auto* message = command ? std::get_if<MessageCommand>(&*command) : nullptr) {
+        CheckComment(*board, message->message);
+        CheckOneWrite(profile, before.writes, pe::kComment, message->message);
+        expected.comment = message->message;
+        expected.textWidth = board->textWidth();
+        expected.scrollPos = 0;
+        ++expected.writes;
       }
     }
     FUZZ_CHECK(Observe(*board, profile) == expected);  // nothing else changed

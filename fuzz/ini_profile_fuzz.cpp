@@ -80,10 +80,10 @@ std::string Printed(const AllowList& list) {
 }
 
 void CheckAllowList(const std::string& entry) {
-  const std::optional<AllowList> list = ParseAllowList(entry);
+  const Result<AllowList> list = ParseAllowList(entry);
   if (!list || list->AllowsEveryone()) return;
   FUZZ_CHECK(!list->networks().empty());
-  const std::optional<AllowList> again = ParseAllowList(Printed(*list));
+  const Result<AllowList> again = ParseAllowList(Printed(*list));
   FUZZ_CHECK(again && again->networks() == list->networks());
 }
 

@@ -73,7 +73,7 @@ bool AllowList::Allows(uint32_t host) const {
   return false;
 }
 
-std::optional<AllowList> ParseAllowList(std::string_view entry, std::string* problem) {
+Result<AllowList> ParseAllowList(std::string_view entry) {
   if (TrimBlanks(entry).empty()) return AllowList();
   std::vector<Ipv4Network> networks;
   for (;;) {
@@ -81,8 +81,7 @@ std::optional<AllowList> ParseAllowList(std::string_view entry, std::string* pro
     const std::string_view item = TrimBlanks(entry.substr(0, comma));
     const auto network = ParseItem(item);
     if (!network) {
-      if (problem != nullptr) *problem = std::string(item);
-      return std::nullopt;
+      return Reason{"\"" + std::string(item) + "\" is not an IPv4 address or network"};
     }
     networks.push_back(*network);
     if (comma == std::string_view::npos) break;

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "board/result.h"
+
 // An IPv4 network: the address in host byte order, with the bits below the
 // prefix clear; prefixLength 32 is a single host, 0 every host.
 struct Ipv4Network {
@@ -46,6 +48,6 @@ class AllowList {
   std::vector<Ipv4Network> networks_;
 };
 
-// The list an entry holds; nullopt when it is malformed, and then *problem
-// (when given) names the first item that is not an address or network.
-std::optional<AllowList> ParseAllowList(std::string_view entry, std::string* problem = nullptr);
+// The list an entry holds; when it is malformed, the reason names the first
+// item that is not an address or network.
+Result<AllowList> ParseAllowList(std::string_view entry);

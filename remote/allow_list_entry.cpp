@@ -1,28 +1,20 @@
 #include "remote/allow_list_entry.h"
 
-#include <ostream>
 #include <string>
 
 #include "settings/profile_entries.h"
 
 namespace pe = profile_entry;
 
-AllowList ReadAllowList(Profile& profile, std::ostream& report) {
-  const StringEntry entry = profile.ReadProfileString(pe::kRemoteSection, pe::kAllow);
-  switch (entry.state) {
-    case EntryState::kMissing:
-      return {};
-    case EntryState::kUnreadable:
-      report << "ledboard: profile entry [" << pe::kRemoteSection << "] " << pe::kAllow
-             << " cannot be read; only loopback (127.0.0.0/8) may send commands\n";
-      return AllowList::LoopbackOnly();
-    case EntryState::kRead:
-      break;
+AllowList AllowListOf(const AllowEntry& entry, const ReportSink& report) {
+  const std::string named =
+      std::string("ledboard: profile entry [") + pe::kRemoteSection + "] " + pe::kAllow;
+  if (!entry.readable) {
+    report(named + " cannot be read; only loopback (127.0.0.0/8) may send commands");
+    return AllowList::LoopbackOnly();
   }
-  std::string problem;
-  if (auto list = ParseAllowList(entry.value, &problem)) return *std::move(list);
-  report << "ledboard: profile entry [" << pe::kRemoteSection << "] " << pe::kAllow << ": \""
-         << problem << "\" is not an IPv4 address or network; only loopback (127.0.0.0/8)"
-         << " may send commands\n";
+  Result<AllowList> list = ParseAllowList(entry.text);
+  if (list) return *std::move(list);
+  report(named + ": " + list.reason() + "; only loopback (127.0.0.0/8) may send commands");
   return AllowList::LoopbackOnly();
 }

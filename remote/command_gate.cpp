@@ -1,9 +1,10 @@
 #include "remote/command_gate.h"
 
-RemoteCommand CommandGate::Pass(std::string text, std::optional<uint32_t> sender) {
+std::optional<RemoteCommand> CommandGate::Pass(std::string text,
+                                              std::optional<uint32_t> sender) {
   if (sender && !allow_.Allows(*sender)) return {};
   if (SameDatagramText(text, previous_)) return {};
-  RemoteCommand command = ParseCommand(text);
+  std::optional<RemoteCommand> command = ParseCommand(text);
   previous_ = std::move(text);
   return command;
 }

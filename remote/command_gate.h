@@ -18,9 +18,9 @@ class CommandGate {
   explicit CommandGate(AllowList allow = AllowList()) : allow_(std::move(allow)) {}
 
   // The command that text, sent from sender (IPv4, host byte order), carries;
-  // kind kNone when there is nothing to apply. A failed read has no sender and
+  // none when there is nothing to apply. A failed read has no sender and
   // passes as the empty text.
-  RemoteCommand Pass(std::string text, std::optional<uint32_t> sender);
+  std::optional<RemoteCommand> Pass(std::string text, std::optional<uint32_t> sender);
 
   const AllowList& allowList() const { return allow_; }
 

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <ostream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -16,21 +15,21 @@ constexpr std::chrono::milliseconds kRetryPause{200};
 
 // One line for a port that cannot be bound: the board goes on without remote
 // control and keeps trying.
-void ReportUnboundPort(std::ostream& report, uint16_t port, int error) {
-  report << "ledboard: UDP port " << port;
+std::string UnboundPortLine(uint16_t port, int error) {
+  std::string line = "ledboard: UDP port " + std::to_string(port);
   if (error == EADDRINUSE) {
-    report << " is in use";
+    line += " is in use";
   } else {
-    report << " cannot be bound (" << std::strerror(error) << ")";
+    line += std::string(" cannot be bound (") + std::strerror(error) + ")";
   }
-  report << "; the board keeps trying to get it and takes no remote commands until then\n";
+  return line + "; the board keeps trying to get it and takes no remote commands until then";
 }
 
 }  // namespace
 
 CommandReceiver::CommandReceiver(uint16_t port, AllowList allow, CommandSink sink,
-                                 std::ostream& report)
-    : socket_(port), gate_(std::move(allow)), sink_(std::move(sink)), report_(report) {}
+                                 ReportSink report)
+    : socket_(port), gate_(std::move(allow)), sink_(std::move(sink)), report_(std::move(report)) {}
 
 CommandReceiver::~CommandReceiver() { Stop(); }
 
@@ -45,8 +44,8 @@ bool CommandReceiver::Start() {
       self->finished = true;
     });
   } catch (const std::system_error& error) {
-    report_ << "ledboard: UDP port " << socket_.Port() << ": the receiver's thread cannot be started ("
-            << error.code().message() << "); the board takes no remote commands\n";
+    report_("ledboard: UDP port " + std::to_string(socket_.Port()) + ": the receiver's thread cannot be started (" +
+            error.code().message() + "); the board takes no remote commands");
     return false;
   }
   worker_ = std::move(worker);
@@ -72,15 +71,15 @@ void CommandReceiver::ReceiveLoop() {
   while (!socket_.Woken()) {
     if (!socket_.TryBind()) {
       if (!toldUnbound) {
-        ReportUnboundPort(report_, socket_.Port(), socket_.BindError());
+        report_(UnboundPortLine(socket_.Port(), socket_.BindError()));
         toldUnbound = true;
       }
       socket_.Pause(kRetryPause);
       continue;
     }
     if (toldUnbound) {
-      report_ << "ledboard: UDP port " << socket_.BoundPort()
-              << " is free now; the board takes remote commands\n";
+      report_("ledboard: UDP port " + std::to_string(socket_.BoundPort()) +
+              " is free now; the board takes remote commands");
       toldUnbound = false;
     }
     size_t length = 0;
@@ -96,6 +95,7 @@ void CommandReceiver::ReceiveLoop() {
 }
 
 void CommandReceiver::HandleDatagram(std::string_view bytes, std::optional<uint32_t> sender) {
-  const RemoteCommand command = gate_.Pass(DatagramText(bytes.data(), bytes.size()), sender);
-  if (command.kind != RemoteCommand::Kind::kNone) sink_(command);
+  const std::optional<RemoteCommand> command =
+      gate_.Pass(DatagramText(bytes.data(), bytes.size()), sender);
+  if (command) sink_(*command);
 }

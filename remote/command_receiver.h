@@ -4,15 +4,15 @@
 // gate goes to the sink, on the receiver's thread.
 //
 // While the port cannot be bound (another program holds it) the thread tries
-// again after a pause, and says so once on the report stream; a failed read is
+// again after a pause, and says so once on the report sink; a failed read is
 // followed by the same pause, so that a socket that keeps failing does not spin.
 
 #include <cstdint>
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "board/report_sink.h"
 #include "board/worker_thread.h"
 #include "remote/allow_list.h"
 #include "remote/command_gate.h"
@@ -22,9 +22,9 @@
 class CommandReceiver {
  public:
   // Listens on port (0: a free port the system chooses) for the senders that
-  // allow lets in. report receives the lines about an unbound port; it and the
-  // sink must outlive the receiver. Nothing is bound or started yet.
-  CommandReceiver(uint16_t port, AllowList allow, CommandSink sink, std::ostream& report);
+  // allow lets in. report receives the lines about an unbound port, on the
+  // receiver's thread. Nothing is bound or started yet.
+  CommandReceiver(uint16_t port, AllowList allow, CommandSink sink, ReportSink report);
   // Wakes and joins the thread (see Stop).
   ~CommandReceiver();
   CommandReceiver(const CommandReceiver&) = delete;
@@ -59,6 +59,6 @@ class CommandReceiver {
   CommandSocket socket_;
   CommandGate gate_;  // receiver thread only once started
   const CommandSink sink_;
-  std::ostream& report_;
+  const ReportSink report_;
   std::unique_ptr<WorkerThread> worker_;
 };

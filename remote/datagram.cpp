@@ -44,20 +44,12 @@ int32_t ParseDecimal(std::string_view value) {
   return static_cast<int32_t>(number);  // modular since C++20
 }
 
-RemoteCommand ParseCommand(std::string_view text) {
-  RemoteCommand command;
-  if (text.size() < kTagLength) return command;
+std::optional<RemoteCommand> ParseCommand(std::string_view text) {
+  if (text.size() < kTagLength) return std::nullopt;
   const std::string_view tag = text.substr(0, kTagLength);
   const std::string_view value = text.substr(kTagLength);
-  if (tag == kColorTag) {
-    command.kind = RemoteCommand::Kind::kColor;
-    command.value = ParseDecimal(value);
-  } else if (tag == kSpeedTag) {
-    command.kind = RemoteCommand::Kind::kSpeed;
-    command.value = SpeedFromValue(ParseDecimal(value));
-  } else if (tag == kCommentTag) {
-    command.kind = RemoteCommand::Kind::kComment;
-    command.text = std::string(value);
-  }
-  return command;
+  if (tag == kColorTag) return ColorCommand{ParseDecimal(value)};
+  if (tag == kSpeedTag) return SpeedCommand{SpeedCommand::FromNumber(ParseDecimal(value))};
+  if (tag == kCommentTag) return MessageCommand{std::string(value)};
+  return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,6 @@ bool SameDatagramText(std::string_view a, std::string_view b);
 // first other byte; no digits give 0; a number too large wraps around in 32 bits.
 int32_t ParseDecimal(std::string_view value);
 
-// The command a datagram text carries; kNone for anything that does not start
+// The command a datagram text carries; none for anything that does not start
 // with one of the tags exactly (letter case included).
-RemoteCommand ParseCommand(std::string_view text);
+std::optional<RemoteCommand> ParseCommand(std::string_view text);

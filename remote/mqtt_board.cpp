@@ -1,36 +1,19 @@
 #include "remote/mqtt_board.h"
 
-#include <iostream>
 #include <utility>
 
 #include "board/board.h"
-#include "settings/profile.h"
 #include "settings/profile_entries.h"
 
 namespace {
-
-// The marks in the profile's own section, so that a restart knows them.
-class ProfileTakenCommands : public TakenCommands {
- public:
-  explicit ProfileTakenCommands(Profile& profile) : profile_(profile) {}
-  std::string Mark(const std::string& slot) override {
-    return profile_.GetProfileString(profile_entry::kMqttTakenSection, slot, "");
-  }
-  void Remember(const std::string& slot, const std::string& mark) override {
-    profile_.WriteProfileString(profile_entry::kMqttTakenSection, slot, mark);
-  }
-
- private:
-  Profile& profile_;
-};
 
 // The link as one of the board's observers: every new state is handed to it,
 // from the link's making until it goes.
 class BoardMqttLink : public MqttLink {
  public:
-  BoardMqttLink(CBoard& board, Profile& profile, MqttSettings settings, Report report)
+  BoardMqttLink(CBoard& board, MqttSettings settings, ReportSink report, std::shared_ptr<TakenCommands> taken)
       : MqttLink(std::move(settings), board.RemoteCommandSink(), board.View(), std::move(report),
-                 std::make_shared<ProfileTakenCommands>(profile)),
+                 std::move(taken)),
         board_(board),
         observer_(board.AddObserver(
             [this](const BoardView& view, ChangeSource) { StateChanged(view); })) {}
@@ -43,17 +26,16 @@ class BoardMqttLink : public MqttLink {
 
 }  // namespace
 
-std::unique_ptr<MqttLink> StartBoardMqtt(CBoard& board, Profile& profile,
+std::unique_ptr<MqttLink> MakeBoardMqtt(CBoard& board, const MqttEntries& entries,
                                          const std::string& profileId,
-                                         MqttLink::Report report) {
-  if (!report) report = [](const std::string& line) { std::cerr << line << "\n"; };
-  const MqttSettingsRead read = ReadMqttSettings(profile, LocalHostName(), profileId);
-  if (!read.problem.empty()) {
-    report("ledboard: profile section [MQTT]: " + read.problem + "; MQTT is off");
+                                         ReportSink report, std::shared_ptr<TakenCommands> taken) {
+  if (!report) report = ReportToStandardError;
+  const Result<std::optional<MqttSettings>> read = MqttSettingsOf(entries, LocalHostName(), profileId);
+  if (!read) {
+    report(std::string("ledboard: profile section [") + profile_entry::kMqttSection +
+           "]: " + read.reason() + "; MQTT is off");
     return nullptr;
   }
-  if (!read.settings) return nullptr;
-  auto link = std::make_unique<BoardMqttLink>(board, profile, *read.settings, std::move(report));
-  link->Start();
-  return link;
+  if (!*read) return nullptr;
+  return std::make_unique<BoardMqttLink>(board, **read, std::move(report), std::move(taken));
 }

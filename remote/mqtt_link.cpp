@@ -30,20 +30,9 @@ constexpr std::chrono::seconds kStoreWait{3};
 constexpr std::chrono::seconds kSettled{10};
 // How long no retained command has come, after the marker, before the session's are taken to be in.
 constexpr std::chrono::milliseconds kStoreQuiet{300};
-// The settings a command sets, as MqttLink::otherChange_ counts them.
-int SettingOf(const RemoteCommand& command) {
-  switch (command.kind) {
-    case RemoteCommand::Kind::kColor:
-      return 0;
-    case RemoteCommand::Kind::kSpeed:
-      return 1;
-    case RemoteCommand::Kind::kComment:
-      return 2;
-    case RemoteCommand::Kind::kNone:
-      break;
-  }
-  return -1;
-}
+// The setting a command sets, as MqttLink::otherChange_ counts them: colour,
+// speed, message, in the order of RemoteCommand's alternatives.
+int SettingOf(const RemoteCommand& command) { return static_cast<int>(command.index()); }
 
 void InitLibraryOnce() {
   static const int initialised = mosquitto_lib_init();
@@ -52,7 +41,7 @@ void InitLibraryOnce() {
 
 }  // namespace
 
-MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, Report report,
+MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSink report,
                    std::shared_ptr<TakenCommands> taken)
     : settings_(std::move(settings)),
       sink_(std::move(sink)),
@@ -65,6 +54,9 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, Report r
   client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
   if (client_ == nullptr) return;
   mosquitto_threaded_set(client_, true);
+  // The state follows a command's acknowledgement at once: without this, Nagle's
+  // algorithm holds it until the broker's delayed ACK of the acknowledgement.
+  mosquitto_int_option(client_, MOSQ_OPT_TCP_NODELAY, 1);
   // MQTT 5 where the broker speaks it: its acknowledgements give reasons, and a
   // subscription can keep the publisher's retain flag.
   mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
@@ -474,7 +466,7 @@ void MqttLink::CommandLoop() {
 bool MqttLink::Stale(const RemoteCommand& command, uint64_t sequence) const {
   const int setting = SettingOf(command);
   std::lock_guard lock(mutex_);
-  return setting >= 0 && sequence <= otherChange_[setting];
+  return sequence <= otherChange_[setting];
 }
 
 void MqttLink::Handle(const MqttIncoming& incoming) {
@@ -501,14 +493,14 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
     if (remember && taken_->Mark(slot) != mark) taken_->Remember(slot, mark);
     if (incoming.fromStore && !incoming.group) ownTakenFromStore_.insert(incoming.level);
   };
-  std::variant<RemoteCommand, RejectedCommand> parsed = CommandFromMqtt(incoming.level, incoming.payload);
-  if (const auto* rejected = std::get_if<RejectedCommand>(&parsed)) {
-    PublishState(LatestState(), rejected->reason, true);
+  const MqttCommand parsed = CommandFromMqtt(incoming.level, incoming.payload);
+  if (!parsed) {
+    PublishState(LatestState(), parsed.reason(), true);
     done();
     return;
   }
-  const RemoteCommand& command = std::get<RemoteCommand>(parsed);
-  if (command.kind == RemoteCommand::Kind::kNone) return;
+  if (!*parsed) return;
+  const RemoteCommand& command = **parsed;
   // Another source changed this setting after the command came: it is stale.
   if (Stale(command, incoming.sequence)) {
     done();

@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "board/command_source.h"
+#include "board/report_sink.h"
 #include "remote/datagram.h"
 #include "remote/mqtt_payloads.h"
 #include "remote/mqtt_inbox.h"
@@ -41,29 +43,27 @@ struct mosquitto;
 struct mosquitto_message;
 typedef struct mqtt5__property mosquitto_property;
 
-class MqttLink {
+class MqttLink : public CommandSource {
  public:
   // Applies one command. Called on the command thread; may block until applied.
   using Sink = CommandSink;
-  // One line for the operator (the connection failed, and why).
-  using Report = std::function<void(const std::string&)>;
 
   // initial is what the board shows when the link is made. taken keeps what
   // was taken from retained messages between runs; without one it is kept
   // for the link's life only.
-  MqttLink(MqttSettings settings, Sink sink, BoardView initial, Report report,
+  MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSink report,
            std::shared_ptr<TakenCommands> taken = nullptr);
   // Stops first.
-  virtual ~MqttLink();
+  ~MqttLink() override;
   MqttLink(const MqttLink&) = delete;
   MqttLink& operator=(const MqttLink&) = delete;
 
   // Starts both threads; returns at once, whether or not the broker answers.
-  void Start();
+  void Start() override;
   // Publishes "offline", disconnects and joins both threads, within about a
   // second. A command thread blocked in the sink must be freed by the sink's
   // owner first (the board's hand-off shutting down).
-  void Stop();
+  void Stop() override;
 
   // What the board shows now, after a change from any source. Any thread; the
   // state is queued and published by the command thread.
@@ -108,7 +108,7 @@ class MqttLink {
   // Constant after construction.
   const MqttSettings settings_;
   const Sink sink_;
-  const Report report_;
+  const ReportSink report_;
   const std::string statusTopic_;
   const std::string stateTopic_;
   mosquitto* client_ = nullptr;

@@ -15,7 +15,11 @@
 
 namespace {
 
-RejectedCommand Rejected(std::string reason) { return RejectedCommand{std::move(reason)}; }
+Reason Rejected(std::string reason) { return Reason{std::move(reason)}; }
+
+MqttCommand Command(RemoteCommand command) {
+  return std::optional<RemoteCommand>(std::move(command));
+}
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -65,8 +69,7 @@ std::optional<int32_t> NumberUpTo(std::string_view s, int32_t max) {
     if (c < '0' || c > '9') return std::nullopt;
     value = std::min<int64_t>(value * 10 + (c - '0'), int64_t{max} + 1);
   }
-  if (negative && value != 0) return std::nullopt;
-  if (value > max) return std::nullopt;
+  if ((negative && value != 0) || value > max) return std::nullopt;
   return static_cast<int32_t>(value);
 }
 
@@ -105,16 +108,13 @@ std::string CommandMark(std::string_view topic, std::string_view payload) {
   return text;
 }
 
-std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view level,
-                                                             std::string_view payload) {
-  RemoteCommand command;
+MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload) {
   // An empty payload deletes a retained message on the broker; it is no command.
-  if (payload.empty() && level != "command") return command;
+  if (payload.empty() && level != "command") return std::optional<RemoteCommand>();
   if (level != "command" && payload.size() > MqttPayloadLimit(level)) {
     return Rejected("the " + std::string(level == "color" ? "colour" : level) + " was rejected: it is longer than " +
                     std::to_string(MqttPayloadLimit(level)) + " bytes");
   }
-  if (level == "command") payload = payload.substr(0, MqttPayloadLimit(level));
   if (level == "color") {
     const std::optional<int32_t> color = ColorFromText(Trimmed(payload));
     if (!color) {
@@ -122,18 +122,14 @@ std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view le
                       " was rejected: a colour is a number from 0 to 6 or red, green, orange, blue, "
                       "magenta, cyan or white");
     }
-    command.kind = RemoteCommand::Kind::kColor;
-    command.value = *color;
-    return command;
+    return Command(ColorCommand{*color});
   }
   if (level == "speed") {
     const std::optional<int32_t> speed = NumberUpTo(Trimmed(payload), 65535);
     if (!speed) {
       return Rejected("the speed " + Quoted(payload) + " was rejected: a speed is a whole number from 0 to 65535");
     }
-    command.kind = RemoteCommand::Kind::kSpeed;
-    command.value = *speed;
-    return command;
+    return Command(SpeedCommand{static_cast<uint16_t>(*speed)});
   }
   if (level == "message") {
     Cp932EncodeError at;
@@ -149,26 +145,20 @@ std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view le
       return Rejected("the message was rejected: it is " + std::to_string(bytes->size()) +
                       " bytes in code page 932, more than " + std::to_string(kMaxValueLength));
     }
-    command.kind = RemoteCommand::Kind::kComment;
-    command.text = std::move(*bytes);
-    return command;
+    return Command(MessageCommand{std::move(*bytes)});
   }
-  if (level == "command") return ParseCommand(DatagramText(payload.data(), payload.size()));
-  return command;
+  if (level == "command") {
+    // Past the datagram's read limit nothing is read, as from the UDP port.
+    const std::string text = DatagramText(payload.data(), std::min(payload.size(), MqttPayloadLimit(level)));
+    return ParseCommand(text);
+  }
+  return std::optional<RemoteCommand>();
 }
 
 bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view) {
-  switch (command.kind) {
-    case RemoteCommand::Kind::kColor:
-      return command.value == view.color;
-    case RemoteCommand::Kind::kSpeed:
-      return SpeedFromValue(command.value) == view.speed;
-    case RemoteCommand::Kind::kComment:
-      return command.text == view.message;
-    case RemoteCommand::Kind::kNone:
-      return true;
-  }
-  return true;
+  if (const auto* color = std::get_if<ColorCommand>(&command)) return color->colorIndex == view.color;
+  if (const auto* speed = std::get_if<SpeedCommand>(&command)) return speed->speed == view.speed;
+  return std::get<MessageCommand>(command).message == view.message;
 }
 
 std::string MessageAsUtf8(std::string_view cp932) {

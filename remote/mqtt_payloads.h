@@ -3,14 +3,16 @@
 // a board command, the board's state as JSON, and the Home Assistant discovery
 // configurations that describe the board as a device.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <optional>
 #include <vector>
 
 #include "board/board_view.h"
 #include "board/led_colors.h"
+#include "board/result.h"
 #include "remote/datagram.h"
 #include "remote/mqtt_settings.h"
 
@@ -21,28 +23,25 @@ inline constexpr const char* kMqttCommandLevels[] = {"color", "speed", "message"
 inline constexpr const char* kColorNames[kColorCount] = {"red",     "green", "orange", "blue",
                                               "magenta", "cyan",  "white"};
 
-// A payload that cannot become a command, and why.
-struct RejectedCommand {
-  std::string reason;
-};
+// What a payload on a command level gives: a command; none (a datagram without
+// a tag, an unknown level); or the reason why it is refused.
+using MqttCommand = Result<std::optional<RemoteCommand>>;
 
 // The command that payload carries on a command level ("color", "speed",
 // "message", "command"). color takes a number from 0 to 6 or a colour's name
 // (as Home Assistant's select sends it; letter case and surrounding blanks do
 // not count), speed a number from 0 to 65535, both as ledboard-send takes them
-// (an optional sign, decimal digits); anything else is rejected. message takes
+// (an optional sign, decimal digits); anything else is refused. message takes
 // UTF-8 text, converted to code page 932. An empty payload on these three is
-// the deletion of a retained message and carries no command (kind kNone).
-// command takes the bytes of one datagram, parsed exactly as the UDP receiver
-// parses them (kind kNone when they carry no command).
-std::variant<RemoteCommand, RejectedCommand> CommandFromMqtt(std::string_view level,
-                                                             std::string_view payload);
+// the deletion of a retained message and carries no command. command takes
+// the bytes of one datagram, parsed exactly as the UDP receiver parses them.
+MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload);
 
 // The most of a payload on level that a command can need: a number's text on
 // color and speed, the UTF-8 form of the longest message on message, and one
 // datagram's read limit on command (the rest of a datagram is never read). A
 // longer payload is copied only to one byte more than this; CommandFromMqtt
-// rejects it, except on command, where the rest is lost as in a datagram.
+// refuses it, except on command, where the rest is lost as in a datagram.
 size_t MqttPayloadLimit(std::string_view level);
 
 // A short digest of a command as topic and payload, to tell whether a retained

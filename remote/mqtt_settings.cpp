@@ -4,22 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cstdio>
 #include <limits.h>
 
-#include "board/codepage.h"
-#include "settings/ini_profile_file.h"
+#include "remote/small_file.h"
+
 
 namespace {
-
-constexpr char kSection[] = "MQTT";
-
-// The entry as UTF-8 text; the profile stores text but hands it over in code page 932.
-std::string Entry(Profile& profile, const char* name) {
-  const std::string bytes = profile.GetProfileString(kSection, name, "");
-  return Cp932ToUtf8(bytes).value_or(bytes);
-}
 
 // 64-bit FNV-1a: a short, stable digest of the profile's path for the client id.
 uint64_t Fnv1a(const std::string& text) {
@@ -60,12 +51,14 @@ std::string UrlWithoutLogin(const std::string& url) {
   return url.substr(0, loginStart) + "***" + url.substr(at);
 }
 
-std::string ParseMqttUrl(const std::string& rawUrl, MqttSettings& s) {
-  // Every problem names the url as it is shown: a login in it may hold a password.
+Result<MqttSettings> ParseMqttUrl(const std::string& rawUrl) {
+  // Every reason names the url as it is shown: a login in it may hold a password.
   const std::string url = UrlWithoutLogin(rawUrl);
   if (rawUrl.find('@') != std::string::npos) {
-    return "url \"" + url + "\" holds a login; the user name and the password file are given on their own, never in the url";
+    return Reason{"url \"" + url +
+                  "\" holds a login; the user name and the password file are given on their own, never in the url"};
   }
+  MqttSettings s;
   std::string rest;
   if (url.rfind("mqtt://", 0) == 0) {
     rest = url.substr(7);
@@ -74,64 +67,51 @@ std::string ParseMqttUrl(const std::string& rawUrl, MqttSettings& s) {
     s.port = 8883;
     rest = url.substr(8);
   } else {
-    return "url \"" + url + "\" is not mqtt://host[:port] or mqtts://host[:port]";
+    return Reason{"url \"" + url + "\" is not mqtt://host[:port] or mqtts://host[:port]"};
   }
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
   if (rest.find_first_of("/@?# ") != std::string::npos) {
-    return "url \"" + url + "\" may hold only a host and a port";
+    return Reason{"url \"" + url + "\" may hold only a host and a port"};
   }
   std::string port;
   if (!rest.empty() && rest[0] == '[') {  // [IPv6 address]
     const size_t close = rest.find(']');
-    if (close == std::string::npos) return "url \"" + url + "\" has an unclosed [";
+    if (close == std::string::npos) return Reason{"url \"" + url + "\" has an unclosed ["};
     s.host = rest.substr(1, close - 1);
     if (close + 1 < rest.size()) {
-      if (rest[close + 1] != ':') return "url \"" + url + "\" has text after the address";
+      if (rest[close + 1] != ':') return Reason{"url \"" + url + "\" has text after the address"};
       port = rest.substr(close + 2);
-      if (port.empty()) return "url \"" + url + "\" has an empty port";
+      if (port.empty()) return Reason{"url \"" + url + "\" has an empty port"};
     }
   } else if (const size_t colon = rest.find(':'); colon != std::string::npos) {
     s.host = rest.substr(0, colon);
     port = rest.substr(colon + 1);
-    if (port.empty()) return "url \"" + url + "\" has an empty port";
+    if (port.empty()) return Reason{"url \"" + url + "\" has an empty port"};
   } else {
     s.host = rest;
   }
-  if (s.host.empty()) return "url \"" + url + "\" names no host";
+  if (s.host.empty()) return Reason{"url \"" + url + "\" names no host"};
   if (!port.empty()) {
     const std::optional<uint16_t> number = ParsePortNumber(port);
-    if (!number) return "url \"" + url + "\": the port must be a number from 1 to 65535";
+    if (!number) return Reason{"url \"" + url + "\": the port must be a number from 1 to 65535"};
     s.port = *number;
   }
-  return {};
+  return s;
 }
 
-namespace {
-
-// A file that a setting names, as ReadSmallFile reads it; a missing file is a problem too.
-ProfileFileRead ReadNamedFile(const std::string& path, size_t maxSize) {
-  ProfileFileRead read = ReadSmallFile(path, maxSize);
-  if (read.status == ProfileFileRead::Status::kMissing) {
-    read.status = ProfileFileRead::Status::kRefused;
-    read.problem = "does not exist";
-  }
-  return read;
-}
-
-}  // namespace
-
-FileValue ReadPasswordFile(const std::string& path) {
-  const ProfileFileRead read = ReadNamedFile(path, kMaxPasswordFileSize);
-  if (read.status != ProfileFileRead::Status::kRead) return {std::nullopt, read.problem};
-  std::string password = read.content.substr(0, read.content.find('\n'));
+Result<std::string> ReadPasswordFile(const std::string& path) {
+  Result<std::string> read = ReadSmallFile(path, kMaxPasswordFileSize);
+  if (!read) return Reason{read.reason()};
+  std::string password = read->substr(0, read->find('\n'));
   if (!password.empty() && password.back() == '\r') password.pop_back();
-  if (password.empty()) return {std::nullopt, "holds no password on its first line"};
-  return {std::move(password), {}};
+  if (password.empty()) return Reason{"holds no password on its first line"};
+  return password;
 }
 
-std::string CheckCaFile(const std::string& path) {
-  const ProfileFileRead read = ReadNamedFile(path, kMaxCaFileSize);
-  return read.status == ProfileFileRead::Status::kRead ? std::string() : read.problem;
+std::optional<Reason> CheckCaFile(const std::string& path) {
+  Result<std::string> read = ReadSmallFile(path, kMaxCaFileSize);
+  if (!read) return Reason{read.reason()};
+  return std::nullopt;
 }
 
 std::string DefaultMqttTopic(const std::string& hostName) { return "ledboard/" + TopicLevel(hostName); }
@@ -144,11 +124,7 @@ std::optional<bool> ParseFlag(const std::string& s) {
   return std::nullopt;
 }
 
-MqttSettingsRead Malformed(std::string problem) {
-  MqttSettingsRead read;
-  read.problem = std::move(problem);
-  return read;
-}
+Reason Malformed(std::string problem) { return Reason{std::move(problem)}; }
 
 }  // namespace
 
@@ -171,29 +147,31 @@ std::string BaseTopicProblem(const std::string& topic) {
   if (topic.size() > 65535 - 8) return "is too long";
   return {};
 }
+
 std::string LocalHostName() {
   char name[HOST_NAME_MAX + 1] = {};
   if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
   return name;
 }
 
-MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
-                                  const std::string& profileId) {
-  const std::string url = Entry(profile, "url");
-  if (url.empty()) return {};
+Result<std::optional<MqttSettings>> MqttSettingsOf(const MqttEntries& entries,
+                                                    const std::string& hostName,
+                                                    const std::string& profileId) {
+  const std::string& url = entries.url;
+  if (url.empty()) return std::optional<MqttSettings>();
 
-  MqttSettings s;
-  if (std::string problem = ParseMqttUrl(url, s); !problem.empty()) {
-    if (url.find('@') != std::string::npos) problem += " (username and password_file)";
-    return Malformed(problem);
+  Result<MqttSettings> parsed = ParseMqttUrl(url);
+  if (!parsed) {
+    return Malformed(parsed.reason() + (url.find('@') != std::string::npos ? " (username and password_file)" : ""));
   }
+  MqttSettings s = *std::move(parsed);
 
-  s.topic = Entry(profile, "topic");
+  s.topic = entries.topic;
   if (s.topic.empty()) s.topic = DefaultMqttTopic(hostName);
   if (std::string problem = BaseTopicProblem(s.topic); !problem.empty()) {
     return Malformed("topic \"" + s.topic + "\" " + problem);
   }
-  s.group = Entry(profile, "group");
+  s.group = entries.group;
   if (!s.group.empty()) {
     if (std::string problem = BaseTopicProblem(s.group); !problem.empty()) {
       return Malformed("group \"" + s.group + "\" " + problem);
@@ -201,44 +179,42 @@ MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
   }
   if (s.group == s.topic) s.group.clear();
 
-  s.username = Entry(profile, "username");
-  s.password = Entry(profile, "password");
-  const std::string passwordFile = Entry(profile, "password_file");
+  s.username = entries.username;
+  s.password = entries.password;
+  const std::string& passwordFile = entries.passwordFile;
   if (!passwordFile.empty()) {
     if (!s.password.empty()) return Malformed("give password or password_file, not both");
-    FileValue password = ReadPasswordFile(passwordFile);
-    if (!password.value) return Malformed("password_file \"" + passwordFile + "\" " + password.problem);
-    s.password = std::move(*password.value);
+    Result<std::string> password = ReadPasswordFile(passwordFile);
+    if (!password) return Malformed("password_file \"" + passwordFile + "\" " + password.reason());
+    s.password = *std::move(password);
   }
   if (!s.password.empty() && s.username.empty()) return Malformed("a password needs a username");
 
-  s.cafile = Entry(profile, "cafile");
-  const std::optional<bool> insecure = ParseFlag(Entry(profile, "tls_insecure"));
+  s.cafile = entries.cafile;
+  const std::optional<bool> insecure = ParseFlag(entries.tlsInsecure);
   if (!insecure) return Malformed("tls_insecure must be true or false");
   s.tlsInsecure = *insecure;
   if (!s.tls && (!s.cafile.empty() || s.tlsInsecure)) {
     return Malformed("cafile and tls_insecure need an mqtts:// url");
   }
   if (!s.cafile.empty()) {
-    if (std::string problem = CheckCaFile(s.cafile); !problem.empty()) {
-      return Malformed("cafile \"" + s.cafile + "\" " + problem);
+    if (const std::optional<Reason> problem = CheckCaFile(s.cafile)) {
+      return Malformed("cafile \"" + s.cafile + "\" " + problem->text);
     }
   }
 
-  if (const std::string keepAlive = Entry(profile, "keepalive"); !keepAlive.empty()) {
-    const std::optional<uint16_t> seconds = ParsePortNumber(keepAlive);  // 1 to 65535, digits only
+  if (!entries.keepAlive.empty()) {
+    const std::optional<uint16_t> seconds = ParsePortNumber(entries.keepAlive);  // 1 to 65535, digits only
     if (!seconds || *seconds < 5) return Malformed("keepalive must be a number of seconds from 5 to 65535");
     s.keepAlive = *seconds;
   }
 
-  s.clientId = Entry(profile, "client_id");
+  s.clientId = entries.clientId;
   if (s.clientId.empty()) {
     char digest[17];
     std::snprintf(digest, sizeof digest, "%016llx",
                   static_cast<unsigned long long>(Fnv1a(profileId)));
     s.clientId = "ledboard-" + TopicLevel(hostName) + "-" + std::string(digest, 8);
   }
-  MqttSettingsRead read;
-  read.settings = std::move(s);
-  return read;
+  return std::optional<MqttSettings>(std::move(s));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The [MQTT] section of the profile: where the board's MQTT client connects,
-// the topics it listens and reports on, and how it logs in.
+// The [MQTT] section of the profile (settings/remote_entries.h reads it): where
+// the board's MQTT client connects, the topics it listens and reports on, and
+// how it logs in.
 //
 // Entries (all strings): url (mqtt://host[:port] or mqtts://host[:port]; missing
 // or empty turns MQTT off), topic (default ledboard/<host name>), group (an
@@ -17,7 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "settings/profile.h"
+#include "board/result.h"
+#include "settings/remote_entries.h"
 
 struct MqttSettings {
   bool tls = false;
@@ -36,22 +38,19 @@ struct MqttSettings {
   std::string BrokerName() const;
 };
 
-struct MqttSettingsRead {
-  std::optional<MqttSettings> settings;  // nullopt: MQTT is off
-  std::string problem;                   // set when the section is malformed
-};
+// The settings the section's entries give. hostName gives the default topic and
+// client id; profileId (the profile's path) keeps the default client id apart
+// for two profiles on one host. No settings: MQTT is off; the reason: what is
+// wrong with the section.
+Result<std::optional<MqttSettings>> MqttSettingsOf(const MqttEntries& entries,
+                                                    const std::string& hostName,
+                                                    const std::string& profileId);
 
-// Reads the section. hostName gives the default topic and client id; profileId
-// (the profile's path) keeps the default client id apart for two profiles on one
-// host. Values are text; the profile hands them over as code page 932 bytes.
-MqttSettingsRead ReadMqttSettings(Profile& profile, const std::string& hostName,
-                                  const std::string& profileId);
-
-// Reads url (mqtt://host[:port] or mqtts://host[:port]) into tls, host and port;
-// returns what is wrong with it, or empty when it is well formed. A url with a
-// login (user:password@host) is refused, and the problem shows it with the
+// The settings that url (mqtt://host[:port] or mqtts://host[:port]) gives: tls,
+// host and port, the rest as by default; or what is wrong with it. A url with a
+// login (user:password@host) is refused, and the reason shows it with the
 // login hidden: a password is never printed.
-std::string ParseMqttUrl(const std::string& url, MqttSettings& settings);
+Result<MqttSettings> ParseMqttUrl(const std::string& url);
 
 // url with whatever stands before its last '@' after the scheme shown as "***".
 std::string UrlWithoutLogin(const std::string& url);
@@ -65,20 +64,14 @@ std::optional<uint16_t> ParsePortNumber(std::string_view s);
 inline constexpr size_t kMaxPasswordFileSize = 64 * 1024;
 inline constexpr size_t kMaxCaFileSize = 1024 * 1024;
 
-// A value read from a file, or why it could not be ("is not a regular file but a FIFO").
-struct FileValue {
-  std::optional<std::string> value;
-  std::string problem;
-};
+// The password in a password file: its first line, without the line end; or
+// why there is none (a missing file, one that is not a small regular file, an
+// empty first line).
+Result<std::string> ReadPasswordFile(const std::string& path);
 
-// The password in a password file: its first line, without the line end. A
-// missing file, one that is not a regular file or too large, and one whose first
-// line is empty give a problem.
-FileValue ReadPasswordFile(const std::string& path);
-
-// "" when path is a regular file of at most kMaxCaFileSize bytes that can be
-// read; else why it cannot be used.
-std::string CheckCaFile(const std::string& path);
+// Nothing when path is a regular file of at most kMaxCaFileSize bytes that can
+// be read; else why it cannot be used.
+std::optional<Reason> CheckCaFile(const std::string& path);
 
 // This machine's host name ("localhost" when it has none).
 std::string LocalHostName();

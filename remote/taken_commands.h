@@ -1,22 +1,13 @@
 #pragma once
-// What the board last took from each command topic as a retained message, kept
-// with the profile, so that a retained command changes the board once: at a
-// reconnect or a restart the broker hands it over again, and it is not taken
-// again unless it changed meanwhile.
+// What the MQTT link remembers of retained commands when no store is given:
+// kept in memory, for as long as the object lives.
 
 #include <map>
 #include <mutex>
 #include <string>
 
-class TakenCommands {
- public:
-  virtual ~TakenCommands() = default;
-  // The mark remembered for slot ("color", "group_message", ...), or empty.
-  virtual std::string Mark(const std::string& slot) = 0;
-  virtual void Remember(const std::string& slot, const std::string& mark) = 0;
-};
+#include "settings/remote_entries.h"
 
-// Kept in memory only, for as long as the object lives.
 class MemoryTakenCommands : public TakenCommands {
  public:
   std::string Mark(const std::string& slot) override {

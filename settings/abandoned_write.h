@@ -16,6 +16,12 @@
 // Only an empty one may be that of a writer in the moment between creating and
 // locking it; it counts as abandoned once it is older than a grace period, or
 // is still empty and unlocked after waiting that long.
+//
+// When it may go: no release wrote the profile through QSettings (1.0.0, the
+// first, has its own writer), and the first write of that writer removes what a
+// QSettings writer left. Only a profile last written by a development build
+// before 1.0.0 can still hold such leftovers, so this may go, with its call in
+// ini_profile_file.cpp, once such profiles need no care.
 
 #include <chrono>
 #include <string>

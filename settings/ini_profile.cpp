@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <iostream>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -31,12 +30,11 @@ std::optional<std::string> AsString(const IniValue& value) {
   return std::string(UpToNul(value.bytes));
 }
 
-void ToStandardError(const std::string& line) { std::cerr << line << '\n'; }
 
 }  // namespace
 
-IniProfile::IniProfile(std::string filePath, Reporter report)
-    : filePath_(std::move(filePath)), report_(report ? std::move(report) : ToStandardError) {}
+IniProfile::IniProfile(std::string filePath, ReportSink report)
+    : filePath_(std::move(filePath)), report_(report ? std::move(report) : ReportToStandardError) {}
 
 void IniProfile::ReportProblem(const std::string& problem) {
   // Reads and writes that meet the same cause make the same line.

@@ -34,16 +34,16 @@
 #include <set>
 #include <string>
 
+#include "board/report_sink.h"
 #include "settings/ini_profile_text.h"
 #include "settings/profile.h"
 
 class IniProfile : public Profile {
  public:
-  using Reporter = std::function<void(const std::string&)>;
   // filePath: the INI file, as bytes. An empty path is a profile that cannot be
   // opened: every read gives the default, every write fails. report: where
   // problems go, one line each, without a line end; standard error by default.
-  explicit IniProfile(std::string filePath, Reporter report = {});
+  explicit IniProfile(std::string filePath, ReportSink report = {});
 
   int32_t GetProfileInt(std::string_view section, std::string_view entry,
                         int32_t defaultValue) override;
@@ -74,7 +74,7 @@ class IniProfile : public Profile {
 
   // Constant after construction.
   const std::string filePath_;
-  const Reporter report_;
+  const ReportSink report_;
 
   std::mutex mutex_;                 // held for the whole of each operation
   std::set<std::string> reported_;   // guarded by mutex_

@@ -29,27 +29,9 @@ constexpr std::chrono::milliseconds kQtLockCreationGrace{200};
 
 constexpr char kNotUsed[] = ": it is neither read nor replaced";
 
-// What a read takes: files up to maxSize bytes, and the words that end a refusal.
-struct ReadLimit {
-  size_t maxSize;
-  std::string notUsed;
-};
-
-const ReadLimit kProfileLimit{kMaxProfileSize, kNotUsed};
-
 std::string ErrorText(int error) { return std::generic_category().message(error); }
 
-std::string CannotRead(int error, const ReadLimit& limit = kProfileLimit) {
-  return "cannot be read (" + ErrorText(error) + ")" + limit.notUsed;
-}
-
-std::string LargerThan(const ReadLimit& limit) {
-  const size_t n = limit.maxSize;
-  const std::string size = n % (size_t{1} << 20) == 0 ? std::to_string(n >> 20) + " MiB"
-                           : n % 1024 == 0             ? std::to_string(n >> 10) + " KiB"
-                                                       : std::to_string(n) + " bytes";
-  return "is larger than " + size + limit.notUsed;
-}
+std::string CannotRead(int error) { return "cannot be read (" + ErrorText(error) + ")" + kNotUsed; }
 
 std::string CannotWrite(int error) {
   return "could not be written (" + ErrorText(error) + "): it stays as it was";
@@ -75,12 +57,14 @@ ProfileFileRead Refused(std::string problem) {
 }
 
 // Why the file at path, as found by stat(), is not read; "" when it may be.
-std::string ProblemOf(const struct stat& st, bool throughLink, const ReadLimit& limit) {
+std::string ProblemOf(const struct stat& st, bool throughLink) {
   if (!S_ISREG(st.st_mode)) {
     return std::string("is not a regular file but ") + KindOf(st.st_mode) +
-           (throughLink ? " (through a link)" : "") + limit.notUsed;
+           (throughLink ? " (through a link)" : "") + kNotUsed;
   }
-  if (static_cast<uintmax_t>(st.st_size) > limit.maxSize) return LargerThan(limit);
+  if (static_cast<uintmax_t>(st.st_size) > kMaxProfileSize) {
+    return std::string("is larger than 1 MiB") + kNotUsed;
+  }
   return {};
 }
 
@@ -129,27 +113,27 @@ bool LockFolder(int folderFd) {
 
 // ReadProfileFile; throughLink: path is the target of the profile's link, so
 // that a problem is told in the same words as when the link itself is read.
-ProfileFileRead ReadFile(const std::string& path, bool throughLink, const ReadLimit& limit = kProfileLimit) {
+ProfileFileRead ReadFile(const std::string& path, bool throughLink) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
-    return Refused(CannotRead(errno, limit));
+    return Refused(CannotRead(errno));
   }
   const bool isLink = throughLink || S_ISLNK(st.st_mode);
   if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) {
-      return Refused("is a link to \"" + LinkTarget(path) + "\", which does not exist" + limit.notUsed);
+      return Refused("is a link to \"" + LinkTarget(path) + "\", which does not exist" + kNotUsed);
     }
-    return Refused(CannotRead(errno, limit));
+    return Refused(CannotRead(errno));
   }
   // Decided before opening: opening a FIFO or a device may block or act.
-  if (std::string problem = ProblemOf(st, isLink, limit); !problem.empty()) return Refused(problem);
+  if (std::string problem = ProblemOf(st, isLink); !problem.empty()) return Refused(problem);
 
   const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return Refused(CannotRead(errno, limit));
+  if (!fd) return Refused(CannotRead(errno));
   // What was opened may have been put there after the look.
-  if (::fstat(*fd, &st) != 0) return Refused(CannotRead(errno, limit));
-  if (std::string problem = ProblemOf(st, isLink, limit); !problem.empty()) return Refused(problem);
+  if (::fstat(*fd, &st) != 0) return Refused(CannotRead(errno));
+  if (std::string problem = ProblemOf(st, isLink); !problem.empty()) return Refused(problem);
 
   // Up to one byte more than the limit, which tells a file that grew past it.
   ProfileFileRead read{ProfileFileRead::Status::kRead, {}, {}};
@@ -157,16 +141,16 @@ ProfileFileRead ReadFile(const std::string& path, bool throughLink, const ReadLi
   size_t done = 0;
   for (;;) {
     if (done == read.content.size()) {
-      if (done > limit.maxSize) break;
-      read.content.resize(std::min(2 * done, limit.maxSize + 1));
+      if (done > kMaxProfileSize) break;
+      read.content.resize(std::min(2 * done, kMaxProfileSize + 1));
     }
     const ssize_t n = ::read(*fd, read.content.data() + done, read.content.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Refused(CannotRead(errno, limit));
+    if (n < 0) return Refused(CannotRead(errno));
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
-  if (done > limit.maxSize) return Refused(LargerThan(limit));
+  if (done > kMaxProfileSize) return Refused(std::string("is larger than 1 MiB") + kNotUsed);
   read.content.resize(done);
   return read;
 }
@@ -174,10 +158,6 @@ ProfileFileRead ReadFile(const std::string& path, bool throughLink, const ReadLi
 }  // namespace
 
 ProfileFileRead ReadProfileFile(const std::string& path) { return ReadFile(path, false); }
-
-ProfileFileRead ReadSmallFile(const std::string& path, size_t maxSize) {
-  return ReadFile(path, false, ReadLimit{maxSize, ""});
-}
 
 std::string ReplaceProfileFile(const std::string& path,
                                const std::function<std::string(const std::string&)>& change) {

@@ -35,11 +35,6 @@ struct ProfileFileRead {
 
 ProfileFileRead ReadProfileFile(const std::string& path);
 
-// Another file that a setting names (a password file, a CA certificate), read by
-// the same rule to at most maxSize bytes: only a regular file, opened without
-// blocking. A refusal's problem says why ("is not a regular file but a FIFO").
-ProfileFileRead ReadSmallFile(const std::string& path, size_t maxSize);
-
 // Reads the file (as ReadProfileFile; "" when it is missing), and replaces it
 // with change(content), creating its folders when it is missing. Returns "" when
 // the new content is on disk, else the problem: then the file is as it was.

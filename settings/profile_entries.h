@@ -6,6 +6,7 @@ namespace profile_entry {
 inline constexpr char kFontSection[] = "Font32";
 inline constexpr char kDataSection[] = "Data";
 inline constexpr char kRemoteSection[] = "Remote";
+inline constexpr char kMqttSection[] = "MQTT";
 
 inline constexpr char kHeight[] = "lfHeight";
 inline constexpr char kWidth[] = "lfWidth";
@@ -30,6 +31,18 @@ inline constexpr char kPort[] = "port";
 // The hosts that may send commands (remote/allow_list.h); none of the board's
 // own writes touches it.
 inline constexpr char kAllow[] = "allow";
+
+// The MQTT client's entries (remote/mqtt_settings.h); all strings.
+inline constexpr char kMqttUrl[] = "url";
+inline constexpr char kMqttTopic[] = "topic";
+inline constexpr char kMqttGroup[] = "group";
+inline constexpr char kMqttUsername[] = "username";
+inline constexpr char kMqttPassword[] = "password";
+inline constexpr char kMqttPasswordFile[] = "password_file";
+inline constexpr char kMqttCafile[] = "cafile";
+inline constexpr char kMqttTlsInsecure[] = "tls_insecure";
+inline constexpr char kMqttClientId[] = "client_id";
+inline constexpr char kMqttKeepAlive[] = "keepalive";
 
 // What the MQTT link last took from each command topic as a retained message
 // (remote/taken_commands.h): entries named by the level ("color", ...,

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <optional>
 
 #include "board/codepage.h"
@@ -122,6 +123,23 @@ std::optional<qsizetype> FirstUnencodable(const QString& text) {
   return std::nullopt;
 }
 
+// A colour choice: it takes the focus when clicked, and the arrow keys then move
+// within the group, but the group is never a Tab stop. Qt gives the focused
+// button of an exclusive group a Tab stop of its own (so that the group is one
+// stop); this takes it off again.
+class ColourRadioButton : public QRadioButton {
+ public:
+  explicit ColourRadioButton(QWidget* parent) : QRadioButton(parent) {
+    setFocusPolicy(Qt::ClickFocus);
+  }
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QRadioButton::focusInEvent(event);
+    setFocusPolicy(Qt::ClickFocus);
+  }
+};
+
 // The message edit. It tells when a change of its text comes from the operator
 // (typing, pasting, dropping, an input method), which its limit holds for; a text
 // set by the program is taken whole.
@@ -211,10 +229,9 @@ void CSettingsDlg::BuildControls() {
   }
   m_colours = new QButtonGroup(this);
   for (int i = 0; i < kColorCount; ++i) {
-    auto* radio = new QRadioButton(this);
+    auto* radio = new ColourRadioButton(this);
     radio->setGeometry(ToPixels(u, {kFirstRadioPlace.x + kColourStep * i, kFirstRadioPlace.y,
                                     kFirstRadioPlace.width, kFirstRadioPlace.height}));
-    radio->setFocusPolicy(Qt::ClickFocus);  // the colour group has no tab stop
     m_colours->addButton(radio, i);
   }
 
@@ -231,9 +248,42 @@ QAbstractButton* CSettingsDlg::ColourButton(int position) const {
   return m_colours->button(position);
 }
 
+void CSettingsDlg::CentreOverParent() {
+  const QWidget* parent = parentWidget();
+  if (parent == nullptr) return;
+  // A window's move() places its frame, so the frame is what is centred; before
+  // the window manager has framed the dialog, that is the dialog itself.
+  m_centredFrame = frameGeometry().size();
+  QRect placed(QPoint(), m_centredFrame);
+  placed.moveCenter(parent->window()->geometry().center());
+  move(placed.topLeft());
+}
+
+void CSettingsDlg::CentreAgainOnceFramed() {
+  // The operator's own moves keep the frame's size and are left alone.
+  if (isVisible() && frameGeometry().size() != m_centredFrame) CentreOverParent();
+}
+
+// A window manager frames the dialog after it is shown; its frame's size is
+// known by the first turn of the event loop after showing, or from the move
+// that framing makes. The framed dialog is centred again then.
+void CSettingsDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  QTimer::singleShot(0, this, [this] { CentreAgainOnceFramed(); });
+}
+
+void CSettingsDlg::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  CentreAgainOnceFramed();
+}
+
 int CSettingsDlg::DoModal() {
   DoDataExchange(false);
   m_message->setFocus();
+  // Qt's own placement over the parent takes off a guessed frame (10 by 40
+  // pixels), which leaves the dialog off centre without a window manager and
+  // under most of them.
+  CentreOverParent();
   return exec();
 }
 

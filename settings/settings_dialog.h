@@ -4,6 +4,7 @@
 // OK passes every check.
 
 #include <QDialog>
+#include <QSize>
 
 #include "board/settings_values.h"
 #include "window/font_chooser.h"
@@ -21,7 +22,8 @@ class CSettingsDlg : public QDialog {
   // values must outlive the dialog; chooseFont serves the "フォント" button.
   CSettingsDlg(SettingsValues& values, FontChooser chooseFont, QWidget* parent = nullptr);
 
-  // Fills the controls and runs the dialog modally. On Accepted the values given
+  // Fills the controls and runs the dialog modally, centred over the window of
+  // its parent (the board). On Accepted the values given
   // to the constructor hold what was confirmed; otherwise they are unchanged.
   int DoModal();
 
@@ -51,8 +53,14 @@ class CSettingsDlg : public QDialog {
   QPushButton* CancelButton() const { return m_cancel; }
   QPushButton* FontButton() const { return m_font; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
  private:
   void BuildControls();
+  void CentreOverParent();
+  void CentreAgainOnceFramed();
   bool ReadInteger(QLineEdit* edit, int& value);
   bool ReadMessage();
   bool Fail(QWidget* control, const QString& prompt);
@@ -73,6 +81,8 @@ class CSettingsDlg : public QDialog {
   QPlainTextEdit* m_message = nullptr;
   QLineEdit* m_speed = nullptr;
   QLineEdit* m_port = nullptr;
+  QSize m_centredFrame;  // the frame's size when the dialog was last centred
+
   QPushButton* m_ok = nullptr;
   QPushButton* m_cancel = nullptr;
   QPushButton* m_font = nullptr;

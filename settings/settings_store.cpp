@@ -66,7 +66,7 @@ BoardSettings LoadBoardSettings(Profile& p) {
   BoardSettings s;
   s.logFont = LoadFontSettings(p);
   s.comment = p.GetProfileString(pe::kDataSection, pe::kComment, pe::kDefaultComment);
-  s.speed = SpeedFromValue(p.GetProfileInt(pe::kDataSection, pe::kSpeed, pe::kDefaultSpeed));
+  s.speed = SpeedCommand::FromNumber(p.GetProfileInt(pe::kDataSection, pe::kSpeed, pe::kDefaultSpeed));
   s.colorIndex = p.GetProfileInt(pe::kDataSection, pe::kColor, pe::kDefaultColor);
   s.port = p.GetProfileInt(pe::kDataSection, pe::kPort, pe::kDefaultPort);
   return s;

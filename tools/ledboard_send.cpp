@@ -122,20 +122,17 @@ std::string Destinations(const SendOptions& options, std::vector<sockaddr_in>& t
 int SendOverMqtt(const SendOptions& options, const std::string& message) {
   const MqttPublish publish = BuildMqttPublish(options, message);
   if (!publish.ok) return Fail(kBadUsage, publish.error);
-  MqttSettings broker;
-  ParseMqttUrl(*options.mqttUrl, broker);  // checked with the arguments
+  MqttSettings broker = *ParseMqttUrl(*options.mqttUrl);  // checked with the arguments
   broker.username = options.user;
   broker.cafile = options.cafile;
   if (!options.passwordFile.empty()) {
-    FileValue password = ReadPasswordFile(options.passwordFile);
-    if (!password.value) {
-      return Fail(kSendFailed, "the password file " + options.passwordFile + " " + password.problem);
-    }
-    broker.password = std::move(*password.value);
+    Result<std::string> password = ReadPasswordFile(options.passwordFile);
+    if (!password) return Fail(kSendFailed, "the password file " + options.passwordFile + " " + password.reason());
+    broker.password = *std::move(password);
   }
   if (!broker.cafile.empty()) {
-    if (const std::string problem = CheckCaFile(broker.cafile); !problem.empty()) {
-      return Fail(kSendFailed, "the CA file " + broker.cafile + " " + problem);
+    if (const std::optional<Reason> problem = CheckCaFile(broker.cafile)) {
+      return Fail(kSendFailed, "the CA file " + broker.cafile + " " + problem->text);
     }
   }
   const std::string base = options.topic.empty() ? DefaultMqttTopic(LocalHostName()) : options.topic;

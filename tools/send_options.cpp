@@ -110,10 +110,9 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
                                                       : " needs a file name"));
       }
       if (name == "--mqtt") {
-        MqttSettings broker;
-        if (const std::string problem = ParseMqttUrl(*value, broker); !problem.empty()) {
+        if (const Result<MqttSettings> broker = ParseMqttUrl(*value); !broker) {
           const bool login = value->find('@') != std::string::npos;
-          return UsageError("--mqtt: " + problem + (login ? " (--user and --password-file)" : ""));
+          return UsageError("--mqtt: " + broker.reason() + (login ? " (--user and --password-file)" : ""));
         }
         options.mqttUrl = *value;
       } else if (name == "--topic") {

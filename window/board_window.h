@@ -23,8 +23,8 @@ class CBoardDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // The dialog's command identifiers, as the dialog manager makes them of Enter
-  // and Escape.
+  // The commands that OnCommand takes: OK (Enter) and Cancel (Escape, the
+  // end of the modal run).
   static constexpr int kIdOk = 1;
   static constexpr int kIdCancel = 2;
 

@@ -16,11 +16,14 @@ class Image:
         header = struct.unpack(">25I", data[:100])
         header_size, _, _, depth, self.width, self.height = header[:6]
         byte_order, bits_per_pixel, self._bytes_per_line = header[7], header[11], header[12]
-        if bits_per_pixel != 32 or depth < 24:
+        # Pixels of 32 bits, or packed in 24 (Xtigervnc gives either, the latter
+        # seen just after a change of the screen's size).
+        if bits_per_pixel not in (24, 32) or depth < 24:
             raise ValueError(f"unsupported dump: depth {depth}, {bits_per_pixel} bits per pixel")
+        self._pixel_bytes = bits_per_pixel // 8
         self._shifts = [_shift(m) for m in header[14:17]]  # red, green, blue masks
         self._start = header_size + 12 * header[19]  # after the colour map
-        self._order = "<" if byte_order == 0 else ">"
+        self._order = "little" if byte_order == 0 else "big"
         self._data = data
 
     def _rgb(self, value):
@@ -31,12 +34,18 @@ class Image:
         return isinstance(other, Image) and self._data == other._data
 
     def pixel(self, x, y):
-        offset = self._start + y * self._bytes_per_line + 4 * x
-        return self._rgb(struct.unpack_from(self._order + "I", self._data, offset)[0])
+        offset = self._start + y * self._bytes_per_line + self._pixel_bytes * x
+        return self._rgb(int.from_bytes(self._data[offset:offset + self._pixel_bytes], self._order))
 
     def row(self, y):
-        values = struct.unpack_from(f"{self._order}{self.width}I", self._data,
-                                    self._start + y * self._bytes_per_line)
+        start = self._start + y * self._bytes_per_line
+        n = self._pixel_bytes
+        if n == 4:
+            values = struct.unpack_from(f"{'<' if self._order == 'little' else '>'}{self.width}I",
+                                        self._data, start)
+        else:
+            values = [int.from_bytes(self._data[start + n * x:start + n * x + n], self._order)
+                      for x in range(self.width)]
         return [self._rgb(v) for v in values]
 
 

@@ -45,7 +45,7 @@ TEST(BoardObservers, EachChangeIsAnnouncedOnceWithTheNewStateAndItsSource) {
       {"a message", [](CBoard& b) { b.SetMessage("new"); }, {"new", 0, 50, false},
        ChangeSource::kRemote},
       {"a command through the sink",
-       [](CBoard& b) { b.RemoteCommandSink()({RemoteCommand::Kind::kSpeed, 9, {}}); },
+       [](CBoard& b) { b.RemoteCommandSink()(SpeedCommand{9}); },
        {start, 0, 9, false}, ChangeSource::kRemote},
       {"the dialog's OK",
        fromDialog([](SettingsValues& v) {

@@ -1,4 +1,5 @@
-// The board state right after construction, from an empty and a filled profile.
+// The board state right after construction, from an empty profile. What a
+// filled profile gives is tests/settings/settings_store_test.cpp's.
 
 #include <gtest/gtest.h>
 
@@ -34,35 +35,6 @@ TEST(BoardState, AFirstStartRunsOnTheDefaultsAndWritesNothing) {
   EXPECT_EQ(f.glyphs.created[0], b.logFont());
   EXPECT_NE(b.font(), nullptr);
   EXPECT_TRUE(f.profile.writes().empty());
-}
-
-TEST(BoardState, StoredValuesAreNarrowedToTheirFields) {
-  struct Case {
-    const char* section;
-    const char* entry;
-    int32_t stored;
-  };
-  BoardFixture f;
-  for (const Case& c : {Case{"Data", "commentspeed", 70000}, Case{"Font32", "lfItalic", 256},
-                        Case{"Font32", "lfCharSet", 384}, Case{"Data", "port", 74036},
-                        Case{"Data", "color", 9}, Case{"Font32", "lfHeight", -7}}) {
-    f.profile.Set(c.section, c.entry, c.stored);
-  }
-  f.profile.Set("Font32", "lfFaceName", std::string(40, 'F'));
-  CBoard& b = f.Build();
-  EXPECT_EQ(b.speed(), 4464);  // low 16 bits: a 4,465 ms step
-  EXPECT_EQ(b.logFont().lfItalic, 0);
-  EXPECT_EQ(b.logFont().lfCharSet, 128);
-  EXPECT_EQ(b.port(), 74036);  // kept whole; the receiver uses its low 16 bits
-  EXPECT_EQ(b.colorIndex(), 9);
-  EXPECT_EQ(b.logFont().lfHeight, -7);
-  EXPECT_EQ(std::string(b.logFont().lfFaceName), std::string(31, 'F'));
-}
-
-TEST(BoardState, ANegativeSpeedKeepsItsLow16Bits) {
-  BoardFixture f;
-  f.profile.Set("Data", "commentspeed", -1);
-  EXPECT_EQ(f.Build().speed(), 65535);
 }
 
 }  // namespace

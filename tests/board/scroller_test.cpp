@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "remote/datagram.h"
+#include "board/remote_command.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/board_peer.h"
 
@@ -138,7 +138,7 @@ TEST_F(Scroller, MessagesWhileTheSettingsDialogIsOpenAreTakenAndOpenNoSecondOne)
     // While the dialog waits, remote messages arrive, each starting a scroller.
     std::thread receiver([&] {
       for (int i = 0; i < 20; ++i) {
-        board.ApplyRemoteCommand({RemoteCommand::Kind::kComment, 0, "m" + std::to_string(i)});
+        board.ApplyRemoteCommand(MessageCommand{"m" + std::to_string(i)});
       }
       received = true;
     });
@@ -175,30 +175,43 @@ TEST_F(Scroller, MessagesWhileTheSettingsDialogIsOpenAreTakenAndOpenNoSecondOne)
   EXPECT_EQ(board.scrollPos(), 2 * (f.sleeper.sleepsStarted()));
 }
 
-TEST_F(Scroller, ARemoteSpeedOrMessageEndsALongStepAtOnceAndAColourRepaintsAtOnce) {
+TEST_F(Scroller, ARemoteSpeedRetimesTheStepUnderWayAndTakesNoStepOfItsOwn) {
+  BoardPeer::speed(board) = 65535;
+  board.StartScroller();
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 1; }));
+  EXPECT_EQ(board.scrollPos(), 2u);
+  // However often a speed comes, the sleep under way goes on, with a new length
+  // each time; the sleeper counts it from the last step.
+  for (uint16_t speed : {0, 7, 65535, 20}) {
+    board.ApplyRemoteCommand(SpeedCommand{speed});
+  }
+  EXPECT_EQ(f.sleeper.newLengths(), (std::vector<uint32_t>{1, 8, 65536, 21}));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_EQ(f.sleeper.sleepsStarted(), 1u);
+  EXPECT_EQ(f.sleeper.sleepsWoken(), 0u);
+  EXPECT_EQ(board.scrollPos(), 2u);
+
+  Steps(1);  // the next step's own sleep is at the new speed
+  EXPECT_EQ(f.sleeper.durations().back(), 21u);
+  EXPECT_EQ(board.scrollPos(), 4u);
+}
+
+TEST_F(Scroller, ARemoteMessageEndsALongStepAtOnceAndAColourRepaintsAtOnce) {
   BoardPeer::speed(board) = 65535;
   board.StartScroller();
   ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 1; }));
   EXPECT_EQ(f.sleeper.durations().back(), 65536u);
   // No sleep is released: each step would last 65.5 s.
-  board.ApplyRemoteCommand({RemoteCommand::Kind::kSpeed, 0, {}});
+  board.ApplyRemoteCommand(MessageCommand{"B"});
   ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 2; }));
   EXPECT_EQ(f.sleeper.sleepsWoken(), 1u);
-  EXPECT_EQ(f.sleeper.durations().back(), 1u);  // the next step already at the new speed
-
-  BoardPeer::speed(board) = 65535;
-  f.sleeper.Release(1);
-  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 3; }));
-  board.ApplyRemoteCommand({RemoteCommand::Kind::kComment, 0, "B"});
-  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 4; }));
-  EXPECT_EQ(f.sleeper.sleepsWoken(), 2u);
   EXPECT_EQ(board.scrollPos(), 2u);  // the new message moves from its start
 
   const int repaints = f.requests.repaints;
-  board.ApplyRemoteCommand({RemoteCommand::Kind::kColor, 4, {}});
+  board.ApplyRemoteCommand(ColorCommand{4});
   EXPECT_EQ(f.requests.repaints, repaints + 1);
   PumpUntil([] { return false; }, std::chrono::milliseconds(20));
-  EXPECT_EQ(f.sleeper.sleepsStarted(), 4u);  // a repaint, not a step
+  EXPECT_EQ(f.sleeper.sleepsStarted(), 2u);  // a repaint, not a step
 }
 
 TEST_F(Scroller, TwoThreadsStartingAtOnceStartOneScroller) {

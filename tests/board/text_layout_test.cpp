@@ -58,7 +58,9 @@ TEST(TextLayout, GivesTheWidthOrTheFirstFailureAndWhereItStopped) {
     EXPECT_EQ(r.width, c.result.width);
     EXPECT_EQ(glyphs.state.requests, c.asked);
     const int32_t drawn = r.result == TextLayout::kPlaced ? r.width : c.penAtTheEnd;
-    if (r.result != TextLayout::kPlaced) EXPECT_EQ(layout.Pen(), c.penAtTheEnd);
+    if (r.result != TextLayout::kPlaced) {
+      EXPECT_EQ(layout.Pen(), c.penAtTheEnd);
+    }
     EXPECT_FALSE(AnyLit(*frame, drawn, drawn + 4096)) << "lit past what was drawn";
     EXPECT_EQ(AnyLit(*frame, 0, drawn), c.lit);
   }

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "remote/allow_list_entry.h"
@@ -27,9 +26,9 @@ namespace pe = profile_entry;
 enum class Expect { kEveryone, kLoopbackOnly, kListed };
 
 void ExpectList(Profile& profile, Expect expected, const char* reportWord) {
-  std::ostringstream report;
-  const AllowList list = ReadAllowList(profile, report);
-  const std::string text = report.str();
+  std::string text;  // the lines, each with its line end
+  const AllowList list = AllowListOf(ReadAllowEntry(profile),
+                                     [&text](const std::string& line) { text += line + "\n"; });
   switch (expected) {
     case Expect::kEveryone:
       EXPECT_TRUE(list.AllowsEveryone());

@@ -83,9 +83,10 @@ TEST(AllowList, RefusesAMalformedEntryAndNamesTheItem) {
       {"1.2.3.4\n", "1.2.3.4\n"},
   };
   for (const Case& c : cases) {
-    std::string problem = "unchanged";
-    EXPECT_FALSE(ParseAllowList(c.entry, &problem).has_value()) << c.entry;
-    EXPECT_EQ(problem, c.problem) << c.entry;
+    const Result<AllowList> list = ParseAllowList(c.entry);
+    EXPECT_FALSE(list.has_value()) << c.entry;
+    EXPECT_EQ(list.reason(), "\"" + std::string(c.problem) + "\" is not an IPv4 address or network")
+        << c.entry;
   }
 }
 

@@ -14,20 +14,26 @@ namespace {
 constexpr uint32_t kAllowed = 0x0A000005;    // 10.0.0.5
 constexpr uint32_t kStranger = 0xC0A80109;  // 192.168.1.9
 
+// What passes the gate: a command of one kind (in the order of RemoteCommand's
+// alternatives), or nothing to apply.
+enum class Kind { kColor, kSpeed, kComment, kNone };
+
+Kind KindOf(const std::optional<RemoteCommand>& command) {
+  return command ? static_cast<Kind>(command->index()) : Kind::kNone;
+}
+
 struct Step {
   std::optional<uint32_t> sender;
   const char* text;
-  RemoteCommand::Kind passes;  // kNone: nothing to apply
+  Kind passes;
 };
 
 void ExpectSteps(CommandGate& gate, const std::vector<Step>& steps) {
   for (size_t i = 0; i < steps.size(); ++i) {
-    EXPECT_EQ(gate.Pass(steps[i].text, steps[i].sender).kind, steps[i].passes)
+    EXPECT_EQ(KindOf(gate.Pass(steps[i].text, steps[i].sender)), steps[i].passes)
         << "step " << i << ": " << steps[i].text;
   }
 }
-
-using Kind = RemoteCommand::Kind;
 
 TEST(CommandGate, ADroppedDatagramLeavesThePreviousTextAlone) {
   CommandGate gate(*ParseAllowList("10.0.0.0/8"));

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,11 @@
 #include "tests/remote/receiving_board.h"
 
 namespace {
+
+// A report sink that keeps the lines, each with its line end.
+ReportSink Into(std::string& lines) {
+  return [&lines](const std::string& line) { lines += line + "\n"; };
+}
 
 using namespace std::chrono_literals;
 
@@ -42,7 +46,7 @@ class RecordingSink {
   std::vector<RemoteCommand> commands_;
 };
 
-RemoteCommand Color(int32_t value) { return {RemoteCommand::Kind::kColor, value, {}}; }
+RemoteCommand Color(int32_t value) { return ColorCommand{value}; }
 
 bool WaitBound(const CommandReceiver& receiver) {
   const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -55,8 +59,8 @@ bool WaitBound(const CommandReceiver& receiver) {
 
 TEST(CommandReceiver, HandsOnWhatPassesTheAllowListAndTheRepeatRule) {
   RecordingSink sink;
-  std::ostringstream report;
-  CommandReceiver receiver(0, *ParseAllowList("127.0.0.1"), sink.Sink(), report);
+  std::string report;  // the receiver's lines, each with its line end
+  CommandReceiver receiver(0, *ParseAllowList("127.0.0.1"), sink.Sink(), Into(report));
   ASSERT_TRUE(receiver.Start());
   ASSERT_TRUE(WaitBound(receiver));
   LoopbackSocket allowed, other;
@@ -73,10 +77,10 @@ TEST(CommandReceiver, HandsOnWhatPassesTheAllowListAndTheRepeatRule) {
   ASSERT_TRUE(allowed.Send(port, "<color>1"));
   ASSERT_TRUE(allowed.Send(port, "<speed>4"));
   EXPECT_EQ(sink.WaitFor(3),
-            (std::vector<RemoteCommand>{Color(1), Color(1), {RemoteCommand::Kind::kSpeed, 4, {}}}));
+            (std::vector<RemoteCommand>{Color(1), Color(1), SpeedCommand{4}}));
   receiver.Stop();
   EXPECT_TRUE(receiver.Thread()->finished);
-  EXPECT_EQ(report.str(), "");
+  EXPECT_EQ(report, "");
 }
 
 TEST(CommandReceiver, KeepsTryingAPortThatIsHeldAndSaysSoOnceEachWay) {
@@ -84,8 +88,8 @@ TEST(CommandReceiver, KeepsTryingAPortThatIsHeldAndSaysSoOnceEachWay) {
   const uint16_t port = holder.BindAnyPort();
   ASSERT_NE(port, 0);
   RecordingSink sink;
-  std::ostringstream report;
-  CommandReceiver receiver(port, AllowList(), sink.Sink(), report);
+  std::string report;  // the receiver's lines, each with its line end
+  CommandReceiver receiver(port, AllowList(), sink.Sink(), Into(report));
   ASSERT_TRUE(receiver.Start());
   EXPECT_EQ(receiver.BoundPort(), 0);
   std::this_thread::sleep_for(700ms);  // several tries fail meanwhile
@@ -96,7 +100,7 @@ TEST(CommandReceiver, KeepsTryingAPortThatIsHeldAndSaysSoOnceEachWay) {
   EXPECT_EQ(sink.WaitFor(1), std::vector<RemoteCommand>{Color(6)});
   receiver.Stop();
   const std::string number = std::to_string(port);
-  EXPECT_EQ(report.str(),
+  EXPECT_EQ(report,
             "ledboard: UDP port " + number + " is in use; the board keeps trying to get it and "
             "takes no remote commands until then\n"
             "ledboard: UDP port " + number + " is free now; the board takes remote commands\n");
@@ -112,8 +116,8 @@ TEST(CommandReceiver, StopEndsEveryWaitAtOnce) {
     LoopbackSocket holder;
     const uint16_t port = c.portHeld ? holder.BindAnyPort() : 0;
     RecordingSink sink;
-    std::ostringstream report;
-    CommandReceiver receiver(port, AllowList(), sink.Sink(), report);
+    std::string report;  // the receiver's lines, each with its line end
+    CommandReceiver receiver(port, AllowList(), sink.Sink(), Into(report));
     ASSERT_TRUE(receiver.Start());
     if (!c.portHeld) {
       ASSERT_TRUE(WaitBound(receiver));

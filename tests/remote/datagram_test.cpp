@@ -4,18 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <optional>
 #include <string>
 
 #include "remote/datagram.h"
 
 namespace {
 
-using Kind = RemoteCommand::Kind;
-
 struct ParseCase {
   const char* name;
   std::string datagram;  // the bytes as they arrive
-  RemoteCommand expected;
+  std::optional<RemoteCommand> expected;  // none: no command
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
@@ -32,36 +31,36 @@ const std::string kLongValue(3000, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Commands, Parse,
     testing::Values(
-        ParseCase{"Color", "<color>3", {Kind::kColor, 3, ""}},
-        ParseCase{"ColorAlone", "<color>", {Kind::kColor, 0, ""}},
-        ParseCase{"ColorOutOfRangeKept", "<color>9", {Kind::kColor, 9, ""}},
-        ParseCase{"ColorNegative", "<color>-7", {Kind::kColor, -7, ""}},
-        ParseCase{"ColorWrapsIn32Bits", "<color>4294967297", {Kind::kColor, 1, ""}},
-        ParseCase{"ColorLargestNegative", "<color>-2147483648", {Kind::kColor, INT32_MIN, ""}},
-        ParseCase{"ColorJustOverInt32", "<color>2147483648", {Kind::kColor, INT32_MIN, ""}},
-        ParseCase{"Speed", "<speed>20", {Kind::kSpeed, 20, ""}},
-        ParseCase{"SpeedAlone", "<speed>", {Kind::kSpeed, 0, ""}},
-        ParseCase{"SpeedMinusOne", "<speed>-1", {Kind::kSpeed, 65535, ""}},
-        ParseCase{"SpeedLow16Bits", "<speed>70000", {Kind::kSpeed, 4464, ""}},
-        ParseCase{"SpeedBlankThenUnit", "<speed> 12ms", {Kind::kSpeed, 12, ""}},
-        ParseCase{"SpeedEveryWhiteSpace", "<speed>\t\n\v\f\r 7", {Kind::kSpeed, 7, ""}},
-        ParseCase{"SpeedPlusSign", "<speed>+8", {Kind::kSpeed, 8, ""}},
-        ParseCase{"SpeedNoDigits", "<speed>fast", {Kind::kSpeed, 0, ""}},
-        ParseCase{"SpeedTwoSigns", "<speed>+-5", {Kind::kSpeed, 0, ""}},
-        ParseCase{"SpeedSpaceAfterSign", "<speed>- 5", {Kind::kSpeed, 0, ""}},
-        ParseCase{"SpeedFullWidthDigit", "<speed>\x82\x54", {Kind::kSpeed, 0, ""}},
-        ParseCase{"Comment", "<comme>\x82\xa0\n\x82\xa2\tB", {Kind::kComment, 0, "\x82\xa0\n\x82\xa2\tB"}},
-        ParseCase{"CommentAlone", "<comme>", {Kind::kComment, 0, ""}},
-        ParseCase{"CommentEndsInALeadByte", "<comme>A\x82", {Kind::kComment, 0, "A\x82"}},
-        ParseCase{"NulEndsTheText", std::string("<comme>AB\0CD", 12), {Kind::kComment, 0, "AB"}},
-        ParseCase{"NulInsideTheTag", std::string("<col\0or>1", 9), {}},
-        ParseCase{"CommentCutAt2040", "<comme>" + kLongValue, {Kind::kComment, 0, std::string(2040, 'x')}},
-        ParseCase{"Empty", "", {}},
-        ParseCase{"ShorterThanATag", "<colo", {}},
-        ParseCase{"UpperCaseTag", "<COLOR>1", {}},
-        ParseCase{"ByteBeforeTheTag", " <color>1", {}},
-        ParseCase{"FullWordTag", "<comment>hello", {}},
-        ParseCase{"UnknownTag", "<blink>1", {}}),
+        ParseCase{"Color", "<color>3", ColorCommand{3}},
+        ParseCase{"ColorAlone", "<color>", ColorCommand{0}},
+        ParseCase{"ColorOutOfRangeKept", "<color>9", ColorCommand{9}},
+        ParseCase{"ColorNegative", "<color>-7", ColorCommand{-7}},
+        ParseCase{"ColorWrapsIn32Bits", "<color>4294967297", ColorCommand{1}},
+        ParseCase{"ColorLargestNegative", "<color>-2147483648", ColorCommand{INT32_MIN}},
+        ParseCase{"ColorJustOverInt32", "<color>2147483648", ColorCommand{INT32_MIN}},
+        ParseCase{"Speed", "<speed>20", SpeedCommand{20}},
+        ParseCase{"SpeedAlone", "<speed>", SpeedCommand{0}},
+        ParseCase{"SpeedMinusOne", "<speed>-1", SpeedCommand{65535}},
+        ParseCase{"SpeedLow16Bits", "<speed>70000", SpeedCommand{4464}},
+        ParseCase{"SpeedBlankThenUnit", "<speed> 12ms", SpeedCommand{12}},
+        ParseCase{"SpeedEveryWhiteSpace", "<speed>\t\n\v\f\r 7", SpeedCommand{7}},
+        ParseCase{"SpeedPlusSign", "<speed>+8", SpeedCommand{8}},
+        ParseCase{"SpeedNoDigits", "<speed>fast", SpeedCommand{0}},
+        ParseCase{"SpeedTwoSigns", "<speed>+-5", SpeedCommand{0}},
+        ParseCase{"SpeedSpaceAfterSign", "<speed>- 5", SpeedCommand{0}},
+        ParseCase{"SpeedFullWidthDigit", "<speed>\x82\x54", SpeedCommand{0}},
+        ParseCase{"Comment", "<comme>\x82\xa0\n\x82\xa2\tB", MessageCommand{"\x82\xa0\n\x82\xa2\tB"}},
+        ParseCase{"CommentAlone", "<comme>", MessageCommand{""}},
+        ParseCase{"CommentEndsInALeadByte", "<comme>A\x82", MessageCommand{"A\x82"}},
+        ParseCase{"NulEndsTheText", std::string("<comme>AB\0CD", 12), MessageCommand{"AB"}},
+        ParseCase{"NulInsideTheTag", std::string("<col\0or>1", 9), std::nullopt},
+        ParseCase{"CommentCutAt2040", "<comme>" + kLongValue, MessageCommand{std::string(2040, 'x')}},
+        ParseCase{"Empty", "", std::nullopt},
+        ParseCase{"ShorterThanATag", "<colo", std::nullopt},
+        ParseCase{"UpperCaseTag", "<COLOR>1", std::nullopt},
+        ParseCase{"ByteBeforeTheTag", " <color>1", std::nullopt},
+        ParseCase{"FullWordTag", "<comment>hello", std::nullopt},
+        ParseCase{"UnknownTag", "<blink>1", std::nullopt}),
     [](const testing::TestParamInfo<ParseCase>& p) { return p.param.name; });
 
 TEST(DatagramText, KeepsAtMostTheReadLimit) {

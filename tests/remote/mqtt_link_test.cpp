@@ -53,7 +53,7 @@ QJsonObject Json(const std::optional<std::string>& text) {
 // The report lines of a link, from whatever thread writes them.
 class Reports {
  public:
-  MqttLink::Report sink() {
+  ReportSink sink() {
     return [this](const std::string& line) {
       std::lock_guard lock(mutex_);
       lines_.push_back(line);
@@ -160,7 +160,11 @@ class MqttBoard : public testing::Test {
   }
 
   // Starts the link from the profile's section.
-  void StartLink() { link = StartBoardMqtt(board(), profile(), "test profile", reports.sink()); }
+  void StartLink(ReportSink sink = ReportSink()) {
+    link = MakeBoardMqtt(board(), ReadMqttEntries(profile()), "test profile", sink ? sink : reports.sink(),
+                         std::make_shared<ProfileTakenCommands>(profile()));
+    if (link) link->Start();
+  }
 
   // Runs the board's event loop until the board's client has said "online",
   // which it does after subscribing: a command published after that reaches it.
@@ -426,7 +430,7 @@ TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
     Reports caseReports;
     Section("mqtt://127.0.0.1:" + std::to_string(limited.plainPort));
     profile().Set("MQTT", "keepalive", std::string("10"));
-    link = StartBoardMqtt(board(), profile(), "test profile", caseReports.sink());
+    StartLink(caseReports.sink());
     ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "state")).has_value(); })) << caseReports.all();
     const size_t discoveryReports = c.discoveryFits ? 0 : 3;
     ASSERT_TRUE(PumpUntil([&] { return caseReports.count() >= discoveryReports; })) << caseReports.all();
@@ -774,7 +778,8 @@ TEST_F(MqttBoard, LoginAndTls) {
     profile().Set("MQTT", "username", c.passwordFile.empty() ? std::string() : std::string(Broker::kUser));
     profile().Set("MQTT", "password_file", c.passwordFile);
     profile().Set("MQTT", "cafile", c.cafile);
-    link = StartBoardMqtt(board(), profile(), "test profile", caseReports.sink());
+    link = MakeBoardMqtt(board(), ReadMqttEntries(profile()), "test profile", caseReports.sink());
+    if (link) link->Start();
     ASSERT_TRUE(link);
     if (c.connects) {
       ASSERT_TRUE(WaitOnline()) << caseReports.all();

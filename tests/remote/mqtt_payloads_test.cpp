@@ -17,54 +17,55 @@
 
 namespace {
 
-using Kind = RemoteCommand::Kind;
+// What a payload gives, none for no command.
+std::optional<RemoteCommand> CommandOf(std::string_view level, std::string_view payload) {
+  const MqttCommand parsed = CommandFromMqtt(level, payload);
+  EXPECT_TRUE(parsed) << level << " " << payload << ": " << parsed.reason();
+  return parsed ? *parsed : std::nullopt;
+}
 
 RemoteCommand Accepted(std::string_view level, std::string_view payload) {
-  auto parsed = CommandFromMqtt(level, payload);
-  EXPECT_TRUE(std::holds_alternative<RemoteCommand>(parsed)) << level << " " << payload;
-  return std::holds_alternative<RemoteCommand>(parsed) ? std::get<RemoteCommand>(parsed) : RemoteCommand{};
+  const std::optional<RemoteCommand> command = CommandOf(level, payload);
+  EXPECT_TRUE(command) << level << " " << payload;
+  return command.value_or(RemoteCommand{});
 }
 
 TEST(MqttPayloads, ColourAndSpeedAreCheckedAndTheCommandTopicKeepsTheDatagramRules) {
   struct Case {
     const char* level;
     std::string payload;
-    Kind kind;
-    int32_t value;
-    std::string text;
+    std::optional<RemoteCommand> expected;  // none: no command
   };
   const Case cases[] = {
-      {"color", "3", Kind::kColor, 3, ""},
-      {"color", " +6\n", Kind::kColor, 6, ""},          // blanks around, a sign as ledboard-send takes it
-      {"color", "-0", Kind::kColor, 0, ""},
-      {"color", "magenta", Kind::kColor, 4, ""},         // the select's option names
-      {"color", "Green", Kind::kColor, 1, ""},           // without letter case
-      {"color", " White\t", Kind::kColor, 6, ""},
-      {"speed", "70", Kind::kSpeed, 70, ""},
-      {"speed", "+0070", Kind::kSpeed, 70, ""},
-      {"speed", "65535\r\n", Kind::kSpeed, 65535, ""},
-      {"speed", "0", Kind::kSpeed, 0, ""},
-      {"message", "\xe9\x9b\xbb\xe5\x85\x89 A", Kind::kComment, 0, "\x93\x64\x8c\xf5 A"},
-      {"message", " ", Kind::kComment, 0, " "},
+      {"color", "3", ColorCommand{3}},
+      {"color", " +6\n", ColorCommand{6}},          // blanks around, a sign as ledboard-send takes it
+      {"color", "-0", ColorCommand{0}},
+      {"color", "magenta", ColorCommand{4}},         // the select's option names
+      {"color", "Green", ColorCommand{1}},           // without letter case
+      {"color", " White\t", ColorCommand{6}},
+      {"speed", "70", SpeedCommand{70}},
+      {"speed", "+0070", SpeedCommand{70}},
+      {"speed", "65535\r\n", SpeedCommand{65535}},
+      {"speed", "0", SpeedCommand{0}},
+      {"message", "\xe9\x9b\xbb\xe5\x85\x89 A", MessageCommand{"\x93\x64\x8c\xf5 A"}},
+      {"message", " ", MessageCommand{" "}},
       // An empty payload deletes a retained message: no command.
-      {"color", "", Kind::kNone, 0, ""},
-      {"speed", "", Kind::kNone, 0, ""},
-      {"message", "", Kind::kNone, 0, ""},
+      {"color", "", std::nullopt},
+      {"speed", "", std::nullopt},
+      {"message", "", std::nullopt},
       // One datagram's bytes, read exactly as the UDP receiver reads them.
-      {"command", "<color>5", Kind::kColor, 5, ""},
-      {"command", "<speed>70000", Kind::kSpeed, 4464, ""},
-      {"command", "<speed>fast", Kind::kSpeed, 0, ""},
-      {"command", "<comme>", Kind::kComment, 0, ""},
-      {"command", std::string("<comme>\x93\x64\0tail", 14), Kind::kComment, 0, "\x93\x64"},
-      {"command", "<COLOR>5", Kind::kNone, 0, ""},
-      {"command", "", Kind::kNone, 0, ""},
-      {"other", "3", Kind::kNone, 0, ""},
+      {"command", "<color>5", ColorCommand{5}},
+      {"command", "<speed>70000", SpeedCommand{4464}},
+      {"command", "<speed>fast", SpeedCommand{0}},
+      {"command", "<comme>", MessageCommand{""}},
+      {"command", std::string("<comme>\x93\x64\0tail", 14), MessageCommand{"\x93\x64"}},
+      {"command", "<comme>" + std::string(3000, 'x'), MessageCommand{std::string(2040, 'x')}},
+      {"command", "<COLOR>5", std::nullopt},
+      {"command", "", std::nullopt},
+      {"other", "3", std::nullopt},
   };
   for (const Case& c : cases) {
-    const RemoteCommand command = Accepted(c.level, c.payload);
-    EXPECT_EQ(command.kind, c.kind) << c.level << " " << c.payload;
-    EXPECT_EQ(command.value, c.value) << c.level << " " << c.payload;
-    EXPECT_EQ(command.text, c.text) << c.level << " " << c.payload;
+    EXPECT_EQ(CommandOf(c.level, c.payload), c.expected) << c.level << " " << c.payload;
   }
 }
 
@@ -80,16 +81,16 @@ TEST(MqttPayloads, AColourOrSpeedOutOfRangeOrNotANumberIsRejected) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.level) + " " + c.payload);
-    auto parsed = CommandFromMqtt(c.level, c.payload);
-    ASSERT_TRUE(std::holds_alternative<RejectedCommand>(parsed));
-    const std::string& reason = std::get<RejectedCommand>(parsed).reason;
+    const MqttCommand parsed = CommandFromMqtt(c.level, c.payload);
+    ASSERT_FALSE(parsed);
+    const std::string& reason = parsed.reason();
     EXPECT_NE(reason.find(std::string(c.level) == "color" ? "0 to 6" : "0 to 65535"), std::string::npos) << reason;
     EXPECT_NE(reason.find("rejected"), std::string::npos) << reason;
   }
   // A long payload is quoted only in part.
-  auto parsed = CommandFromMqtt("speed", std::string(100000, 'x'));
-  ASSERT_TRUE(std::holds_alternative<RejectedCommand>(parsed));
-  EXPECT_LT(std::get<RejectedCommand>(parsed).reason.size(), 200u);
+  const MqttCommand parsed = CommandFromMqtt("speed", std::string(100000, 'x'));
+  ASSERT_FALSE(parsed);
+  EXPECT_LT(parsed.reason().size(), 200u);
 }
 
 TEST(MqttPayloads, MessagesWithoutACodePage932FormAreRejected) {
@@ -103,12 +104,11 @@ TEST(MqttPayloads, MessagesWithoutACodePage932FormAreRejected) {
       {std::string(2041, 'x'), "2041 bytes"},
   };
   for (const auto& c : cases) {
-    auto parsed = CommandFromMqtt("message", c.payload);
-    ASSERT_TRUE(std::holds_alternative<RejectedCommand>(parsed)) << c.reason;
-    EXPECT_NE(std::get<RejectedCommand>(parsed).reason.find(c.reason), std::string::npos)
-        << std::get<RejectedCommand>(parsed).reason;
+    const MqttCommand parsed = CommandFromMqtt("message", c.payload);
+    ASSERT_FALSE(parsed) << c.reason;
+    EXPECT_NE(parsed.reason().find(c.reason), std::string::npos) << parsed.reason();
   }
-  EXPECT_TRUE(std::holds_alternative<RemoteCommand>(CommandFromMqtt("message", std::string(2040, 'x'))));
+  EXPECT_TRUE(CommandOf("message", std::string(2040, 'x')));
 }
 
 TEST(MqttPayloads, EqualValuesChangeNothing) {

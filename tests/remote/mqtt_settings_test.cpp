@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "remote/mqtt_settings.h"
@@ -18,15 +19,25 @@
 
 namespace {
 
-MqttSettingsRead Read(const std::map<std::string, std::string>& entries,
-                      const std::string& host = "shop-1", const std::string& profileId = "/p/a.ini") {
+// The section read from a profile: the settings (none: MQTT is off), or what is
+// wrong with the section.
+struct SectionRead {
+  std::optional<MqttSettings> settings;
+  std::string problem;
+};
+
+SectionRead Read(const std::map<std::string, std::string>& entries,
+                 const std::string& host = "shop-1", const std::string& profileId = "/p/a.ini") {
   MemoryProfile profile;
   for (const auto& [name, value] : entries) profile.Set("MQTT", name, value);
-  return ReadMqttSettings(profile, host, profileId);
+  const Result<std::optional<MqttSettings>> read =
+      MqttSettingsOf(ReadMqttEntries(profile), host, profileId);
+  if (!read) return {std::nullopt, read.reason()};
+  return {*read, {}};
 }
 
 TEST(MqttSettings, NoUrlIsNoMqtt) {
-  const MqttSettingsRead read = Read({{"topic", "x"}});
+  const SectionRead read = Read({{"topic", "x"}});
   EXPECT_FALSE(read.settings);
   EXPECT_TRUE(read.problem.empty());
 }
@@ -43,7 +54,7 @@ TEST(MqttSettings, UrlsAndDefaults) {
       {"mqtt://[::1]:1885", false, "::1", 1885},
   };
   for (const auto& c : cases) {
-    const MqttSettingsRead read = Read({{"url", c.url}});
+    const SectionRead read = Read({{"url", c.url}});
     ASSERT_TRUE(read.settings) << c.url << ": " << read.problem;
     EXPECT_EQ(read.settings->tls, c.tls) << c.url;
     EXPECT_EQ(read.settings->host, c.host) << c.url;
@@ -64,7 +75,7 @@ TEST(MqttSettings, UrlsAndDefaults) {
 TEST(MqttSettings, TopicsLoginAndTls) {
   const std::string passwordFile = ::testing::TempDir() + "mqtt_password";
   std::ofstream(passwordFile) << "from file\r\nsecond line\n";
-  const MqttSettingsRead read = Read({{"url", "mqtts://b"},
+  const SectionRead read = Read({{"url", "mqtts://b"},
                                       {"topic", "shops/tokyo/board"},
                                       {"group", "shops/all"},
                                       {"username", "u"},
@@ -113,7 +124,7 @@ TEST(MqttSettings, MalformedSectionsAreRefusedWithAReason) {
       {{{"url", "mqtts://b"}, {"cafile", "/nonexistent/ca.pem"}}, "does not exist"},
   };
   for (const auto& c : cases) {
-    const MqttSettingsRead read = Read(c.entries);
+    const SectionRead read = Read(c.entries);
     EXPECT_FALSE(read.settings) << c.reason;
     EXPECT_NE(read.problem.find(c.reason), std::string::npos) << read.problem;
   }
@@ -126,7 +137,7 @@ TEST(MqttSettings, APasswordInTheUrlIsRefusedAndNeverShown) {
       "mqtt://shop:secret1@[::1]:99",
   };
   for (const char* url : urls) {
-    const MqttSettingsRead read = Read({{"url", url}});
+    const SectionRead read = Read({{"url", url}});
     EXPECT_FALSE(read.settings) << url;
     EXPECT_NE(read.problem.find("holds a login"), std::string::npos) << read.problem;
     EXPECT_NE(read.problem.find("password_file"), std::string::npos) << read.problem;
@@ -164,12 +175,12 @@ TEST(MqttSettings, APasswordOrCaFileThatIsNotASmallRegularFileIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const MqttSettingsRead password =
+    const SectionRead password =
         Read({{"url", "mqtts://b"}, {"username", "u"}, {"password_file", c.path}});
     EXPECT_FALSE(password.settings);
     EXPECT_NE(password.problem.find("password_file \"" + c.path + "\" "), std::string::npos) << password.problem;
     EXPECT_NE(password.problem.find(c.passwordReason), std::string::npos) << password.problem;
-    const MqttSettingsRead ca = Read({{"url", "mqtts://b"}, {"cafile", c.path}});
+    const SectionRead ca = Read({{"url", "mqtts://b"}, {"cafile", c.path}});
     EXPECT_EQ(ca.settings.has_value(), c.cafileReason.empty()) << ca.problem;
     EXPECT_NE(ca.problem.find(c.cafileReason), std::string::npos) << ca.problem;
   }

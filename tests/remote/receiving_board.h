@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "board/qt_event_loop_poster.h"
-#include "remote/board_receiver.h"
+#include "remote/udp_command_source.h"
 #include "settings/profile_entries.h"
 #include "tests/support/board_fixture.h"
 
@@ -100,8 +100,9 @@ class ReceivingBoard {
       fixture.profile.Set(profile_entry::kRemoteSection, profile_entry::kAllow, *allowEntry);
     }
     board = &fixture.Build();
-    receiver = StartBoardReceiver(board->port(), fixture.profile, board->RemoteCommandSink(),
-                                  std::cerr);
+    receiver = std::make_unique<UdpCommandSource>(board->port(), ReadAllowEntry(fixture.profile),
+                                                  board->RemoteCommandSink(), ReportToStandardError);
+    receiver->Start();
   }
   // The board's workers first: a command waiting in a hand-off is refused, and
   // the receiver, freed, ends.
@@ -127,7 +128,7 @@ class ReceivingBoard {
   std::shared_ptr<std::atomic<int>> posts_ = std::make_shared<std::atomic<int>>(0);
   BoardFixture fixture;
   CBoard* board = nullptr;
-  std::unique_ptr<CommandReceiver> receiver;
+  std::unique_ptr<UdpCommandSource> receiver;
   LoopbackSocket sender;
 };
 

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
       settings, [](const RemoteCommand&) {}, BoardView{},
       [](const std::string& line) { std::cerr << line << "\n"; });
   CommandReceiver receiver(static_cast<uint16_t>(std::atoi(argv[2])), AllowList(),
-                           [](const RemoteCommand&) {}, std::cerr);
+                           [](const RemoteCommand&) {},
+                           [](const std::string& line) { std::cerr << line << "\n"; });
   // Room for small allocations, none for a thread's stack (8 MiB by default).
   const size_t used = AddressSpace();
   const rlimit limit{used + (2u << 20), used + (2u << 20)};

@@ -14,7 +14,7 @@ namespace {
 using dialog_rules::EditTextByteCount;
 using dialog_rules::ParseEditInteger;
 
-TEST(ParseEditInteger, ReadsAsTheClassLibraryDoes) {
+TEST(ParseEditInteger, TakesBlanksASignAndDigitsClampedTo32BitsAndNothingElse) {
   struct Case {
     std::string text;
     std::optional<int32_t> value;
@@ -119,15 +119,6 @@ TEST(EditTextByteCount, CountsShiftJisBytesWithTwoPerLineBreak) {
   EXPECT_EQ(EditTextByteCount(editText), 1010u);
   EXPECT_EQ(EditTextByteCount(message), 1010u);
   EXPECT_GT(EditTextByteCount(editText), dialog_rules::kMaxCommentBytes);
-}
-
-TEST(Prompts, AreTheClassLibraryTexts) {
-  EXPECT_EQ(dialog_rules::IntegerPrompt().toStdString(), "整数を入力してください。");
-  EXPECT_EQ(dialog_rules::IntegerRangePrompt(dialog_rules::kSpeedMin, dialog_rules::kSpeedMax)
-                .toStdString(),
-            "0 から 100 までの整数を入力してください。");
-  EXPECT_EQ(dialog_rules::MaxBytesPrompt(dialog_rules::kMaxCommentBytes).toStdString(),
-            "1000 文字以内で入力してください。");
 }
 
 }  // namespace

@@ -29,6 +29,16 @@ void ScriptedSleeper::Wake() {
   changed_.notify_all();
 }
 
+void ScriptedSleeper::Retime(uint32_t ms) {
+  std::lock_guard lock(mutex_);
+  newLengths_.push_back(ms);
+}
+
+std::vector<uint32_t> ScriptedSleeper::newLengths() const {
+  std::lock_guard lock(mutex_);
+  return newLengths_;
+}
+
 size_t ScriptedSleeper::sleepsWoken() const {
   std::lock_guard lock(mutex_);
   return sleepsWoken_;

@@ -16,11 +16,13 @@
 #include "tests/support/recording_requests.h"
 
 // Each Sleep records its duration, and how long before the call its pause
-// began, and waits until the test releases it or the board wakes it.
+// began, and waits until the test releases it or the board wakes it. A new
+// length is recorded and ends nothing.
 class ScriptedSleeper : public StepSleeper {
  public:
   bool Sleep(uint32_t ms, Clock::time_point from) override;
   void Wake() override;
+  void Retime(uint32_t ms) override;
   void WakeForShutdown() override;
   // Lets n more sleeps end.
   void Release(int n);
@@ -28,12 +30,14 @@ class ScriptedSleeper : public StepSleeper {
   std::vector<Clock::duration> alreadyPassed() const;
   size_t sleepsStarted() const;
   size_t sleepsWoken() const;  // sleeps that a wake ended
+  std::vector<uint32_t> newLengths() const;  // what Retime was given, in order
 
  private:
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<uint32_t> durations_;  // guarded by mutex_
   std::vector<Clock::duration> alreadyPassed_;  // guarded by mutex_
+  std::vector<uint32_t> newLengths_;  // guarded by mutex_
   int released_ = 0;                 // guarded by mutex_
   bool woken_ = false;               // guarded by mutex_
   size_t sleepsWoken_ = 0;           // guarded by mutex_

@@ -22,5 +22,5 @@ class BoardPeer {
   static std::unique_ptr<DisplayFont>& font(CBoard& b) { return b.m_font; }
   static std::atomic<int32_t>& paused(CBoard& b) { return b.m_paused; }
   static std::atomic<int32_t>& closing(CBoard& b) { return b.m_closing; }
-  static std::atomic<bool>& quitConfirmed(CBoard& b) { return b.m_quitConfirmed; }
+  static std::atomic<bool>& quitConfirmed(CBoard& b) { return b.quitConfirmed_; }
 };

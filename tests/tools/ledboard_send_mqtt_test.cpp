@@ -235,8 +235,10 @@ TEST_F(SenderOverMqtt, ABoardThatStartsLaterTakesTheRetainedMessage) {
   f.profile.Set("MQTT", "topic", std::string("ledboard/shop-2"));
   f.profile.Set("MQTT", "group", std::string("ledboard/all"));
   CBoard& board = f.Build();
-  std::unique_ptr<MqttLink> link = StartBoardMqtt(board, f.profile, "profile", [](const std::string&) {});
+  std::unique_ptr<MqttLink> link =
+      MakeBoardMqtt(board, ReadMqttEntries(f.profile), "profile", [](const std::string&) {});
   ASSERT_TRUE(link);
+  link->Start();
   EXPECT_TRUE(PumpUntil([&] { return board.comment() == "\x82\xa8\x92\x6d\x82\xe7\x82\xb9"; }));  // お知らせ
   board.StopWorkers();
   link.reset();

@@ -3,7 +3,8 @@
 # groff, both in the C locale (a bare environment: groff's ascii device) and in
 # C.UTF-8, and are readable in both: in C.UTF-8 every Japanese text of the page
 # is shown; in the C locale the rendering is plain ASCII and gives those texts'
-# meaning in words instead of dropping them. Skipped (status 77) where man is
+# meaning in words instead of dropping them. No word is hyphenated at a line end
+# (a break only after a hyphen that the page itself writes). Skipped (status 77) where man is
 # not installed.
 # Usage: man_pages_test.sh PAGE...
 set -uo pipefail
@@ -42,6 +43,22 @@ for page in "$@"; do
       echo "$page in $locale: renders no NAME section"
       status=1
     fi
+  done
+
+  # A line that ends in a hyphen after a letter: the word it breaks, joined
+  # again, is written so in the page (groff breaks at the page's own hyphens).
+  for width in 60 80 100; do
+    for locale in C C.UTF-8; do
+      while IFS= read -r word; do
+        if ! grep -qF -- "$word" "$page"; then
+          echo "$page in $locale at $width columns: hyphenates $word"
+          status=1
+        fi
+      done < <(MANWIDTH=$width LC_ALL=$locale man -l "$page" 2> /dev/null |
+               awk 'broken != "" { split($0, next_words, " "); print broken next_words[1]; broken = "" }
+                    /[[:alpha:]]-$/ { broken = $NF }' |
+               sed -E 's/^[^[:alnum:]]+//; s/[^[:alnum:]]+$//')
+    done
   done
 
   # C.UTF-8: each run of Japanese (non-ASCII) characters of the page's text,

@@ -289,15 +289,16 @@ TEST(BoardStart, ARemoteMessageEndsTheFontWarningOfTheFirstLayout) {
   profile.Set(profile_entry::kDataSection, profile_entry::kComment, std::string("W"));
   CBoard board(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
   glyphs.state.missingByFace[board.logFont().lfFaceName] = {'W'};
-  std::unique_ptr<CommandReceiver> receiver =
-      StartBoardReceiver(board.port(), profile, board.RemoteCommandSink(), std::cerr);
+  UdpCommandSource receiver(board.port(), ReadAllowEntry(profile), board.RemoteCommandSink(),
+                            ReportToStandardError);
+  receiver.Start();
   CBoardDlg window(board);
   requests.SetBoardWindow(&window);
   LoopbackSocket sender;
   QString warning;
   ModalAnswerer<QMessageBox> send([&](QMessageBox* box) {
     warning = box->text();
-    EXPECT_TRUE(sender.Send(receiver->BoundPort(), "<comme>fits"));  // the box is left open
+    EXPECT_TRUE(sender.Send(receiver.BoundPort(), "<comme>fits"));  // the box is left open
     QTimer::singleShot(5000, box, [box] { box->done(QMessageBox::Ok); });  // it stayed open
   });
   window.OnInitDialog();

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <cstdlib>
 #include <optional>
 
 #include "board/board.h"
@@ -391,6 +393,66 @@ TEST(SettingsDialog, FocusTabOrderAndEnter) {
   EXPECT_TRUE(stillOpenAfterEnterInMessage);
   EXPECT_EQ(messageAfterEnter, QStringLiteral("A\nB\n"));
   EXPECT_EQ(values.m_strComment, "A\r\nB\r\n");
+}
+
+// The colour group stays out of the Tab order once the operator has clicked a
+// colour: Tab from the font button comes round to the message, and typing there
+// goes into the message, not into the colour group.
+TEST(SettingsDialog, AClickedColourIsNoTabStop) {
+  SettingsValues values = Initial();
+  ShownDialog shown(values);
+  CSettingsDlg& d = shown.dialog;
+  QTest::mouseClick(d.ColourButton(2), Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), d.ColourButton(2));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);  // arrows move in the group
+  ASSERT_TRUE(d.ColourButton(3)->isChecked());
+  ASSERT_EQ(QApplication::focusWidget(), d.ColourButton(3));
+
+  d.FontButton()->setFocus();
+  QList<QWidget*> order;
+  for (int i = 0; i < 6; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order << QApplication::focusWidget();
+  }
+  EXPECT_EQ(order, (QList<QWidget*>{d.MessageEdit(), d.SpeedEdit(), d.PortEdit(), d.OkButton(),
+                                    d.CancelButton(), d.FontButton()}));
+  // Backwards too: Shift+Tab from the message lands on the font button.
+  d.MessageEdit()->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), d.FontButton());
+
+  // Tab round from the font button and type: the message gets the text, the
+  // colour stays.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  d.MessageEdit()->moveCursor(QTextCursor::End);
+  QTest::keyClicks(QApplication::focusWidget(), "xy");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  EXPECT_EQ(d.MessageEdit()->toPlainText(), QStringLiteral("A\nBxy"));
+  EXPECT_TRUE(d.ColourButton(3)->isChecked());
+}
+
+TEST(SettingsDialog, OpensCentredOverTheBoard) {
+  for (const QRect board : {QRect(0, 0, 1024, 768), QRect(0, 0, 1920, 1080), QRect(0, 0, 801, 599)}) {
+    SCOPED_TRACE(board.width());
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setGeometry(board);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SettingsValues values = Initial();
+    CSettingsDlg d(values, NoFontChooser, &window);
+    QRect shownAt;
+    QTimer::singleShot(0, &d, [&] {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+      QCoreApplication::processEvents();
+      shownAt = d.frameGeometry();
+      d.reject();
+    });
+    d.DoModal();
+    // The frame (the offscreen platform draws one of 2 pixels) centred to the
+    // pixel; an odd leftover pixel may fall on either side.
+    EXPECT_LE(std::abs(shownAt.center().x() - window.geometry().center().x()), 1) << shownAt.x();
+    EXPECT_LE(std::abs(shownAt.center().y() - window.geometry().center().y()), 1) << shownAt.y();
+  }
 }
 
 TEST(SettingsDialog, TheFontButtonEditsTheDialogsCopyOnly) {

@@ -29,9 +29,9 @@ TEST(Receiver, AppliesEachCommandAndSavesIt) {
   ReceivingBoard r;
   ASSERT_TRUE(r.WaitBound());
   CBoard& board = *r.board;
-  WorkerThread* const thread = r.receiver->Thread();
-  EXPECT_TRUE(r.receiver->Start());  // a second start does nothing
-  EXPECT_EQ(r.receiver->Thread(), thread);
+  WorkerThread* const thread = r.receiver->receiver().Thread();
+  r.receiver->Start();  // a second start does nothing
+  EXPECT_EQ(r.receiver->receiver().Thread(), thread);
 
   BoardPeer::scrollPos(board) = 40;
   const std::string message = "\x93\x64\x8c\xf5\n\x8c\x66\x8e\xa6\x94\xc2";  // two lines
@@ -207,7 +207,7 @@ TEST(Receiver, StopsWhileBlockedInTheRead) {
   ASSERT_TRUE(r.WaitBound());
   r.board->StopWorkers();
   r.receiver->Stop();
-  EXPECT_TRUE(r.receiver->Thread()->finished);
+  EXPECT_TRUE(r.receiver->receiver().Thread()->finished);
 }
 
 TEST(Receiver, StopsWhileACommandWaitsForTheOwner) {
@@ -219,7 +219,7 @@ TEST(Receiver, StopsWhileACommandWaitsForTheOwner) {
   ASSERT_TRUE(WaitWithoutPumping([&] { return r.posts() > before; }));
   r.board->StopWorkers();
   r.receiver->Stop();
-  EXPECT_TRUE(r.receiver->Thread()->finished);
+  EXPECT_TRUE(r.receiver->receiver().Thread()->finished);
   QCoreApplication::processEvents();
   EXPECT_EQ(r.board->colorIndex(), 0);
   EXPECT_TRUE(WritesOf(r.fixture.profile, pe::kColor).empty());
@@ -327,11 +327,11 @@ TEST(RemoteCommands, TheBoardAndTheProfileAgreeWhenAnOkComesJustBeforeTheWrite) 
     std::function<Value(const CBoard&)> boardValue;
   };
   const Case cases[] = {
-      {pe::kColor, {RemoteCommand::Kind::kColor, 5, {}}, [](SettingsValues& v) { v.m_nColor = 3; },
+      {pe::kColor, ColorCommand{5}, [](SettingsValues& v) { v.m_nColor = 3; },
        [](const CBoard& b) { return Value(b.colorIndex()); }},
-      {pe::kSpeed, {RemoteCommand::Kind::kSpeed, 20, {}}, [](SettingsValues& v) { v.m_nSpeed = 7; },
+      {pe::kSpeed, SpeedCommand{20}, [](SettingsValues& v) { v.m_nSpeed = 7; },
        [](const CBoard& b) { return Value(int32_t{b.speed()}); }},
-      {pe::kComment, {RemoteCommand::Kind::kComment, 0, "remote"},
+      {pe::kComment, MessageCommand{"remote"},
        [](SettingsValues& v) { v.m_strComment = "operator"; },
        [](const CBoard& b) { return Value(b.comment()); }},
   };

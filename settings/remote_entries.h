@@ -1,0 +1,52 @@
+#pragma once
+// The command sources' entries of the profile, [Remote] and [MQTT], as they are
+// stored: remote/ parses them (allow_list_entry.h, mqtt_settings.h).
+
+#include <string>
+
+class Profile;
+
+// The entry "allow" of section "Remote". A missing entry reads as empty text.
+struct AllowEntry {
+  bool readable = true;  // false: the profile, or the entry's value, could not be read
+  std::string text;
+};
+
+// The entries of section "MQTT" as UTF-8 text; a missing entry is empty.
+struct MqttEntries {
+  std::string url;
+  std::string topic;
+  std::string group;
+  std::string username;
+  std::string password;
+  std::string passwordFile;
+  std::string cafile;
+  std::string tlsInsecure;
+  std::string clientId;
+  std::string keepAlive;
+};
+
+// What the board last took from each command topic as a retained message, kept
+// between runs so that a retained command changes the board once (the MQTT
+// link, remote/mqtt_link.h, asks and tells it). Any thread.
+class TakenCommands {
+ public:
+  virtual ~TakenCommands() = default;
+  // The mark remembered for slot ("color", "group_message", ...), or empty.
+  virtual std::string Mark(const std::string& slot) = 0;
+  virtual void Remember(const std::string& slot, const std::string& mark) = 0;
+};
+
+// The marks in the profile's section [MQTTTaken], so that a restart knows them.
+class ProfileTakenCommands : public TakenCommands {
+ public:
+  explicit ProfileTakenCommands(Profile& profile) : profile_(profile) {}
+  std::string Mark(const std::string& slot) override;
+  void Remember(const std::string& slot, const std::string& mark) override;
+
+ private:
+  Profile& profile_;
+};
+
+AllowEntry ReadAllowEntry(Profile& profile);
+MqttEntries ReadMqttEntries(Profile& profile);
