@@ -64,6 +64,7 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
   mosquitto_message_callback_set(client_, &MqttLink::OnMessage);
   mosquitto_disconnect_v5_callback_set(client_, &MqttLink::OnDisconnect);
   mosquitto_publish_v5_callback_set(client_, &MqttLink::OnPublish);
+  mosquitto_subscribe_v5_callback_set(client_, &MqttLink::OnSubscribe);
   mosquitto_log_callback_set(client_, &MqttLink::OnLog);
   mosquitto_will_set(client_, statusTopic_.c_str(), 7, "offline", kQos, true);
   setupProblem_ = ConfigureMqttClient(client_, settings_);
@@ -170,8 +171,12 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_pr
   // MQTT 5 keeps the publisher's retain flag on what is forwarded live, so that
   // a retained command is remembered as such when it arrives.
   const int options = link->v5_ ? MQTT_SUB_OPT_RETAIN_AS_PUBLISHED : 0;
-  mosquitto_subscribe_multiple(link->client_, nullptr, static_cast<int>(names.size()), names.data(),
-                               kQos, options, nullptr);
+  int mid = 0;
+  if (mosquitto_subscribe_multiple(link->client_, &mid, static_cast<int>(names.size()), names.data(), kQos,
+                                   options, nullptr) == MOSQ_ERR_SUCCESS) {
+    std::lock_guard lock(link->mutex_);
+    link->subscribeMid_ = mid;
+  }
   // The status topic last, without that option: the broker hands over the
   // retained messages of each subscription before it forwards the "online"
   // published below, which comes back marked not retained. Its arrival says
@@ -201,6 +206,30 @@ void MqttLink::OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_prop
   if (!link->v5_ || rc < 128) return;
   std::lock_guard lock(link->mutex_);
   link->refusal_ = std::string("the broker closed the connection: ") + mosquitto_reason_string(rc);
+}
+
+void MqttLink::OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
+                           const mosquitto_property*) {
+  auto* link = static_cast<MqttLink*>(self);
+  std::vector<std::string> refused;
+  {
+    std::lock_guard lock(link->mutex_);
+    if (mid != link->subscribeMid_ || link->subscriptionsReported_) return;
+    // The command topics in the order subscribed: the group's, then the board's own.
+    size_t i = 0;
+    for (const std::string& base : {link->settings_.group, link->settings_.topic}) {
+      if (base.empty()) continue;
+      for (const char* level : kMqttCommandLevels) {
+        if (static_cast<int>(i) < count && granted[i] >= 128) refused.push_back(base + "/" + level);
+        ++i;
+      }
+    }
+    if (!refused.empty()) link->subscriptionsReported_ = true;
+  }
+  if (refused.empty()) return;
+  std::string line = "ledboard: MQTT broker " + link->settings_.BrokerName() + " refused the subscription to";
+  for (const std::string& topic : refused) line += " " + topic;
+  link->report_(line + "; commands there do not reach the board");
 }
 
 void MqttLink::EndOfStore() {

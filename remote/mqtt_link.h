@@ -81,6 +81,9 @@ class MqttLink : public CommandSource {
   static void OnConnect(mosquitto*, void* self, int rc, int flags, const mosquitto_property* properties);
   static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
   static void OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_property* properties);
+  // The broker's answer to the command topics' subscription: a refusal is said once.
+  static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
+                          const mosquitto_property* properties);
   static void OnLog(mosquitto*, void* self, int level, const char* text);
 
   void NetworkLoop();
@@ -151,6 +154,8 @@ class MqttLink : public CommandSource {
   std::string refusal_;                // guarded by mutex_: the broker's reason for refusing CONNECT
   std::map<int, std::string> pendingTopics_;  // guarded by mutex_: the topic of each unacknowledged publish
   std::set<std::string> refusedReported_;     // guarded by mutex_
+  int subscribeMid_ = -1;              // guarded by mutex_: the command topics' SUBSCRIBE
+  bool subscriptionsReported_ = false; // guarded by mutex_
   bool shortState_ = false;            // guarded by mutex_: the broker refused the whole state
   bool republishState_ = false;        // guarded by mutex_: publish the state again, cut
   BoardView latest_;                   // guarded by mutex_: the board's state as last given

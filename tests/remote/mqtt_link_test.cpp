@@ -501,6 +501,45 @@ TEST_F(MqttBoard, ALinkDroppedRightAfterItConnectsBacksOffAndSaysSoOnce) {
   }
 }
 
+// A broker that speaks only MQTT 3.1.1 (aedes): the link falls back to it at
+// once, takes commands, keeps a retained command to one change, reports the
+// state, and says once which subscriptions the broker refused.
+TEST_F(MqttBoard, ASecondBrokerThatSpeaksOnly311) {
+  mqtt_test::AedesBroker aedes;
+  if (!aedes.ready()) GTEST_SKIP() << "Node.js and aedes are needed (scripts/install-deps)";
+  Client watcher(aedes.port, "watcher");
+  ASSERT_TRUE(watcher.connected());
+  ASSERT_TRUE(watcher.Subscribe(std::string(kTopic) + "/#"));
+  ASSERT_TRUE(watcher.Publish(Sub(kTopic, "message"), "retained on aedes", true));
+  // The group lies where the broker refuses subscriptions.
+  Section("mqtt://127.0.0.1:" + std::to_string(aedes.port), std::string(mqtt_test::AedesBroker::kDeniedTopic) + "/all");
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] { return link->Connected(); })) << reports.all();
+  ASSERT_TRUE(PumpUntil([&] { return board().comment() == "retained on aedes"; })) << reports.all();
+  ASSERT_TRUE(PumpUntil([&] {
+    return Json(watcher.Last(Sub(kTopic, "state")))["message"] == "retained on aedes";
+  })) << watcher.Last(Sub(kTopic, "state")).value_or("no state");
+  ASSERT_TRUE(watcher.Publish(Sub(kTopic, "color"), "cyan"));
+  EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == 5; }));
+  EXPECT_TRUE(PumpUntil([&] { return Json(watcher.Last(Sub(kTopic, "state")))["color"] == 5; }));
+  ASSERT_TRUE(PumpUntil([&] { return reports.count() >= 1; })) << reports.all();
+  EXPECT_NE(reports.lines()[0].find("refused the subscription to " + std::string(mqtt_test::AedesBroker::kDeniedTopic) +
+                                    "/all/color"),
+            std::string::npos)
+      << reports.all();
+  // A restart: the retained message comes again and changes nothing.
+  ASSERT_TRUE(receiving.WaitBound());
+  ASSERT_TRUE(receiving.Send("<comme>by udp"));
+  ASSERT_TRUE(PumpUntil([&] { return board().comment() == "by udp"; }));
+  StopLink();
+  const int before = watcher.Received(Sub(kTopic, "state"));
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] { return watcher.Received(Sub(kTopic, "state")) > before; }));
+  EXPECT_EQ(board().comment(), "by udp");
+  // The refused subscription, once for each link.
+  EXPECT_TRUE(PumpUntil([&] { return reports.count() == 2; })) << reports.all();
+}
+
 // A refused value and an empty payload (the deletion of a retained message)
 // change nothing and write nothing; a refusal says why on the state topic, and a
 // command equal to what the board holds still answers there.
