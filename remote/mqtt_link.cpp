@@ -119,6 +119,14 @@ void MqttLink::StateChanged(BoardView view) {
         applyingSeen_ = true;
       } else {
         otherChange_[setting] = received_;
+        // Another source changed the setting that this link's command, already
+        // handed to the board, is about to change: once it is in, the newer
+        // value is put back (see Handle).
+        if (applying_ && !applyingSeen_ && setting == SettingOf(applyingCommand_)) {
+          overtaken_ = setting == 0   ? RemoteCommand(ColorCommand{view.color})
+                       : setting == 1 ? RemoteCommand(SpeedCommand{view.speed})
+                                      : RemoteCommand(MessageCommand{view.message});
+        }
       }
     }
     latest_ = std::move(view);
@@ -312,19 +320,19 @@ bool MqttLink::PublishRetained(const std::string& topic, const std::string& payl
   // Fixed header (at most 5 bytes), topic length and topic, packet id, properties' length.
   const size_t packet = 5 + 2 + topic.size() + 2 + 1 + payload.size();
   int rc = MOSQ_ERR_OVERSIZE_PACKET;
-  int mid = 0;
   if (limit == 0 || packet <= limit) {
+    // Held until the packet id is noted: the acknowledgement may come first.
+    std::lock_guard lock(publishMutex_);
+    int mid = 0;
     rc = mosquitto_publish(client_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), kQos,
                            true);
+    if (rc == MOSQ_ERR_SUCCESS) {
+      // Unacknowledged through a long outage: forgotten rather than kept without bound.
+      if (pendingTopics_.size() >= 1000) pendingTopics_.clear();
+      pendingTopics_[mid] = topic;
+    }
   }
-  if (rc == MOSQ_ERR_OVERSIZE_PACKET) {
-    Refused(topic, "it is larger than the broker's packet limit");
-  } else if (rc == MOSQ_ERR_SUCCESS) {
-    std::lock_guard lock(mutex_);
-    // Unacknowledged through a long outage: forgotten rather than kept without bound.
-    if (pendingTopics_.size() >= 1000) pendingTopics_.clear();
-    pendingTopics_[mid] = topic;
-  }
+  if (rc == MOSQ_ERR_OVERSIZE_PACKET) Refused(topic, "it is larger than the broker's packet limit");
   return rc == MOSQ_ERR_SUCCESS;
 }
 
@@ -332,7 +340,7 @@ void MqttLink::OnPublish(mosquitto*, void* self, int mid, int reason, const mosq
   auto* link = static_cast<MqttLink*>(self);
   std::string topic;
   {
-    std::lock_guard lock(link->mutex_);
+    std::lock_guard lock(link->publishMutex_);
     const auto it = link->pendingTopics_.find(mid);
     if (it == link->pendingTopics_.end()) return;
     topic = std::move(it->second);
@@ -548,12 +556,18 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
     applying_ = true;
     applyingSeen_ = false;
     applyingCommand_ = command;
+    overtaken_.reset();
   }
   sink_(command);
+  std::optional<RemoteCommand> overtaken;
   {
     std::lock_guard lock(mutex_);
     applying_ = false;
+    overtaken = std::exchange(overtaken_, std::nullopt);
   }
+  // The newest command wins whatever its source: a change that came while this
+  // one waited for the board is not left undone by it.
+  if (overtaken) sink_(*overtaken);
   done();
 }
 

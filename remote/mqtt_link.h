@@ -145,6 +145,7 @@ class MqttLink : public CommandSource {
   bool applying_ = false;              // guarded by mutex_: the sink runs this link's command
   RemoteCommand applyingCommand_;      // guarded by mutex_: that command
   bool applyingSeen_ = false;          // guarded by mutex_: its change has come back
+  std::optional<RemoteCommand> overtaken_;  // guarded by mutex_: a newer change it would undo
   // guarded by mutex_: received_ when another source last changed the colour, speed, message.
   uint64_t otherChange_[3] = {0, 0, 0};
   std::atomic<bool> v5_{true};         // MQTT 5 until the broker refuses it
@@ -152,7 +153,8 @@ class MqttLink : public CommandSource {
   bool stopping_ = false;              // guarded by mutex_
   bool connected_ = false;             // guarded by mutex_
   std::string refusal_;                // guarded by mutex_: the broker's reason for refusing CONNECT
-  std::map<int, std::string> pendingTopics_;  // guarded by mutex_: the topic of each unacknowledged publish
+  std::mutex publishMutex_;            // held over a publish and the noting of its packet id
+  std::map<int, std::string> pendingTopics_;  // guarded by publishMutex_: each unacknowledged publish's topic
   std::set<std::string> refusedReported_;     // guarded by mutex_
   int subscribeMid_ = -1;              // guarded by mutex_: the command topics' SUBSCRIBE
   bool subscriptionsReported_ = false; // guarded by mutex_

@@ -15,6 +15,12 @@
 
 namespace {
 
+#ifdef LEDBOARD_VERSION
+constexpr char kLedboardVersion[] = LEDBOARD_VERSION;
+#else
+constexpr char kLedboardVersion[] = "unknown";
+#endif
+
 Reason Rejected(std::string reason) { return Reason{std::move(reason)}; }
 
 MqttCommand Command(RemoteCommand command) {
@@ -202,23 +208,35 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
   device["name"] = Q("LED board " + s.topic);
   device["manufacturer"] = "Tindarra";
   device["model"] = "ledboard";
+  device["sw_version"] = kLedboardVersion;
+  // Which program sent the configuration, as Home Assistant logs it.
+  QJsonObject origin;
+  origin["name"] = "ledboard";
+  origin["sw_version"] = kLedboardVersion;
 
-  auto entity = [&](const char* object, const char* name, const char* commandLevel,
-                    const char* valueTemplate) {
+  // An entity that shows part of the state.
+  auto shown = [&](const char* object, const char* name, const char* valueTemplate) {
     QJsonObject config;
     config["name"] = name;
     config["unique_id"] = Q(node + "_" + object);
-    config["command_topic"] = Q(s.topic + "/" + commandLevel);
     config["state_topic"] = state;
     config["value_template"] = valueTemplate;
     config["availability_topic"] = Q(s.topic + "/status");
     config["payload_available"] = "online";
     config["payload_not_available"] = "offline";
+    config["qos"] = 1;
+    config["device"] = device;
+    config["origin"] = origin;
+    return config;
+  };
+  // One that also sets it, through a command level.
+  auto entity = [&](const char* object, const char* name, const char* commandLevel,
+                    const char* valueTemplate) {
+    QJsonObject config = shown(object, name, valueTemplate);
+    config["command_topic"] = Q(s.topic + "/" + commandLevel);
     // Commands from Home Assistant are not kept on the broker: a retained one
     // would come back at every reconnect of every board.
     config["retain"] = false;
-    config["qos"] = 1;
-    config["device"] = device;
     return config;
   };
 
@@ -240,10 +258,14 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
   number["mode"] = "box";
   number["unit_of_measurement"] = "ms";
 
+  // Paused while the settings dialog is open or the operator paused it.
+  QJsonObject paused = shown("paused", "Paused", "{{ 'ON' if value_json.paused else 'OFF' }}");
+
   const std::string prefix = "homeassistant/";
   return {
       {prefix + "text/" + node + "/message/config", Compact(text)},
       {prefix + "select/" + node + "/color/config", Compact(select)},
       {prefix + "number/" + node + "/speed/config", Compact(number)},
+      {prefix + "binary_sensor/" + node + "/paused/config", Compact(paused)},
   };
 }

@@ -72,6 +72,7 @@ struct RetainedPublish {
 };
 
 // The discovery configurations (homeassistant/<component>/<node>/<object>/config):
-// a text entity for the message, a select for the colour, a number for the speed,
-// each tied to one device and to the availability topic.
+// a text entity for the message, a select for the colour, a number for the speed
+// and a binary sensor for paused, each tied to one device (with the program's
+// version) and to the availability topic, and naming ledboard as their origin.
 std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& settings);

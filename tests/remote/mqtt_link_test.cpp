@@ -393,12 +393,15 @@ TEST_F(MqttBoard, ABurstKeepsOnlyTheNewestCommandOfEachTopic) {
   ASSERT_TRUE(PumpUntil([&] { return board().comment() == "by udp" && board().speed() == 7; }))
       << board().comment() << " " << board().speed();
   // The one taken before the board stalled, and the datagram's: the waiting
-  // newest message was older than the datagram.
+  // newest message was older than the datagram. (Should the link have handed
+  // it over just before the datagram came, the datagram's message is put back
+  // after it: two writes more.)
   ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["speed"] == 7 && s["message"] == "by udp"; }));
   const std::vector<MemoryProfile::Value> writes = Writes(pe::kComment);
-  ASSERT_EQ(writes.size(), 2u);
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_LE(writes.size(), 4u);
   EXPECT_EQ(std::get<std::string>(writes[0]).rfind("burst ", 0), 0u);
-  EXPECT_EQ(writes[1], MemoryProfile::Value(std::string("by udp")));
+  EXPECT_EQ(writes.back(), MemoryProfile::Value(std::string("by udp")));
   EXPECT_NE(reports.lines()[0].find("newest"), std::string::npos) << reports.all();
   // A payload far above what a command needs is refused, and not kept whole.
   ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), std::string(16 << 20, '1')));
@@ -416,7 +419,7 @@ TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
     const char* stateReason;  // part of the report on the state
   };
   const Case cases[] = {
-      // The broker tells its packet limit (MQTT 5); the configurations are about 500 bytes.
+      // The broker tells its packet limit (MQTT 5); each configuration is larger.
       {"a packet limit", "max_packet_size 400\nmax_keepalive 10\n", false, "packet limit"},
       // The broker refuses the publish in its acknowledgement.
       {"a message size limit", "message_size_limit 1000\nmax_keepalive 10\n", true, "Packet too large"},
@@ -432,7 +435,7 @@ TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
     profile().Set("MQTT", "keepalive", std::string("10"));
     StartLink(caseReports.sink());
     ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "state")).has_value(); })) << caseReports.all();
-    const size_t discoveryReports = c.discoveryFits ? 0 : 3;
+    const size_t discoveryReports = c.discoveryFits ? 0 : DiscoveryConfigs(link->settings()).size();
     ASSERT_TRUE(PumpUntil([&] { return caseReports.count() >= discoveryReports; })) << caseReports.all();
     for (const std::string& line : caseReports.lines()) {
       EXPECT_NE(line.find("homeassistant/"), std::string::npos) << line;
