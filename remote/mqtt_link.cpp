@@ -191,9 +191,7 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_pr
   // that every retained command of this session is in.
   mosquitto_subscribe(link->client_, nullptr, link->statusTopic_.c_str(), kQos);
   link->PublishRetained(link->statusTopic_, "online");
-  for (const RetainedPublish& config : DiscoveryConfigs(link->settings_)) {
-    link->PublishRetained(config.topic, config.payload);
-  }
+  link->PublishDiscovery();
   // The backoff and the outage's report are reset only once the connection
   // has held (see kSettled): a broker that drops the board right after taking
   // it is one outage, tried ever more slowly.
@@ -238,6 +236,26 @@ void MqttLink::OnSubscribe(mosquitto*, void* self, int mid, int count, const int
   std::string line = "ledboard: MQTT broker " + link->settings_.BrokerName() + " refused the subscription to";
   for (const std::string& topic : refused) line += " " + topic;
   link->report_(line + "; commands there do not reach the board");
+}
+
+void MqttLink::PublishDiscovery() {
+  // Where the configurations went last time (prefix and node id), so that a
+  // new client id, host name or profile place, or discovery turned off,
+  // removes the old ones instead of leaving a second device beside the new one.
+  const std::string where = settings_.discovery
+                                ? settings_.discoveryPrefix + "\n" + DiscoveryNodeId(settings_.clientId)
+                                : std::string();
+  const std::string before = taken_->Mark("discovery");
+  if (!before.empty() && before != where) {
+    const size_t newline = before.find('\n');
+    for (const std::string& topic : DiscoveryTopics(before.substr(0, newline), before.substr(newline + 1))) {
+      PublishRetained(topic, "");  // an empty retained message deletes it
+    }
+  }
+  if (settings_.discovery) {
+    for (const RetainedPublish& config : DiscoveryConfigs(settings_)) PublishRetained(config.topic, config.payload);
+  }
+  if (before != where) taken_->Remember("discovery", where);
 }
 
 void MqttLink::EndOfStore() {

@@ -105,6 +105,9 @@ class MqttLink : public CommandSource {
   bool Stale(const RemoteCommand& command, uint64_t sequence) const;
   // The command level of topic, or empty for another topic; group tells which base it is under.
   std::string LevelOf(const std::string& topic, bool& group) const;
+  // Network thread: the discovery configurations, and the removal of those of an
+  // earlier node id.
+  void PublishDiscovery();
   // Network thread: the retained commands of this session are all in.
   void EndOfStore();
 

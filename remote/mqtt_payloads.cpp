@@ -33,16 +33,30 @@ std::string Compact(const QJsonObject& object) {
   return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
-// Topic levels and ids Home Assistant accepts: letters, digits, '_' and '-'.
-std::string NodeId(const std::string& text) {
+}  // namespace
+
+std::string DiscoveryNodeId(const std::string& clientId) {
+  // Topic levels and ids Home Assistant accepts: letters, digits, '_' and '-'.
   std::string id;
-  for (char c : text) {
+  bool replaced = false;
+  for (char c : clientId) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-';
+                       c == '-' || c == '_';
     id += plain ? c : '_';
+    replaced = replaced || !plain;
   }
+  // "shop 1", "shop/1" and "shop+1" all become "shop_1": a digest of the id as
+  // written keeps them apart.
+  if (replaced) id += "_" + CommandMark("", clientId).substr(0, 8);
   return id;
 }
+
+std::vector<std::string> DiscoveryTopics(const std::string& prefix, const std::string& node) {
+  return {prefix + "/text/" + node + "/message/config", prefix + "/select/" + node + "/color/config",
+          prefix + "/number/" + node + "/speed/config", prefix + "/binary_sensor/" + node + "/paused/config"};
+}
+
+namespace {
 
 }  // namespace
 
@@ -201,7 +215,7 @@ std::string StateJson(const BoardView& view, const std::string& rejected, size_t
 }
 
 std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
-  const std::string node = NodeId(s.clientId);
+  const std::string node = DiscoveryNodeId(s.clientId);
   const QString state = Q(s.topic + "/state");
   QJsonObject device;
   device["identifiers"] = QJsonArray{Q(node)};
@@ -261,11 +275,11 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
   // Paused while the settings dialog is open or the operator paused it.
   QJsonObject paused = shown("paused", "Paused", "{{ 'ON' if value_json.paused else 'OFF' }}");
 
-  const std::string prefix = "homeassistant/";
+  const std::vector<std::string> topics = DiscoveryTopics(s.discoveryPrefix, node);
   return {
-      {prefix + "text/" + node + "/message/config", Compact(text)},
-      {prefix + "select/" + node + "/color/config", Compact(select)},
-      {prefix + "number/" + node + "/speed/config", Compact(number)},
-      {prefix + "binary_sensor/" + node + "/paused/config", Compact(paused)},
+      {topics[0], Compact(text)},
+      {topics[1], Compact(select)},
+      {topics[2], Compact(number)},
+      {topics[3], Compact(paused)},
   };
 }

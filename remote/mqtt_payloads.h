@@ -76,3 +76,11 @@ struct RetainedPublish {
 // and a binary sensor for paused, each tied to one device (with the program's
 // version) and to the availability topic, and naming ledboard as their origin.
 std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& settings);
+
+// The node id of the board's configurations: the client id with what Home
+// Assistant cannot hold as '_', and then a digest of the client id, so that
+// ids that differ only there do not collide.
+std::string DiscoveryNodeId(const std::string& clientId);
+
+// The configuration topics of node under prefix, in DiscoveryConfigs' order.
+std::vector<std::string> DiscoveryTopics(const std::string& prefix, const std::string& node);

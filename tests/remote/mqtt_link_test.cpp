@@ -543,6 +543,42 @@ TEST_F(MqttBoard, ASecondBrokerThatSpeaksOnly311) {
   EXPECT_TRUE(PumpUntil([&] { return reports.count() == 2; })) << reports.all();
 }
 
+// A board whose node id changes (a new client id) removes its old Home
+// Assistant configurations, so that no second device drives it; with discovery
+// off, it removes its own.
+TEST_F(MqttBoard, AChangedNodeIdOrDiscoveryOffRemovesTheOldConfigurations) {
+  auto topicsOf = [](const std::string& clientId) {
+    return DiscoveryTopics("homeassistant", DiscoveryNodeId(clientId));
+  };
+  auto restartWith = [&](const std::string& clientId, const std::string& discovery) {
+    StopLink();
+    Section(PlainUrl());
+    profile().Set("MQTT", "client_id", clientId);
+    profile().Set("MQTT", "discovery", discovery);
+    StartLink();
+    return WaitOnline();
+  };
+  ASSERT_TRUE(restartWith("shop 1", ""));
+  for (const std::string& topic : topicsOf("shop 1")) {
+    EXPECT_TRUE(PumpUntil([&] { return observer->Last(topic).value_or("").size() > 0; })) << topic;
+  }
+  ASSERT_TRUE(restartWith("shop-1-new", ""));
+  for (const std::string& topic : topicsOf("shop 1")) {
+    EXPECT_TRUE(PumpFor(topic, "")) << topic;  // an empty retained message: removed
+  }
+  for (const std::string& topic : topicsOf("shop-1-new")) {
+    EXPECT_TRUE(PumpUntil([&] { return observer->Last(topic).value_or("").size() > 0; })) << topic;
+  }
+  ASSERT_TRUE(restartWith("shop-1-new", "false"));
+  for (const std::string& topic : topicsOf("shop-1-new")) EXPECT_TRUE(PumpFor(topic, "")) << topic;
+  // A client that comes later finds none of them.
+  Client late(broker.plainPort, "late");
+  ASSERT_TRUE(late.Subscribe("homeassistant/#"));
+  for (const std::string& id : {std::string("shop 1"), std::string("shop-1-new")}) {
+    for (const std::string& topic : topicsOf(id)) EXPECT_EQ(late.Last(topic), std::nullopt) << topic;
+  }
+}
+
 // A refused value and an empty payload (the deletion of a retained message)
 // change nothing and write nothing; a refusal says why on the state topic, and a
 // command equal to what the board holds still answers there.

@@ -181,6 +181,24 @@ void ExpectTopic(const QJsonObject& config, const char* key) {
   EXPECT_FALSE(topic.contains('+') || topic.contains('#')) << key;
 }
 
+// Node ids that Home Assistant can hold, which do not collide when client ids
+// differ only in characters it cannot; and the configurations under another prefix.
+TEST(MqttPayloads, NodeIdsStayApartAndThePrefixIsTheSettings) {
+  const QRegularExpression form("^[A-Za-z0-9_-]+$");
+  std::set<std::string> ids;
+  for (const char* clientId : {"shop 1", "shop/1", "shop+1", "shop_1", "shop.1", "caf\xc3\xa9"}) {
+    const std::string id = DiscoveryNodeId(clientId);
+    EXPECT_TRUE(form.match(QString::fromStdString(id)).hasMatch()) << id;
+    EXPECT_TRUE(ids.insert(id).second) << clientId << " collides as " << id;
+  }
+  EXPECT_EQ(DiscoveryNodeId("shop_1"), "shop_1");  // nothing replaced, nothing added
+  MqttSettings s;
+  s.topic = "ledboard/shop-1";
+  s.clientId = "shop-1";
+  s.discoveryPrefix = "ha";
+  for (const RetainedPublish& p : DiscoveryConfigs(s)) EXPECT_EQ(p.topic.rfind("ha/", 0), 0u) << p.topic;
+}
+
 TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
   MqttSettings s;
   s.topic = "ledboard/shop-1";
