@@ -254,7 +254,9 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
     EXPECT_EQ(config["payload_available"].toString(), "online");
     EXPECT_EQ(config["payload_not_available"].toString(), "offline");
     EXPECT_EQ(config["state_topic"].toString().toStdString(), s.topic + "/state");
-    if (!sensor) EXPECT_TRUE(config["value_template"].toString().startsWith("{{ value_json."));
+    if (!sensor) {
+      EXPECT_TRUE(config["value_template"].toString().startsWith("{{ value_json."));
+    }
     EXPECT_GE(config["qos"].toInt(-1), 0);
     EXPECT_LE(config["qos"].toInt(-1), 2);
     // A device needs a unique_id on each entity and identifiers or connections.
