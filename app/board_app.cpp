@@ -56,7 +56,8 @@ int CBoardApp::InitInstance(const char* argv0) {
   CommandSources sources(*board);
   sources.Add(std::make_unique<UdpCommandSource>(board->port(), ReadAllowEntry(profile),
                                                  board->RemoteCommandSink(), ReportToStandardError));
-  sources.Add(MakeBoardMqtt(*board, ReadMqttEntries(profile), profile.filePath()));
+  sources.Add(MakeBoardMqtt(*board, ReadMqttEntries(profile), profile.filePath(), ReportSink(),
+                            std::make_shared<ProfileTakenCommands>(profile)));
   sources.Add(MakeBoardWeb(*board, ReadWebEntries(profile)));
   {
     CBoardDlg window(*board);

@@ -43,7 +43,9 @@ bool CommandReceiver::Start() {
       ReceiveLoop();
       self->finished = true;
     });
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& error) {
+    report_("ledboard: UDP port " + std::to_string(socket_.Port()) + ": the receiver's thread cannot be started (" +
+            error.code().message() + "); the board takes no remote commands");
     return false;
   }
   worker_ = std::move(worker);

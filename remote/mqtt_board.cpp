@@ -11,8 +11,9 @@ namespace {
 // from the link's making until it goes.
 class BoardMqttLink : public MqttLink {
  public:
-  BoardMqttLink(CBoard& board, MqttSettings settings, ReportSink report)
-      : MqttLink(std::move(settings), board.RemoteCommandSink(), board.View(), std::move(report)),
+  BoardMqttLink(CBoard& board, MqttSettings settings, ReportSink report, std::shared_ptr<TakenCommands> taken)
+      : MqttLink(std::move(settings), board.RemoteCommandSink(), board.View(), std::move(report),
+                 std::move(taken)),
         board_(board),
         observer_(board.AddObserver(
             [this](const BoardView& view, ChangeSource) { StateChanged(view); })) {}
@@ -27,7 +28,7 @@ class BoardMqttLink : public MqttLink {
 
 std::unique_ptr<MqttLink> MakeBoardMqtt(CBoard& board, const MqttEntries& entries,
                                          const std::string& profileId,
-                                         ReportSink report) {
+                                         ReportSink report, std::shared_ptr<TakenCommands> taken) {
   if (!report) report = ReportToStandardError;
   const Result<std::optional<MqttSettings>> read = MqttSettingsOf(entries, LocalHostName(), profileId);
   if (!read) {
@@ -36,5 +37,5 @@ std::unique_ptr<MqttLink> MakeBoardMqtt(CBoard& board, const MqttEntries& entrie
     return nullptr;
   }
   if (!*read) return nullptr;
-  return std::make_unique<BoardMqttLink>(board, **read, std::move(report));
+  return std::make_unique<BoardMqttLink>(board, **read, std::move(report), std::move(taken));
 }

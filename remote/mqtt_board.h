@@ -14,8 +14,10 @@ class CBoard;
 // The client that the profile's [MQTT] entries set up, not started yet. Null when
 // the section has no url, or when it is malformed; that is reported once on
 // report. profileId tells two profiles on one host apart (the default client
-// id). Called on the board's owner thread; destroy the link there, after
+// id). taken keeps what was taken from retained commands between runs (the
+// profile's, settings/remote_entries.h); without it, for the link's life only. Called on the board's owner thread; destroy the link there, after
 // board.StopWorkers() and before the board.
 std::unique_ptr<MqttLink> MakeBoardMqtt(CBoard& board, const MqttEntries& entries,
                                          const std::string& profileId,
-                                         ReportSink report = ReportSink());
+                                         ReportSink report = ReportSink(),
+                                         std::shared_ptr<TakenCommands> taken = nullptr);

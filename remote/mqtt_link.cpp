@@ -3,15 +3,17 @@
 #include "remote/mqtt_client_setup.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr int kKeepAliveSeconds = 30;
 constexpr int kQos = 1;
 constexpr std::chrono::seconds kLongestBackoff{30};
 // A clean stop waits at most this long for "offline" and the disconnect to go out.
@@ -20,6 +22,17 @@ constexpr std::chrono::milliseconds kStopFlush{700};
 constexpr int kLoopTimeoutMs = 100;
 // Not one of libmosquitto's results: the socket failed while the loop said nothing.
 constexpr int kSocketFailed = -1000;
+// How long after connecting the retained commands may still be coming, should
+// the status marker not come back.
+constexpr std::chrono::seconds kStoreWait{3};
+// A connection that has held this long ends an outage: the next failure is a
+// new one, reported again and tried again after 1 s.
+constexpr std::chrono::seconds kSettled{10};
+// How long no retained command has come, after the marker, before the session's are taken to be in.
+constexpr std::chrono::milliseconds kStoreQuiet{300};
+// The setting a command sets, as MqttLink::otherChange_ counts them: colour,
+// speed, message, in the order of RemoteCommand's alternatives.
+int SettingOf(const RemoteCommand& command) { return static_cast<int>(command.index()); }
 
 void InitLibraryOnce() {
   static const int initialised = mosquitto_lib_init();
@@ -28,12 +41,14 @@ void InitLibraryOnce() {
 
 }  // namespace
 
-MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSink report)
+MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSink report,
+                   std::shared_ptr<TakenCommands> taken)
     : settings_(std::move(settings)),
       sink_(std::move(sink)),
       report_(std::move(report)),
       statusTopic_(settings_.topic + "/status"),
       stateTopic_(settings_.topic + "/state"),
+      taken_(taken ? std::move(taken) : std::make_shared<MemoryTakenCommands>()),
       latest_(std::move(initial)) {
   InitLibraryOnce();
   client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
@@ -42,8 +57,14 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
   // The state follows a command's acknowledgement at once: without this, Nagle's
   // algorithm holds it until the broker's delayed ACK of the acknowledgement.
   mosquitto_int_option(client_, MOSQ_OPT_TCP_NODELAY, 1);
-  mosquitto_connect_callback_set(client_, &MqttLink::OnConnect);
+  // MQTT 5 where the broker speaks it: its acknowledgements give reasons, and a
+  // subscription can keep the publisher's retain flag.
+  mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+  mosquitto_connect_v5_callback_set(client_, &MqttLink::OnConnect);
   mosquitto_message_callback_set(client_, &MqttLink::OnMessage);
+  mosquitto_disconnect_v5_callback_set(client_, &MqttLink::OnDisconnect);
+  mosquitto_publish_v5_callback_set(client_, &MqttLink::OnPublish);
+  mosquitto_subscribe_v5_callback_set(client_, &MqttLink::OnSubscribe);
   mosquitto_log_callback_set(client_, &MqttLink::OnLog);
   mosquitto_will_set(client_, statusTopic_.c_str(), 7, "offline", kQos, true);
   setupProblem_ = ConfigureMqttClient(client_, settings_);
@@ -61,8 +82,15 @@ void MqttLink::Start() {
     return;
   }
   if (network_.joinable()) return;
-  network_ = std::thread([this] { NetworkLoop(); });
-  commands_ = std::thread([this] { CommandLoop(); });
+  // Without a thread (a memory or process limit), the board runs on without MQTT.
+  try {
+    network_ = std::thread([this] { NetworkLoop(); });
+    commands_ = std::thread([this] { CommandLoop(); });
+  } catch (const std::system_error& error) {
+    Stop();
+    report_(std::string("ledboard: MQTT: a thread cannot be started (") + error.code().message() +
+            "); MQTT is off");
+  }
 }
 
 void MqttLink::Stop() {
@@ -79,6 +107,28 @@ void MqttLink::Stop() {
 void MqttLink::StateChanged(BoardView view) {
   {
     std::lock_guard lock(mutex_);
+    // A change is this link's own when it is the one its command makes, to the
+    // value the command sets; any other one comes from another source.
+    const bool changed[3] = {view.color != latest_.color, view.speed != latest_.speed,
+                             view.message != latest_.message};
+    for (int setting = 0; setting < 3; ++setting) {
+      if (!changed[setting]) continue;
+      const bool own = applying_ && !applyingSeen_ && setting == SettingOf(applyingCommand_) &&
+                       CommandChangesNothing(applyingCommand_, view);
+      if (own) {
+        applyingSeen_ = true;
+      } else {
+        otherChange_[setting] = received_;
+        // Another source changed the setting that this link's command, already
+        // handed to the board, is about to change: once it is in, the newer
+        // value is put back (see Handle).
+        if (applying_ && !applyingSeen_ && setting == SettingOf(applyingCommand_)) {
+          overtaken_ = setting == 0   ? RemoteCommand(ColorCommand{view.color})
+                       : setting == 1 ? RemoteCommand(SpeedCommand{view.speed})
+                                      : RemoteCommand(MessageCommand{view.message});
+        }
+      }
+    }
     latest_ = std::move(view);
     stateChanged_ = true;
   }
@@ -90,53 +140,170 @@ BoardView MqttLink::LatestState() const {
   return latest_;
 }
 
+uint64_t MqttLink::MessagesReceived() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
 bool MqttLink::Connected() const {
   std::lock_guard lock(mutex_);
   return connected_;
 }
 
-void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
+void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_property* properties) {
   auto* link = static_cast<MqttLink*>(self);
+  uint32_t maxPacket = 0;  // none given: no limit but MQTT's own
+  if (properties != nullptr) mosquitto_property_read_int32(properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, &maxPacket, false);
+  link->maxPacket_ = maxPacket;
+  if (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && link->v5_) {
+    // A 3.1.1 broker: the network loop connects again at once in its tongue.
+    link->v5_ = false;
+    mosquitto_int_option(link->client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    return;
+  }
   if (rc != 0) {
     std::lock_guard lock(link->mutex_);
-    link->lastLibraryError_ = mosquitto_connack_string(rc);
+    link->refusal_ = std::string("the broker refused the connection: ") +
+                     (link->v5_ ? mosquitto_reason_string(rc) : mosquitto_connack_string(rc));
     return;
   }
   std::vector<std::string> topics;
-  for (const std::string& base : {link->settings_.topic, link->settings_.group}) {
+  // The group first: should both hand over a retained command of one level, the
+  // board's own comes last (and the command thread keeps it over the group's).
+  for (const std::string& base : {link->settings_.group, link->settings_.topic}) {
     if (base.empty()) continue;
     for (const char* level : kMqttCommandLevels) topics.push_back(base + "/" + level);
   }
   std::vector<char*> names;
   for (std::string& t : topics) names.push_back(t.data());
-  mosquitto_subscribe_multiple(link->client_, nullptr, static_cast<int>(names.size()), names.data(),
-                               kQos, 0, nullptr);
-  link->PublishRetained(link->statusTopic_, "online");
-  for (const RetainedPublish& config : DiscoveryConfigs(link->settings_)) {
-    link->PublishRetained(config.topic, config.payload);
+  // MQTT 5 keeps the publisher's retain flag on what is forwarded live, so that
+  // a retained command is remembered as such when it arrives.
+  const int options = link->v5_ ? MQTT_SUB_OPT_RETAIN_AS_PUBLISHED : 0;
+  int mid = 0;
+  if (mosquitto_subscribe_multiple(link->client_, &mid, static_cast<int>(names.size()), names.data(), kQos,
+                                   options, nullptr) == MOSQ_ERR_SUCCESS) {
+    std::lock_guard lock(link->mutex_);
+    link->subscribeMid_ = mid;
   }
-  link->outageReported_ = false;
-  link->backoff_ = std::chrono::seconds(1);
+  // The status topic last, without that option: the broker hands over the
+  // retained messages of each subscription before it forwards the "online"
+  // published below, which comes back marked not retained. Its arrival says
+  // that every retained command of this session is in.
+  mosquitto_subscribe(link->client_, nullptr, link->statusTopic_.c_str(), kQos);
+  link->PublishRetained(link->statusTopic_, "online");
+  link->PublishDiscovery();
+  // The backoff and the outage's report are reset only once the connection
+  // has held (see kSettled): a broker that drops the board right after taking
+  // it is one outage, tried ever more slowly.
+  ++link->session_;
+  link->storeOpen_ = true;
+  link->sessionStart_ = link->lastStoredAt_ = std::chrono::steady_clock::now();
+  link->markerAt_.reset();
   {
     std::lock_guard lock(link->mutex_);
     link->connected_ = true;
-    link->republish_ = true;
   }
   link->wake_.notify_all();
 }
 
-void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+void MqttLink::OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_property*) {
   auto* link = static_cast<MqttLink*>(self);
-  std::string level = link->LevelOf(message->topic);
-  if (level.empty()) return;
-  Incoming incoming{std::move(level),
-                    std::string(static_cast<const char*>(message->payload),
-                                static_cast<size_t>(message->payloadlen))};
+  // Under MQTT 5 a broker that closes the connection says why.
+  if (!link->v5_ || rc < 128) return;
+  std::lock_guard lock(link->mutex_);
+  link->refusal_ = std::string("the broker closed the connection: ") + mosquitto_reason_string(rc);
+}
+
+void MqttLink::OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
+                           const mosquitto_property*) {
+  auto* link = static_cast<MqttLink*>(self);
+  std::vector<std::string> refused;
   {
     std::lock_guard lock(link->mutex_);
-    link->queue_.push_back(std::move(incoming));
+    if (mid != link->subscribeMid_ || link->subscriptionsReported_) return;
+    // The command topics in the order subscribed: the group's, then the board's own.
+    size_t i = 0;
+    for (const std::string& base : {link->settings_.group, link->settings_.topic}) {
+      if (base.empty()) continue;
+      for (const char* level : kMqttCommandLevels) {
+        if (static_cast<int>(i) < count && granted[i] >= 128) refused.push_back(base + "/" + level);
+        ++i;
+      }
+    }
+    if (!refused.empty()) link->subscriptionsReported_ = true;
+  }
+  if (refused.empty()) return;
+  std::string line = "ledboard: MQTT broker " + link->settings_.BrokerName() + " refused the subscription to";
+  for (const std::string& topic : refused) line += " " + topic;
+  link->report_(line + "; commands there do not reach the board");
+}
+
+void MqttLink::PublishDiscovery() {
+  // Where the configurations went last time (prefix and node id), so that a
+  // new client id, host name or profile place, or discovery turned off,
+  // removes the old ones instead of leaving a second device beside the new one.
+  const std::string where = settings_.discovery
+                                ? settings_.discoveryPrefix + "\n" + DiscoveryNodeId(settings_.clientId)
+                                : std::string();
+  const std::string before = taken_->Mark("discovery");
+  if (!before.empty() && before != where) {
+    const size_t newline = before.find('\n');
+    for (const std::string& topic : DiscoveryTopics(before.substr(0, newline), before.substr(newline + 1))) {
+      PublishRetained(topic, "");  // an empty retained message deletes it
+    }
+  }
+  if (settings_.discovery) {
+    for (const RetainedPublish& config : DiscoveryConfigs(settings_)) PublishRetained(config.topic, config.payload);
+  }
+  if (before != where) taken_->Remember("discovery", where);
+}
+
+void MqttLink::EndOfStore() {
+  if (!storeOpen_) return;
+  storeOpen_ = false;
+  // The marker has done its work; the board's own "offline" need not come back to it.
+  mosquitto_unsubscribe(client_, nullptr, statusTopic_.c_str());
+  MqttIncoming ready;
+  ready.sessionReady = true;
+  ready.session = session_;
+  {
+    std::lock_guard lock(mutex_);
+    inbox_.Put(std::move(ready));
+  }
+  wake_.notify_all();
+}
+
+void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+  auto* link = static_cast<MqttLink*>(self);
+  if (link->statusTopic_ == message->topic) {
+    if (!message->retain && link->storeOpen_) link->markerAt_ = std::chrono::steady_clock::now();
+    return;
+  }
+  MqttIncoming incoming;
+  incoming.level = link->LevelOf(message->topic, incoming.group);
+  if (incoming.level.empty()) return;
+  // Copied to one byte more than a command can need, so that a huge payload
+  // costs no second copy and is still known to be too long.
+  const size_t length = std::min(static_cast<size_t>(std::max(message->payloadlen, 0)),
+                                 MqttPayloadLimit(incoming.level) + 1);
+  incoming.payload.assign(static_cast<const char*>(message->payload), length);
+  incoming.retained = message->retain;
+  incoming.fromStore = link->storeOpen_ && message->retain;
+  if (incoming.fromStore) link->lastStoredAt_ = std::chrono::steady_clock::now();
+  incoming.session = link->session_;
+  bool report = false;
+  {
+    std::lock_guard lock(link->mutex_);
+    incoming.sequence = ++link->received_;
+    if (link->inbox_.Put(std::move(incoming)) && !link->supersededReported_) {
+      link->supersededReported_ = report = true;
+    }
   }
   link->wake_.notify_all();
+  if (report) {
+    link->report_("ledboard: MQTT: commands come faster than the board takes them; of each topic only the "
+                  "newest waiting one is applied");
+  }
 }
 
 void MqttLink::OnLog(mosquitto*, void* self, int level, const char* text) {
@@ -146,26 +313,83 @@ void MqttLink::OnLog(mosquitto*, void* self, int level, const char* text) {
   link->lastLibraryError_ = text;
 }
 
-std::string MqttLink::LevelOf(const std::string& topic) const {
-  for (const std::string& base : {settings_.topic, settings_.group}) {
+std::string MqttLink::LevelOf(const std::string& topic, bool& group) const {
+  for (const bool underGroup : {false, true}) {
+    const std::string& base = underGroup ? settings_.group : settings_.topic;
     if (base.empty() || topic.size() <= base.size() + 1 || topic.compare(0, base.size(), base) != 0 ||
         topic[base.size()] != '/') {
       continue;
     }
     const std::string level = topic.substr(base.size() + 1);
     for (const char* known : kMqttCommandLevels) {
-      if (level == known) return level;
+      if (level == known) {
+        group = underGroup;
+        return level;
+      }
     }
   }
   return {};
 }
 
-void MqttLink::PublishRetained(const std::string& topic, const std::string& payload) {
-  mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                    payload.data(), kQos, true);
+bool MqttLink::PublishRetained(const std::string& topic, const std::string& payload) {
+  // Checked here: libmosquitto 2.0.11 refuses an oversize QoS 1 publish only
+  // after queueing it, and what is queued after it then never goes out.
+  const uint32_t limit = maxPacket_.load();
+  // Fixed header (at most 5 bytes), topic length and topic, packet id, properties' length.
+  const size_t packet = 5 + 2 + topic.size() + 2 + 1 + payload.size();
+  int rc = MOSQ_ERR_OVERSIZE_PACKET;
+  if (limit == 0 || packet <= limit) {
+    // Held until the packet id is noted: the acknowledgement may come first.
+    std::lock_guard lock(publishMutex_);
+    int mid = 0;
+    rc = mosquitto_publish(client_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), kQos,
+                           true);
+    if (rc == MOSQ_ERR_SUCCESS) {
+      // Unacknowledged through a long outage: forgotten rather than kept without bound.
+      if (pendingTopics_.size() >= 1000) pendingTopics_.clear();
+      pendingTopics_[mid] = topic;
+    }
+  }
+  if (rc == MOSQ_ERR_OVERSIZE_PACKET) Refused(topic, "it is larger than the broker's packet limit");
+  return rc == MOSQ_ERR_SUCCESS;
 }
 
-void MqttLink::ConnectionFailed(const std::string& what) {
+void MqttLink::OnPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property*) {
+  auto* link = static_cast<MqttLink*>(self);
+  std::string topic;
+  {
+    std::lock_guard lock(link->publishMutex_);
+    const auto it = link->pendingTopics_.find(mid);
+    if (it == link->pendingTopics_.end()) return;
+    topic = std::move(it->second);
+    link->pendingTopics_.erase(it);
+  }
+  // Under MQTT 5 the broker says when it does not take a publish (a message
+  // size limit, an ACL); under 3.1.1 it acknowledges it all the same.
+  if (reason >= 128) link->Refused(topic, std::string("the broker refused it: ") + mosquitto_reason_string(reason));
+}
+
+void MqttLink::Refused(const std::string& topic, const std::string& why) {
+  bool report = false;
+  {
+    std::lock_guard lock(mutex_);
+    report = refusedReported_.insert(topic).second;
+    // The state once more, with the message cut to what Home Assistant shows.
+    if (topic == stateTopic_ && !shortState_) {
+      shortState_ = true;
+      republishState_ = true;
+    }
+  }
+  wake_.notify_all();
+  if (report) {
+    report_("ledboard: MQTT broker " + settings_.BrokerName() + ": " + topic + " is not published: " + why +
+            (topic == stateTopic_ ? "; the state goes with the message cut to " +
+                                        std::to_string(kShortStateMessage) + " characters"
+                                  : ""));
+  }
+}
+
+void MqttLink::ConnectionFailed(std::string what) {
   bool wasConnected = false;
   std::string detail;
   {
@@ -173,6 +397,11 @@ void MqttLink::ConnectionFailed(const std::string& what) {
     wasConnected = connected_;
     connected_ = false;
     detail = std::exchange(lastLibraryError_, {});
+    // The broker's own answer says more than the library's word for the closed connection.
+    if (!refusal_.empty()) {
+      what = std::exchange(refusal_, {});
+      detail.clear();
+    }
   }
   if (outageReported_) return;
   outageReported_ = true;
@@ -191,7 +420,10 @@ void MqttLink::NetworkLoop() {
   };
   auto failure = [this](int rc) -> std::string {
     if (rc == MOSQ_ERR_ERRNO) return errno != 0 ? std::strerror(errno) : "the connection failed";
-    if (rc == kSocketFailed) return "the connection was refused or closed";
+    if (rc == kSocketFailed) return SocketFailure(settings_);
+    if (rc == MOSQ_ERR_TLS) return TlsFailure(settings_);
+    // libmosquitto's own word for it is "Unknown error."
+    if (rc == MOSQ_ERR_KEEPALIVE) return "the broker did not answer within the keep-alive time";
     if (rc == MOSQ_ERR_CONN_REFUSED) {
       std::lock_guard lock(mutex_);
       return std::exchange(lastLibraryError_, {});
@@ -202,16 +434,33 @@ void MqttLink::NetworkLoop() {
     int rc = MOSQ_ERR_SUCCESS;
     if (!session) {
       rc = first ? mosquitto_connect_async(client_, settings_.host.c_str(), settings_.port,
-                                           kKeepAliveSeconds)
+                                           settings_.keepAlive)
                  : mosquitto_reconnect_async(client_);
       first = false;
       session = rc == MOSQ_ERR_SUCCESS;
     }
     if (session) {
       errno = 0;
+      const bool wasV5 = v5_;
       rc = mosquitto_loop(client_, kLoopTimeoutMs, 1);
+      if (wasV5 && !v5_) {
+        session = false;  // refused as MQTT 5: again at once as 3.1.1
+        continue;
+      }
       if (rc == MOSQ_ERR_SUCCESS && MqttSocketFailed(client_)) rc = kSocketFailed;
       session = rc == MOSQ_ERR_SUCCESS;
+      if (session && Connected() && std::chrono::steady_clock::now() - sessionStart_ >= kSettled) {
+        outageReported_ = false;
+        backoff_ = std::chrono::seconds(1);
+      }
+      if (storeOpen_) {
+        // The retained commands are in once the marker is back and none has come
+        // for a moment (a broker may send the marker before them); should the
+        // marker never come back (a broker that forbids it), after a while all the same.
+        const auto now = std::chrono::steady_clock::now();
+        const bool settled = markerAt_ && now - std::max(*markerAt_, lastStoredAt_) >= kStoreQuiet;
+        if (settled || now - sessionStart_ > kStoreWait) EndOfStore();
+      }
     }
     if (session) continue;
     ConnectionFailed(failure(rc));
@@ -236,48 +485,117 @@ void MqttLink::NetworkLoop() {
 
 void MqttLink::CommandLoop() {
   for (;;) {
-    std::optional<Incoming> incoming;
-    bool republish = false;
+    std::optional<MqttIncoming> incoming;
     bool changed = false;
+    bool republish = false;  // the whole state was refused: again, cut
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] {
-        return stopping_ || !queue_.empty() || republish_ || stateChanged_;
-      });
+      wake_.wait(lock, [this] { return stopping_ || !inbox_.empty() || stateChanged_ || republishState_; });
       if (stopping_) return;
-      if (!queue_.empty()) {
-        incoming = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      republish = std::exchange(republish_, false);
+      incoming = inbox_.Take();
       changed = std::exchange(stateChanged_, false);
+      republish = std::exchange(republishState_, false);
     }
-    // A command's own change comes back through StateChanged before the sink
-    // returns, and is published by the next turn if not by this one.
-    if (incoming) Handle(*incoming);
-    if (republish || changed) PublishState(LatestState(), {}, republish);
+    // What the broker hands over with the subscription waits for the session's
+    // marker, and is then taken at once: the board's own topic before the
+    // group, so that each level changes at most once, and the state follows once.
+    bool force = false;
+    if (incoming && incoming->fromStore) {
+      if (!fromStore_.empty() && fromStore_.front().session != incoming->session) fromStore_.clear();
+      fromStore_.push_back(std::move(*incoming));
+    } else if (incoming && incoming->sessionReady) {
+      std::stable_partition(fromStore_.begin(), fromStore_.end(), [](const MqttIncoming& i) { return !i.group; });
+      for (const MqttIncoming& stored : fromStore_) {
+        if (stored.session == incoming->session) Handle(stored);
+      }
+      fromStore_.clear();
+      statePublished_ = force = true;
+    } else if (incoming) {
+      // A command's own change comes back through StateChanged before the sink
+      // returns, and is published by the next turn if not by this one.
+      Handle(*incoming);
+    }
+    if ((changed || force || republish) && statePublished_) PublishState(LatestState(), {}, force || republish);
   }
 }
 
-void MqttLink::Handle(const Incoming& incoming) {
+bool MqttLink::Stale(const RemoteCommand& command, uint64_t sequence) const {
+  const int setting = SettingOf(command);
+  std::lock_guard lock(mutex_);
+  return sequence <= otherChange_[setting];
+}
+
+void MqttLink::Handle(const MqttIncoming& incoming) {
+  if (incoming.session != handledSession_) {
+    handledSession_ = incoming.session;
+    ownTakenFromStore_.clear();
+  }
+  const std::string& base = incoming.group ? settings_.group : settings_.topic;
+  const std::string slot = (incoming.group ? "group_" : "") + incoming.level;
+  const std::string mark = CommandMark(base + "/" + incoming.level, incoming.payload);
+  // What the broker hands over with the subscription was taken already when
+  // its mark is the one remembered; and the board's own topic wins over the
+  // group for one level.
+  if (incoming.fromStore && taken_->Mark(slot) == mark) return;
+  if (incoming.fromStore && incoming.group && ownTakenFromStore_.count(incoming.level) != 0) {
+    taken_->Remember(slot, mark);
+    return;
+  }
+  // A retained command is remembered once handled, whatever it did. Under 3.1.1
+  // the broker does not say whether a forwarded command was retained: every
+  // command is remembered, so that a retained one is not taken twice.
+  const bool remember = incoming.retained || !v5_;
+  auto done = [&] {
+    if (remember && taken_->Mark(slot) != mark) taken_->Remember(slot, mark);
+    if (incoming.fromStore && !incoming.group) ownTakenFromStore_.insert(incoming.level);
+  };
   const MqttCommand parsed = CommandFromMqtt(incoming.level, incoming.payload);
   if (!parsed) {
     PublishState(LatestState(), parsed.reason(), true);
+    done();
     return;
   }
-  const std::optional<RemoteCommand>& command = *parsed;
-  if (!command) return;
-  // A value the board already holds writes nothing: retained commands come
-  // again at every start and reconnect.
-  if (CommandChangesNothing(*command, LatestState())) return;
-  sink_(*command);
+  if (!*parsed) return;
+  const RemoteCommand& command = **parsed;
+  // Another source changed this setting after the command came: it is stale.
+  if (Stale(command, incoming.sequence)) {
+    done();
+    return;
+  }
+  // A value the board already holds writes nothing. The state still answers
+  // it (after the session's retained commands, once), so that a sender that
+  // waits for the state to confirm its command is not left waiting.
+  if (CommandChangesNothing(command, LatestState())) {
+    if (!incoming.fromStore) PublishState(LatestState(), {}, true);
+    done();
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    applying_ = true;
+    applyingSeen_ = false;
+    applyingCommand_ = command;
+    overtaken_.reset();
+  }
+  sink_(command);
+  std::optional<RemoteCommand> overtaken;
+  {
+    std::lock_guard lock(mutex_);
+    applying_ = false;
+    overtaken = std::exchange(overtaken_, std::nullopt);
+  }
+  // The newest command wins whatever its source: a change that came while this
+  // one waited for the board is not left undone by it.
+  if (overtaken) sink_(*overtaken);
+  done();
 }
 
 void MqttLink::PublishState(const BoardView& view, const std::string& rejected, bool force) {
   if (!force && published_ == view) return;
-  const std::string json = StateJson(view, rejected);
-  if (mosquitto_publish(client_, nullptr, stateTopic_.c_str(), static_cast<int>(json.size()),
-                        json.data(), kQos, true) == MOSQ_ERR_SUCCESS) {
-    published_ = view;
+  bool cut = false;
+  {
+    std::lock_guard lock(mutex_);
+    cut = shortState_;
   }
+  if (PublishRetained(stateTopic_, StateJson(view, rejected, cut ? kShortStateMessage : 0))) published_ = view;
 }

@@ -20,29 +20,39 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <set>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "board/command_source.h"
 #include "board/report_sink.h"
 #include "remote/datagram.h"
 #include "remote/mqtt_payloads.h"
+#include "remote/mqtt_inbox.h"
 #include "remote/mqtt_settings.h"
+#include "remote/taken_commands.h"
 
 struct mosquitto;
 struct mosquitto_message;
+typedef struct mqtt5__property mosquitto_property;
 
 class MqttLink : public CommandSource {
  public:
   // Applies one command. Called on the command thread; may block until applied.
   using Sink = CommandSink;
 
-  // initial is what the board shows when the link is made.
-  MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSink report);
+  // initial is what the board shows when the link is made. taken keeps what
+  // was taken from retained messages between runs; without one it is kept
+  // for the link's life only.
+  MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSink report,
+           std::shared_ptr<TakenCommands> taken = nullptr);
   // Stops first.
   ~MqttLink() override;
   MqttLink(const MqttLink&) = delete;
@@ -57,33 +67,49 @@ class MqttLink : public CommandSource {
 
   // What the board shows now, after a change from any source. Any thread; the
   // state is queued and published by the command thread.
+  // A change that the link's own command did not make (UDP, the dialog) makes
+  // the commands received before it on the same setting stale: they are not
+  // applied over it.
   void StateChanged(BoardView view);
 
   bool Connected() const;
+  // How many command messages have come from the broker so far.
+  uint64_t MessagesReceived() const;
   const MqttSettings& settings() const { return settings_; }
 
  private:
-  struct Incoming {
-    std::string level;  // "color", "speed", "message" or "command"
-    std::string payload;
-  };
-
-  static void OnConnect(mosquitto*, void* self, int rc);
+  static void OnConnect(mosquitto*, void* self, int rc, int flags, const mosquitto_property* properties);
   static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+  static void OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_property* properties);
+  // The broker's answer to the command topics' subscription: a refusal is said once.
+  static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
+                          const mosquitto_property* properties);
   static void OnLog(mosquitto*, void* self, int level, const char* text);
 
   void NetworkLoop();
   void CommandLoop();
   // Network thread: a failed attempt or a lost connection.
-  void ConnectionFailed(const std::string& what);
-  void PublishRetained(const std::string& topic, const std::string& payload);
+  void ConnectionFailed(std::string what);
+  // Whether the library took the publish; a refusal is reported once per topic.
+  bool PublishRetained(const std::string& topic, const std::string& payload);
+  static void OnPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property* properties);
+  // A publish to topic that the library or the broker refused, and why.
+  void Refused(const std::string& topic, const std::string& why);
   // Command thread: publishes the state when it differs from the last published.
   void PublishState(const BoardView& view, const std::string& rejected, bool force);
   // The state last given to StateChanged.
   BoardView LatestState() const;
-  void Handle(const Incoming& incoming);
-  // The command level of topic, or empty for another topic.
-  std::string LevelOf(const std::string& topic) const;
+  void Handle(const MqttIncoming& incoming);
+  // Whether a command received as number sequence is older than a change from
+  // another source to the setting it sets.
+  bool Stale(const RemoteCommand& command, uint64_t sequence) const;
+  // The command level of topic, or empty for another topic; group tells which base it is under.
+  std::string LevelOf(const std::string& topic, bool& group) const;
+  // Network thread: the discovery configurations, and the removal of those of an
+  // earlier node id.
+  void PublishDiscovery();
+  // Network thread: the retained commands of this session are all in.
+  void EndOfStore();
 
   // Constant after construction.
   const MqttSettings settings_;
@@ -94,21 +120,49 @@ class MqttLink : public CommandSource {
   mosquitto* client_ = nullptr;
   std::string setupProblem_;  // the login or TLS could not be set up
 
+  const std::shared_ptr<TakenCommands> taken_;
+
   // Network thread only.
   bool outageReported_ = false;
   std::string lastLibraryError_;
   std::chrono::seconds backoff_{1};
+  uint64_t session_ = 0;        // the connections made so far
+  bool storeOpen_ = false;      // the broker may still be handing over retained messages
+  std::chrono::steady_clock::time_point sessionStart_;
+  std::chrono::steady_clock::time_point lastStoredAt_;           // the last retained command's arrival
+  std::optional<std::chrono::steady_clock::time_point> markerAt_;  // the status marker's return
 
   // Command thread only.
   std::optional<BoardView> published_;
+  uint64_t handledSession_ = 0;
+  std::vector<MqttIncoming> fromStore_;  // the session's retained commands, until its marker
+  bool statePublished_ = false;  // the first session's retained commands are in: changes are published
+  std::set<std::string> ownTakenFromStore_;  // levels whose own retained command was taken this session
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;       // the command thread's wait
   std::condition_variable stopWake_;   // the network thread's backoff wait
-  std::deque<Incoming> queue_;         // guarded by mutex_
+  MqttInbox inbox_;                    // guarded by mutex_
+  uint64_t received_ = 0;              // guarded by mutex_: messages received so far
+  bool supersededReported_ = false;    // guarded by mutex_
+  bool applying_ = false;              // guarded by mutex_: the sink runs this link's command
+  RemoteCommand applyingCommand_;      // guarded by mutex_: that command
+  bool applyingSeen_ = false;          // guarded by mutex_: its change has come back
+  std::optional<RemoteCommand> overtaken_;  // guarded by mutex_: a newer change it would undo
+  // guarded by mutex_: received_ when another source last changed the colour, speed, message.
+  uint64_t otherChange_[3] = {0, 0, 0};
+  std::atomic<bool> v5_{true};         // MQTT 5 until the broker refuses it
+  std::atomic<uint32_t> maxPacket_{0};  // the broker's largest packet (MQTT 5), 0: none given
   bool stopping_ = false;              // guarded by mutex_
   bool connected_ = false;             // guarded by mutex_
-  bool republish_ = false;             // guarded by mutex_: a new session wants the state again
+  std::string refusal_;                // guarded by mutex_: the broker's reason for refusing CONNECT
+  std::mutex publishMutex_;            // held over a publish and the noting of its packet id
+  std::map<int, std::string> pendingTopics_;  // guarded by publishMutex_: each unacknowledged publish's topic
+  std::set<std::string> refusedReported_;     // guarded by mutex_
+  int subscribeMid_ = -1;              // guarded by mutex_: the command topics' SUBSCRIBE
+  bool subscriptionsReported_ = false; // guarded by mutex_
+  bool shortState_ = false;            // guarded by mutex_: the broker refused the whole state
+  bool republishState_ = false;        // guarded by mutex_: publish the state again, cut
   BoardView latest_;                   // guarded by mutex_: the board's state as last given
   bool stateChanged_ = false;          // guarded by mutex_: latest_ is not published yet
 

@@ -1,6 +1,9 @@
 #include "remote/mqtt_payloads.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <optional>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +14,12 @@
 #include "board/sjis.h"
 
 namespace {
+
+#ifdef LEDBOARD_VERSION
+constexpr char kLedboardVersion[] = LEDBOARD_VERSION;
+#else
+constexpr char kLedboardVersion[] = "unknown";
+#endif
 
 Reason Rejected(std::string reason) { return Reason{std::move(reason)}; }
 
@@ -24,29 +33,123 @@ std::string Compact(const QJsonObject& object) {
   return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
-// Topic levels and ids Home Assistant accepts: letters, digits, '_' and '-'.
-std::string NodeId(const std::string& text) {
+}  // namespace
+
+std::string DiscoveryNodeId(const std::string& clientId) {
+  // Topic levels and ids Home Assistant accepts: letters, digits, '_' and '-'.
   std::string id;
-  for (char c : text) {
+  bool replaced = false;
+  for (char c : clientId) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-';
+                       c == '-' || c == '_';
     id += plain ? c : '_';
+    replaced = replaced || !plain;
   }
+  // "shop 1", "shop/1" and "shop+1" all become "shop_1": a digest of the id as
+  // written keeps them apart.
+  if (replaced) id += "_" + CommandMark("", clientId).substr(0, 8);
   return id;
+}
+
+std::vector<std::string> DiscoveryTopics(const std::string& prefix, const std::string& node) {
+  return {prefix + "/text/" + node + "/message/config", prefix + "/select/" + node + "/color/config",
+          prefix + "/number/" + node + "/speed/config", prefix + "/binary_sensor/" + node + "/paused/config"};
+}
+
+namespace {
+
+}  // namespace
+
+namespace {
+
+// The payload as a refusal quotes it: at most 32 bytes.
+std::string Quoted(std::string_view payload) {
+  constexpr size_t kShown = 32;
+  return "\"" + std::string(payload.substr(0, kShown)) + (payload.size() > kShown ? "...\"" : "\"");
+}
+
+std::string_view Trimmed(std::string_view s) {
+  constexpr std::string_view kBlanks = " \t\r\n\v\f";
+  const size_t start = s.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) return {};
+  return s.substr(start, s.find_last_not_of(kBlanks) - start + 1);
+}
+
+// A whole number from 0 to max, written as ledboard-send takes it: an optional
+// sign and decimal digits, nothing else.
+std::optional<int32_t> NumberUpTo(std::string_view s, int32_t max) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min<int64_t>(value * 10 + (c - '0'), int64_t{max} + 1);
+  }
+  if ((negative && value != 0) || value > max) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+std::optional<int32_t> ColorFromText(std::string_view text) {
+  for (int32_t i = 0; i < kColorCount; ++i) {
+    const std::string_view name = kColorNames[i];
+    if (text.size() == name.size() &&
+        std::equal(text.begin(), text.end(), name.begin(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+      return i;
+    }
+  }
+  return NumberUpTo(text, kColorCount - 1);
 }
 
 }  // namespace
 
+size_t MqttPayloadLimit(std::string_view level) {
+  if (level == "command") return kDatagramReadLimit;
+  // Three UTF-8 bytes for each Shift-JIS byte at most (a half-width katakana).
+  if (level == "message") return 3 * kMaxValueLength;
+  return 64;
+}
+
+std::string CommandMark(std::string_view topic, std::string_view payload) {
+  uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
+  auto add = [&](unsigned char c) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  };
+  for (unsigned char c : topic) add(c);
+  add(0);
+  for (unsigned char c : payload) add(c);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
 MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload) {
+  // An empty payload deletes a retained message on the broker; it is no command.
+  if (payload.empty() && level != "command") return std::optional<RemoteCommand>();
+  if (level != "command" && payload.size() > MqttPayloadLimit(level)) {
+    return Rejected("the " + std::string(level == "color" ? "colour" : level) + " was rejected: it is longer than " +
+                    std::to_string(MqttPayloadLimit(level)) + " bytes");
+  }
   if (level == "color") {
-    ColorCommand command{ParseDecimal(payload)};
-    for (int32_t i = 0; i < kColorCount; ++i) {
-      if (payload == kColorNames[i]) command.colorIndex = i;
+    const std::optional<int32_t> color = ColorFromText(Trimmed(payload));
+    if (!color) {
+      return Rejected("the colour " + Quoted(payload) +
+                      " was rejected: a colour is a number from 0 to 6 or red, green, orange, blue, "
+                      "magenta, cyan or white");
     }
-    return Command(command);
+    return Command(ColorCommand{*color});
   }
   if (level == "speed") {
-    return Command(SpeedCommand{SpeedCommand::FromNumber(ParseDecimal(payload))});
+    const std::optional<int32_t> speed = NumberUpTo(Trimmed(payload), 65535);
+    if (!speed) {
+      return Rejected("the speed " + Quoted(payload) + " was rejected: a speed is a whole number from 0 to 65535");
+    }
+    return Command(SpeedCommand{static_cast<uint16_t>(*speed)});
   }
   if (level == "message") {
     Cp932EncodeError at;
@@ -65,7 +168,8 @@ MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload) {
     return Command(MessageCommand{std::move(*bytes)});
   }
   if (level == "command") {
-    const std::string text = DatagramText(payload.data(), payload.size());
+    // Past the datagram's read limit nothing is read, as from the UDP port.
+    const std::string text = DatagramText(payload.data(), std::min(payload.size(), MqttPayloadLimit(level)));
     return ParseCommand(text);
   }
   return std::optional<RemoteCommand>();
@@ -93,9 +197,15 @@ std::string MessageAsUtf8(std::string_view cp932) {
   return text.toStdString();
 }
 
-std::string StateJson(const BoardView& view, const std::string& rejected) {
+std::string StateJson(const BoardView& view, const std::string& rejected, size_t maxMessageCharacters) {
   QJsonObject state;
-  state["message"] = Q(MessageAsUtf8(view.message));
+  QString message = Q(MessageAsUtf8(view.message));
+  // Code page 932 has no character outside the BMP: each is one UTF-16 unit.
+  if (maxMessageCharacters != 0 && static_cast<size_t>(message.size()) > maxMessageCharacters) {
+    message.truncate(static_cast<qsizetype>(maxMessageCharacters));
+    state["message_cut"] = true;
+  }
+  state["message"] = message;
   state["color"] = view.color;
   state["color_name"] = IsColorIndex(view.color) ? kColorNames[view.color] : "";
   state["speed"] = view.speed;
@@ -105,28 +215,42 @@ std::string StateJson(const BoardView& view, const std::string& rejected) {
 }
 
 std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
-  const std::string node = NodeId(s.clientId);
+  const std::string node = DiscoveryNodeId(s.clientId);
   const QString state = Q(s.topic + "/state");
   QJsonObject device;
   device["identifiers"] = QJsonArray{Q(node)};
   device["name"] = Q("LED board " + s.topic);
   device["manufacturer"] = "Tindarra";
   device["model"] = "ledboard";
+  device["sw_version"] = kLedboardVersion;
+  // Which program sent the configuration, as Home Assistant logs it.
+  QJsonObject origin;
+  origin["name"] = "ledboard";
+  origin["sw_version"] = kLedboardVersion;
 
-  auto entity = [&](const char* object, const char* name, const char* commandLevel,
-                    const char* valueTemplate) {
+  // An entity that shows part of the state.
+  auto shown = [&](const char* object, const char* name, const char* valueTemplate) {
     QJsonObject config;
     config["name"] = name;
     config["unique_id"] = Q(node + "_" + object);
-    config["command_topic"] = Q(s.topic + "/" + commandLevel);
     config["state_topic"] = state;
     config["value_template"] = valueTemplate;
     config["availability_topic"] = Q(s.topic + "/status");
     config["payload_available"] = "online";
     config["payload_not_available"] = "offline";
-    config["retain"] = true;
     config["qos"] = 1;
     config["device"] = device;
+    config["origin"] = origin;
+    return config;
+  };
+  // One that also sets it, through a command level.
+  auto entity = [&](const char* object, const char* name, const char* commandLevel,
+                    const char* valueTemplate) {
+    QJsonObject config = shown(object, name, valueTemplate);
+    config["command_topic"] = Q(s.topic + "/" + commandLevel);
+    // Commands from Home Assistant are not kept on the broker: a retained one
+    // would come back at every reconnect of every board.
+    config["retain"] = false;
     return config;
   };
 
@@ -148,10 +272,14 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
   number["mode"] = "box";
   number["unit_of_measurement"] = "ms";
 
-  const std::string prefix = "homeassistant/";
+  // Paused while the settings dialog is open or the operator paused it.
+  QJsonObject paused = shown("paused", "Paused", "{{ 'ON' if value_json.paused else 'OFF' }}");
+
+  const std::vector<std::string> topics = DiscoveryTopics(s.discoveryPrefix, node);
   return {
-      {prefix + "text/" + node + "/message/config", Compact(text)},
-      {prefix + "select/" + node + "/color/config", Compact(select)},
-      {prefix + "number/" + node + "/speed/config", Compact(number)},
+      {topics[0], Compact(text)},
+      {topics[1], Compact(select)},
+      {topics[2], Compact(number)},
+      {topics[3], Compact(paused)},
   };
 }

@@ -3,6 +3,7 @@
 // a board command, the board's state as JSON, and the Home Assistant discovery
 // configurations that describe the board as a device.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,18 +28,39 @@ inline constexpr const char* kColorNames[kColorCount] = {"red",     "green", "or
 using MqttCommand = Result<std::optional<RemoteCommand>>;
 
 // The command that payload carries on a command level ("color", "speed",
-// "message", "command"). color and speed take decimal text by the integer rule
-// of the datagrams (a colour also by its name, as Home Assistant's select sends
-// it); message takes UTF-8 text, converted to code page 932; command takes the
-// bytes of one datagram, parsed as the UDP receiver parses them.
+// "message", "command"). color takes a number from 0 to 6 or a colour's name
+// (as Home Assistant's select sends it; letter case and surrounding blanks do
+// not count), speed a number from 0 to 65535, both as ledboard-send takes them
+// (an optional sign, decimal digits); anything else is refused. message takes
+// UTF-8 text, converted to code page 932. An empty payload on these three is
+// the deletion of a retained message and carries no command. command takes
+// the bytes of one datagram, parsed exactly as the UDP receiver parses them.
 MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload);
+
+// The most of a payload on level that a command can need: a number's text on
+// color and speed, the UTF-8 form of the longest message on message, and one
+// datagram's read limit on command (the rest of a datagram is never read). A
+// longer payload is copied only to one byte more than this; CommandFromMqtt
+// refuses it, except on command, where the rest is lost as in a datagram.
+size_t MqttPayloadLimit(std::string_view level);
+
+// A short digest of a command as topic and payload, to tell whether a retained
+// message is the one taken before.
+std::string CommandMark(std::string_view topic, std::string_view payload);
 
 // Whether applying command would leave view as it is.
 bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view);
 
 // The retained JSON of <topic>/state: message (UTF-8), color, color_name,
 // speed, paused, and rejected when the last command was refused.
-std::string StateJson(const BoardView& view, const std::string& rejected = {});
+// With maxMessageCharacters, a longer message is cut to that many characters,
+// and message_cut is true.
+std::string StateJson(const BoardView& view, const std::string& rejected = {},
+                      size_t maxMessageCharacters = 0);
+
+// The characters of the message that Home Assistant's text entity holds: the
+// state is cut to these when the broker refuses it whole.
+inline constexpr size_t kShortStateMessage = 255;
 
 // The board's message as UTF-8; a byte that code page 932 has no character
 // for shows as U+FFFD.
@@ -50,6 +72,15 @@ struct RetainedPublish {
 };
 
 // The discovery configurations (homeassistant/<component>/<node>/<object>/config):
-// a text entity for the message, a select for the colour, a number for the speed,
-// each tied to one device and to the availability topic.
+// a text entity for the message, a select for the colour, a number for the speed
+// and a binary sensor for paused, each tied to one device (with the program's
+// version) and to the availability topic, and naming ledboard as their origin.
 std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& settings);
+
+// The node id of the board's configurations: the client id with what Home
+// Assistant cannot hold as '_', and then a digest of the client id, so that
+// ids that differ only there do not collide.
+std::string DiscoveryNodeId(const std::string& clientId);
+
+// The configuration topics of node under prefix, in DiscoveryConfigs' order.
+std::vector<std::string> DiscoveryTopics(const std::string& prefix, const std::string& node);

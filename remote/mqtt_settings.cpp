@@ -1,10 +1,13 @@
 #include "remote/mqtt_settings.h"
 
+#include <mosquitto.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <limits.h>
+
+#include "remote/small_file.h"
 
 
 namespace {
@@ -40,7 +43,21 @@ std::optional<uint16_t> ParsePortNumber(std::string_view s) {
   return static_cast<uint16_t>(value);
 }
 
-Result<MqttSettings> ParseMqttUrl(const std::string& url) {
+std::string UrlWithoutLogin(const std::string& url) {
+  const size_t at = url.rfind('@');
+  if (at == std::string::npos) return url;
+  const size_t scheme = url.find("://");
+  const size_t loginStart = scheme != std::string::npos && scheme < at ? scheme + 3 : 0;
+  return url.substr(0, loginStart) + "***" + url.substr(at);
+}
+
+Result<MqttSettings> ParseMqttUrl(const std::string& rawUrl) {
+  // Every reason names the url as it is shown: a login in it may hold a password.
+  const std::string url = UrlWithoutLogin(rawUrl);
+  if (rawUrl.find('@') != std::string::npos) {
+    return Reason{"url \"" + url +
+                  "\" holds a login; the user name and the password file are given on their own, never in the url"};
+  }
   MqttSettings s;
   std::string rest;
   if (url.rfind("mqtt://", 0) == 0) {
@@ -54,7 +71,7 @@ Result<MqttSettings> ParseMqttUrl(const std::string& url) {
   }
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
   if (rest.find_first_of("/@?# ") != std::string::npos) {
-    return Reason{"url \"" + url + "\" may hold only a host and a port (the user name goes in username)"};
+    return Reason{"url \"" + url + "\" may hold only a host and a port"};
   }
   std::string port;
   if (!rest.empty() && rest[0] == '[') {  // [IPv6 address]
@@ -82,12 +99,19 @@ Result<MqttSettings> ParseMqttUrl(const std::string& url) {
   return s;
 }
 
-std::optional<std::string> ReadPasswordFile(const std::string& path) {
-  std::ifstream in(path);
-  std::string password;
-  if (!in || !std::getline(in, password)) return std::nullopt;
+Result<std::string> ReadPasswordFile(const std::string& path) {
+  Result<std::string> read = ReadSmallFile(path, kMaxPasswordFileSize);
+  if (!read) return Reason{read.reason()};
+  std::string password = read->substr(0, read->find('\n'));
   if (!password.empty() && password.back() == '\r') password.pop_back();
+  if (password.empty()) return Reason{"holds no password on its first line"};
   return password;
+}
+
+std::optional<Reason> CheckCaFile(const std::string& path) {
+  Result<std::string> read = ReadSmallFile(path, kMaxCaFileSize);
+  if (!read) return Reason{read.reason()};
+  return std::nullopt;
 }
 
 std::string DefaultMqttTopic(const std::string& hostName) { return "ledboard/" + TopicLevel(hostName); }
@@ -109,9 +133,19 @@ std::string MqttSettings::BrokerName() const {
   return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
-bool IsPublishableTopic(const std::string& topic) {
-  return !topic.empty() && topic.find_first_of(std::string("+#\0", 3)) == std::string::npos &&
-         topic.front() != '/' && topic.back() != '/' && topic.size() < 60000;
+std::string BaseTopicProblem(const std::string& topic) {
+  if (topic.empty()) return "is empty";
+  // The library's own rule, which it applies to every publish and subscribe.
+  if (mosquitto_validate_utf8(topic.data(), static_cast<int>(std::min<size_t>(topic.size(), 65535))) !=
+      MOSQ_ERR_SUCCESS) {
+    return "is not UTF-8 text without control characters";
+  }
+  if (topic.find_first_of("+#") != std::string::npos) return "holds a wildcard (+ or #)";
+  if (topic.front() == '$') return "starts with $, which the broker keeps for itself";
+  if (topic.front() == '/' || topic.back() == '/') return "has a / at either end";
+  // Room for the longest level below it ("/message") in MQTT's 65535 bytes.
+  if (topic.size() > 65535 - 8) return "is too long";
+  return {};
 }
 
 std::string LocalHostName() {
@@ -127,17 +161,21 @@ Result<std::optional<MqttSettings>> MqttSettingsOf(const MqttEntries& entries,
   if (url.empty()) return std::optional<MqttSettings>();
 
   Result<MqttSettings> parsed = ParseMqttUrl(url);
-  if (!parsed) return Malformed(parsed.reason());
+  if (!parsed) {
+    return Malformed(parsed.reason() + (url.find('@') != std::string::npos ? " (username and password_file)" : ""));
+  }
   MqttSettings s = *std::move(parsed);
 
   s.topic = entries.topic;
   if (s.topic.empty()) s.topic = DefaultMqttTopic(hostName);
-  if (!IsPublishableTopic(s.topic)) {
-    return Malformed("topic \"" + s.topic + "\" must be a topic without + or # and without a / at either end");
+  if (std::string problem = BaseTopicProblem(s.topic); !problem.empty()) {
+    return Malformed("topic \"" + s.topic + "\" " + problem);
   }
   s.group = entries.group;
-  if (!s.group.empty() && !IsPublishableTopic(s.group)) {
-    return Malformed("group \"" + s.group + "\" must be a topic without + or # and without a / at either end");
+  if (!s.group.empty()) {
+    if (std::string problem = BaseTopicProblem(s.group); !problem.empty()) {
+      return Malformed("group \"" + s.group + "\" " + problem);
+    }
   }
   if (s.group == s.topic) s.group.clear();
 
@@ -146,9 +184,9 @@ Result<std::optional<MqttSettings>> MqttSettingsOf(const MqttEntries& entries,
   const std::string& passwordFile = entries.passwordFile;
   if (!passwordFile.empty()) {
     if (!s.password.empty()) return Malformed("give password or password_file, not both");
-    std::optional<std::string> password = ReadPasswordFile(passwordFile);
-    if (!password) return Malformed("password_file \"" + passwordFile + "\" cannot be read");
-    s.password = std::move(*password);
+    Result<std::string> password = ReadPasswordFile(passwordFile);
+    if (!password) return Malformed("password_file \"" + passwordFile + "\" " + password.reason());
+    s.password = *std::move(password);
   }
   if (!s.password.empty() && s.username.empty()) return Malformed("a password needs a username");
 
@@ -159,8 +197,26 @@ Result<std::optional<MqttSettings>> MqttSettingsOf(const MqttEntries& entries,
   if (!s.tls && (!s.cafile.empty() || s.tlsInsecure)) {
     return Malformed("cafile and tls_insecure need an mqtts:// url");
   }
-  if (!s.cafile.empty() && ::access(s.cafile.c_str(), R_OK) != 0) {
-    return Malformed("cafile \"" + s.cafile + "\" cannot be read");
+  if (!s.cafile.empty()) {
+    if (const std::optional<Reason> problem = CheckCaFile(s.cafile)) {
+      return Malformed("cafile \"" + s.cafile + "\" " + problem->text);
+    }
+  }
+
+  const std::optional<bool> discovery = ParseFlag(entries.discovery.empty() ? "true" : entries.discovery);
+  if (!discovery) return Malformed("discovery must be true or false");
+  s.discovery = *discovery;
+  if (!entries.discoveryPrefix.empty()) {
+    if (std::string problem = BaseTopicProblem(entries.discoveryPrefix); !problem.empty()) {
+      return Malformed("discovery_prefix \"" + entries.discoveryPrefix + "\" " + problem);
+    }
+    s.discoveryPrefix = entries.discoveryPrefix;
+  }
+
+  if (!entries.keepAlive.empty()) {
+    const std::optional<uint16_t> seconds = ParsePortNumber(entries.keepAlive);  // 1 to 65535, digits only
+    if (!seconds || *seconds < 5) return Malformed("keepalive must be a number of seconds from 5 to 65535");
+    s.keepAlive = *seconds;
   }
 
   s.clientId = entries.clientId;

@@ -42,6 +42,14 @@ inline constexpr char kMqttPasswordFile[] = "password_file";
 inline constexpr char kMqttCafile[] = "cafile";
 inline constexpr char kMqttTlsInsecure[] = "tls_insecure";
 inline constexpr char kMqttClientId[] = "client_id";
+inline constexpr char kMqttKeepAlive[] = "keepalive";
+inline constexpr char kMqttDiscovery[] = "discovery";
+inline constexpr char kMqttDiscoveryPrefix[] = "discovery_prefix";
+
+// What the MQTT link last took from each command topic as a retained message
+// (remote/taken_commands.h): entries named by the level ("color", ...,
+// "group_color", ...), each a digest of the topic and the payload.
+inline constexpr char kMqttTakenSection[] = "MQTTTaken";
 
 inline constexpr char kWebSection[] = "Web";
 inline constexpr char kWebListen[] = "listen";

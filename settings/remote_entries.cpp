@@ -20,6 +20,14 @@ std::string MqttEntry(Profile& profile, const char* name) {
 
 }  // namespace
 
+std::string ProfileTakenCommands::Mark(const std::string& slot) {
+  return profile_.GetProfileString(pe::kMqttTakenSection, slot, "");
+}
+
+void ProfileTakenCommands::Remember(const std::string& slot, const std::string& mark) {
+  profile_.WriteProfileString(pe::kMqttTakenSection, slot, mark);
+}
+
 AllowEntry ReadAllowEntry(Profile& profile) {
   StringEntry entry = profile.ReadProfileString(pe::kRemoteSection, pe::kAllow);
   return AllowEntry{entry.state != EntryState::kUnreadable, std::move(entry.value)};
@@ -31,7 +39,8 @@ MqttEntries ReadMqttEntries(Profile& profile) {
       MqttEntry(profile, pe::kMqttGroup),        MqttEntry(profile, pe::kMqttUsername),
       MqttEntry(profile, pe::kMqttPassword),     MqttEntry(profile, pe::kMqttPasswordFile),
       MqttEntry(profile, pe::kMqttCafile),       MqttEntry(profile, pe::kMqttTlsInsecure),
-      MqttEntry(profile, pe::kMqttClientId),
+      MqttEntry(profile, pe::kMqttClientId),     MqttEntry(profile, pe::kMqttKeepAlive),
+      MqttEntry(profile, pe::kMqttDiscovery),    MqttEntry(profile, pe::kMqttDiscoveryPrefix),
   };
 }
 

@@ -24,6 +24,31 @@ struct MqttEntries {
   std::string cafile;
   std::string tlsInsecure;
   std::string clientId;
+  std::string keepAlive;
+  std::string discovery;
+  std::string discoveryPrefix;
+};
+
+// What the board last took from each command topic as a retained message, kept
+// between runs so that a retained command changes the board once (the MQTT
+// link, remote/mqtt_link.h, asks and tells it). Any thread.
+class TakenCommands {
+ public:
+  virtual ~TakenCommands() = default;
+  // The mark remembered for slot ("color", "group_message", ...), or empty.
+  virtual std::string Mark(const std::string& slot) = 0;
+  virtual void Remember(const std::string& slot, const std::string& mark) = 0;
+};
+
+// The marks in the profile's section [MQTTTaken], so that a restart knows them.
+class ProfileTakenCommands : public TakenCommands {
+ public:
+  explicit ProfileTakenCommands(Profile& profile) : profile_(profile) {}
+  std::string Mark(const std::string& slot) override;
+  void Remember(const std::string& slot, const std::string& mark) override;
+
+ private:
+  Profile& profile_;
 };
 
 // The entries of section "Web" as UTF-8 text; a missing entry is empty.

@@ -42,18 +42,30 @@ int UsageError(const std::string& message) {
   return kBadUsage;
 }
 
-// All of standard input, or an error message. read(2) itself, because the
-// streams take a failed read (a folder, a closed descriptor) for the end.
-std::string ReadStandardInput(std::string& bytes) {
+// Standard input is read up to this much: far more than a message's 2040
+// bytes in any spelling, and a bound on the memory that /dev/zero can take.
+constexpr size_t kMaxStandardInput = size_t{1} << 20;
+
+struct InputRead {
+  int status = kSent;  // kSendFailed: it could not be read; kBadUsage: it is too long
+  std::string error;
+};
+
+// All of standard input, or why not. read(2) itself, because the streams take
+// a failed read (a folder, a closed descriptor) for the end.
+InputRead ReadStandardInput(std::string& bytes) {
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n > 0) {
       bytes.append(buffer, static_cast<size_t>(n));
+      if (bytes.size() > kMaxStandardInput) {
+        return {kBadUsage, "standard input holds more than 1 MiB, far more than a message can hold"};
+      }
     } else if (n == 0) {
       return {};
     } else if (errno != EINTR) {
-      return std::string("cannot read standard input: ") + std::strerror(errno);
+      return {kSendFailed, std::string("cannot read standard input: ") + std::strerror(errno)};
     }
   }
 }
@@ -114,15 +126,14 @@ int SendOverMqtt(const SendOptions& options, const std::string& message) {
   broker.username = options.user;
   broker.cafile = options.cafile;
   if (!options.passwordFile.empty()) {
-    std::optional<std::string> password = ReadPasswordFile(options.passwordFile);
-    if (!password) {
-      return Fail(kSendFailed, "cannot read the password file " + options.passwordFile + ": " +
-                                   std::strerror(errno));
-    }
-    broker.password = std::move(*password);
+    Result<std::string> password = ReadPasswordFile(options.passwordFile);
+    if (!password) return Fail(kSendFailed, "the password file " + options.passwordFile + " " + password.reason());
+    broker.password = *std::move(password);
   }
-  if (!broker.cafile.empty() && ::access(broker.cafile.c_str(), R_OK) != 0) {
-    return Fail(kSendFailed, "cannot read the CA file " + broker.cafile + ": " + std::strerror(errno));
+  if (!broker.cafile.empty()) {
+    if (const std::optional<Reason> problem = CheckCaFile(broker.cafile)) {
+      return Fail(kSendFailed, "the CA file " + broker.cafile + " " + problem->text);
+    }
   }
   const std::string base = options.topic.empty() ? DefaultMqttTopic(LocalHostName()) : options.topic;
   const std::string error = PublishOnce(broker, base + "/" + publish.level, publish.payload, options.retain);
@@ -149,7 +160,9 @@ int main(int argc, char** argv) {
   const bool text = options.command == SendCommand::kMessage || options.command == SendCommand::kPreview;
   if (text && options.value == "-") {
     message.clear();
-    if (const std::string error = ReadStandardInput(message); !error.empty()) return Fail(kSendFailed, error);
+    if (const InputRead read = ReadStandardInput(message); !read.error.empty()) {
+      return Fail(read.status, read.error);
+    }
     if (!options.raw) message = TextFromStandardInput(std::move(message));
   }
   if (options.mqttUrl) return SendOverMqtt(options, message);

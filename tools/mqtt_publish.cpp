@@ -1,11 +1,13 @@
 #include "tools/mqtt_publish.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
 #include "remote/mqtt_client_setup.h"
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -19,9 +21,12 @@ struct Progress {
   std::string payload;
   bool retain = false;
   int mid = -1;
+  bool v5 = true;                // MQTT 5 until the broker says it speaks only 3.1.1
+  bool fallBack = false;         // the broker refused MQTT 5: connect again with 3.1.1
   bool acknowledged = false;
-  std::string refused;    // the broker's answer to CONNECT, when not a success
-  std::string lastError;  // the library's last error or warning
+  std::string refused;           // the broker's answer to CONNECT, when not a success
+  std::string publishRefused;    // MQTT 5: the broker's reason for not taking the publish
+  std::string lastError;         // the library's last error or warning
 };
 
 }  // namespace
@@ -38,19 +43,28 @@ std::string PublishOnce(const MqttSettings& broker, const std::string& topic,
   // push each other off the broker.
   mosquitto* client = mosquitto_new(nullptr, true, &progress);
   if (client == nullptr) return "cannot create an MQTT client";
-  mosquitto_connect_callback_set(client, [](mosquitto* c, void* self, int rc) {
+  // MQTT 5 first: its acknowledgement says whether the broker took the publish
+  // (an ACL that denies it answers "not authorised"); 3.1.1 brokers ack either way.
+  mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+  mosquitto_connect_v5_callback_set(client, [](mosquitto* c, void* self, int rc, int, const mosquitto_property*) {
     auto* p = static_cast<Progress*>(self);
+    if (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && p->v5) {
+      p->fallBack = true;
+      return;
+    }
     if (rc != 0) {
-      p->refused = mosquitto_connack_string(rc);
+      p->refused = p->v5 ? mosquitto_reason_string(rc) : mosquitto_connack_string(rc);
       return;
     }
     const int sent = mosquitto_publish(c, &p->mid, p->topic.c_str(), static_cast<int>(p->payload.size()),
                                        p->payload.data(), kQos, p->retain);
     if (sent != MOSQ_ERR_SUCCESS) p->lastError = mosquitto_strerror(sent);
   });
-  mosquitto_publish_callback_set(client, [](mosquitto*, void* self, int mid) {
+  mosquitto_publish_v5_callback_set(client, [](mosquitto*, void* self, int mid, int reason, const mosquitto_property*) {
     auto* p = static_cast<Progress*>(self);
-    if (mid == p->mid) p->acknowledged = true;
+    if (mid != p->mid) return;
+    p->acknowledged = true;
+    if (reason >= 128) p->publishRefused = mosquitto_reason_string(reason);
   });
   mosquitto_log_callback_set(client, [](mosquitto*, void* self, int level, const char* text) {
     if ((level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) != 0 && text != nullptr) {
@@ -64,9 +78,11 @@ std::string PublishOnce(const MqttSettings& broker, const std::string& topic,
 
   const std::string where = broker.BrokerName();
   auto failure = [&](int rc) -> std::string {
-    std::string why = rc != MOSQ_ERR_ERRNO ? mosquitto_strerror(rc)
-                      : errno != 0        ? std::strerror(errno)
-                                          : "the connection failed";
+    std::string why = rc == MOSQ_ERR_TLS       ? TlsFailure(broker)
+                      : rc == MOSQ_ERR_KEEPALIVE ? "the broker did not answer within the keep-alive time"
+                      : rc != MOSQ_ERR_ERRNO ? mosquitto_strerror(rc)
+                      : errno != 0           ? std::strerror(errno)
+                                             : "the connection failed";
     if (!progress.refused.empty()) why = progress.refused;
     if (!progress.lastError.empty() && progress.lastError != why) why += " (" + progress.lastError + ")";
     return why;
@@ -81,13 +97,26 @@ std::string PublishOnce(const MqttSettings& broker, const std::string& topic,
       error = "no answer from " + where + " within " + std::to_string(timeout.count() / 1000) + " s";
       break;
     }
+    if (std::exchange(progress.fallBack, false)) {
+      progress.v5 = false;
+      mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+      rc = mosquitto_reconnect_async(client);
+      if (rc != MOSQ_ERR_SUCCESS) error = "cannot connect to " + where + ": " + failure(rc);
+      continue;
+    }
     errno = 0;
     rc = mosquitto_loop(client, kLoopTimeoutMs, 1);
+    if (progress.fallBack) continue;
     if (rc == MOSQ_ERR_SUCCESS && MqttSocketFailed(client)) {
-      error = "cannot connect to " + where + ": the connection was refused or closed";
+      error = "cannot connect to " + where + ": " + SocketFailure(broker);
     } else if (rc != MOSQ_ERR_SUCCESS) {
-      error = "cannot publish to " + where + ": " + failure(rc);
+      error = (progress.refused.empty() ? "cannot publish to " + where
+                                        : "the broker " + where + " refused the connection") +
+              ": " + failure(rc);
     }
+  }
+  if (progress.acknowledged && !progress.publishRefused.empty()) {
+    error = "the broker " + where + " refused the publish to " + topic + ": " + progress.publishRefused;
   }
   if (progress.acknowledged) {
     mosquitto_disconnect(client);

@@ -111,12 +111,13 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
       }
       if (name == "--mqtt") {
         if (const Result<MqttSettings> broker = ParseMqttUrl(*value); !broker) {
-          return UsageError("--mqtt: " + broker.reason());
+          const bool login = value->find('@') != std::string::npos;
+          return UsageError("--mqtt: " + broker.reason() + (login ? " (--user and --password-file)" : ""));
         }
         options.mqttUrl = *value;
       } else if (name == "--topic") {
-        if (!IsPublishableTopic(*value)) {
-          return UsageError("--topic needs a topic without + or # and without a / at either end");
+        if (const std::string problem = BaseTopicProblem(*value); !problem.empty()) {
+          return UsageError("--topic " + *value + " cannot be used: it " + problem);
         }
         options.topic = *value;
       } else if (name == "--user") {

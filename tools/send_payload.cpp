@@ -127,7 +127,9 @@ MqttPublish BuildMqttPublish(const SendOptions& options, std::string_view messag
     case SendCommand::kPreview:
       break;
   }
-  if (options.raw) {
+  // An empty payload on <topic>/message would delete the retained message and
+  // change no board: the empty message goes as the datagram it is instead.
+  if (options.raw || value.empty()) {
     // Bytes as given, which need not be text: the board reads them as a datagram.
     publish.level = "command";
     publish.payload = datagram.datagram;

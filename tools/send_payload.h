@@ -21,7 +21,8 @@ struct Payload {
 Payload BuildPayload(const SendOptions& options, std::string_view message);
 
 // What --mqtt publishes for options: a command level under the base topic
-// ("color", "speed", "message", or "command" for --raw) and its payload, after
+// ("color", "speed", "message", or "command" for --raw and for an empty
+// message, which on "message" would only delete the retained one) and its payload, after
 // the same checks as the datagram. A message goes as UTF-8 text, the board
 // converting it; --truncate cuts it where the datagram would be cut.
 struct MqttPublish {

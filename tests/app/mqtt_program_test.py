@@ -142,7 +142,7 @@ def main():
                 assert code == 0, f"exit status {code}"
                 assert time.monotonic() - yes_at < 1.0, "quitting took a second or more"
                 wait_for(lambda: watcher.get("status") == "offline", 5, "offline at quit")
-                wait_for(lambda: broker.logged("Client program-test disconnected."), 5, "a clean disconnect")
+                wait_for(lambda: broker.logged("Client program-test disconnected."), 5, "a clean disconnect\n" + open(broker.log_path).read())
                 assert board.stderr.read().count("MQTT") == 0, "a report with the broker up"
             finally:
                 if board.poll() is None:

@@ -31,6 +31,7 @@
 #include "tests/remote/receiving_board.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/mqtt_broker.h"
+#include "tests/tools/run_program.h"
 
 namespace {
 
@@ -159,8 +160,9 @@ class MqttBoard : public testing::Test {
   }
 
   // Starts the link from the profile's section.
-  void StartLink() {
-    link = MakeBoardMqtt(board(), ReadMqttEntries(profile()), "test profile", reports.sink());
+  void StartLink(ReportSink sink = ReportSink()) {
+    link = MakeBoardMqtt(board(), ReadMqttEntries(profile()), "test profile", sink ? sink : reports.sink(),
+                         std::make_shared<ProfileTakenCommands>(profile()));
     if (link) link->Start();
   }
 
@@ -217,8 +219,8 @@ TEST_F(MqttBoard, EachCommandAppliesOnTheBaseAndTheGroupTopic) {
   const std::vector<Case> cases = {
       {"color", "3", 3, 50, pe::kDefaultComment},
       {"color", "magenta", 4, 50, pe::kDefaultComment},
-      {"speed", " 12ms", 4, 12, pe::kDefaultComment},
-      {"speed", "-1", 4, 65535, pe::kDefaultComment},
+      {"speed", " 12\n", 4, 12, pe::kDefaultComment},
+      {"speed", "65535", 4, 65535, pe::kDefaultComment},
       {"message", "\xE9\x9B\xBB\xE5\x85\x89 board", 4, 65535, "\x93\x64\x8C\xF5 board"},
       {"command", "<color>6", 6, 65535, "\x93\x64\x8C\xF5 board"},
       {"command", "<comme>line 1\nline 2", 6, 65535, "line 1\nline 2"},
@@ -308,6 +310,324 @@ TEST_F(MqttBoard, RetainedCommandsAreTakenAtStartAndEqualValuesWriteNothing) {
   EXPECT_TRUE(Writes(pe::kColor).empty());
 }
 
+// A retained command changes the board once: what the broker hands over again
+// at a reconnect or a restart is not taken again, unless it is new; the board's
+// own topic wins over the group; the state follows once, after them.
+TEST_F(MqttBoard, ARetainedCommandChangesTheBoardOnce) {
+  const std::string state = Sub(kTopic, "state");
+  ASSERT_TRUE(observer->Publish(Sub(kGroup, "message"), "group at 09:00", true));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "message"), "own at 10:00", true));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "3", true));
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["message"] == "own at 10:00" && s["color"] == 3; }))
+      << observer->Last(state).value_or("no state") << reports.all();
+  EXPECT_EQ(observer->Received(state), 1);  // not before the retained commands as well
+  EXPECT_EQ(board().comment(), "own at 10:00");
+
+  // Newer changes: a message by UDP, a colour published without retain (as Node-RED does).
+  ASSERT_TRUE(receiving.WaitBound());
+  ASSERT_TRUE(receiving.Send("<comme>by udp"));
+  ASSERT_TRUE(PumpUntil([&] { return board().comment() == "by udp"; }));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "5"));
+  ASSERT_TRUE(PumpUntil([&] { return board().colorIndex() == 5; }));
+
+  // A new link (as after a restart: it knows only what the profile holds) gets
+  // the old retained commands again, and they change nothing.
+  auto restart = [&] {
+    StopLink();
+    const int before = observer->Received(state);
+    StartLink();
+    return PumpUntil([&] { return observer->Received(state) > before; });
+  };
+  ASSERT_TRUE(restart()) << reports.all();
+  EXPECT_EQ(board().comment(), "by udp");
+  EXPECT_EQ(board().colorIndex(), 5);
+
+  // Published while the board was away: new, so taken.
+  StopLink();
+  ASSERT_TRUE(observer->Publish(Sub(kGroup, "message"), "group while away", true));
+  const int before = observer->Received(state);
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] { return observer->Received(state) > before; }));
+  EXPECT_EQ(board().comment(), "group while away");
+  EXPECT_EQ(board().colorIndex(), 5);
+  ASSERT_TRUE(restart());
+  EXPECT_EQ(board().comment(), "group while away");
+
+  // Each retained command was written once, the group's 09:00 never.
+  EXPECT_EQ(Writes(pe::kComment), (std::vector<MemoryProfile::Value>{std::string("own at 10:00"), std::string("by udp"),
+                                                                      std::string("group while away")}));
+  EXPECT_EQ(Writes(pe::kColor), (std::vector<MemoryProfile::Value>{int32_t{3}, int32_t{5}}));
+  EXPECT_FALSE(profile().GetProfileString("MQTTTaken", "message", "").empty());
+  EXPECT_FALSE(profile().GetProfileString("MQTTTaken", "group_message", "").empty());
+}
+
+// A burst of commands faster than the board takes them: only the newest
+// waiting one of each topic is applied, a datagram that came after them is not
+// undone by them, and the drop is said once.
+TEST_F(MqttBoard, ABurstKeepsOnlyTheNewestCommandOfEachTopic) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  ASSERT_TRUE(receiving.WaitBound());
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s.contains("message"); }));
+  // Without this thread's event loop the board takes nothing meanwhile: the
+  // burst waits in the link until another subscriber has all of it.
+  Client echo(broker.plainPort, "echo");
+  ASSERT_TRUE(echo.Subscribe(Sub(kTopic, "speed")));
+  constexpr int kBurst = 500;  // within what the broker queues for one client (1000)
+  for (int i = 1; i <= kBurst; ++i) {
+    ASSERT_TRUE(observer->Publish(Sub(kTopic, "message"), "burst " + std::to_string(i)));
+  }
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "speed"), "7"));
+  ASSERT_TRUE(echo.WaitFor(Sub(kTopic, "speed"), "7", 10s));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (link->MessagesReceived() < kBurst + 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(link->MessagesReceived(), kBurst + 1u);
+  // A datagram after all of them: newer than every waiting MQTT message.
+  ASSERT_TRUE(receiving.Send("<comme>by udp"));
+  ASSERT_TRUE(PumpUntil([&] { return reports.count() == 1; })) << reports.all();
+  ASSERT_TRUE(PumpUntil([&] { return board().comment() == "by udp" && board().speed() == 7; }))
+      << board().comment() << " " << board().speed();
+  // The one taken before the board stalled, and the datagram's: the waiting
+  // newest message was older than the datagram. (Should the link have handed
+  // it over just before the datagram came, the datagram's message is put back
+  // after it: two writes more.)
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["speed"] == 7 && s["message"] == "by udp"; }));
+  const std::vector<MemoryProfile::Value> writes = Writes(pe::kComment);
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_LE(writes.size(), 4u);
+  EXPECT_EQ(std::get<std::string>(writes[0]).rfind("burst ", 0), 0u);
+  EXPECT_EQ(writes.back(), MemoryProfile::Value(std::string("by udp")));
+  EXPECT_NE(reports.lines()[0].find("newest"), std::string::npos) << reports.all();
+  // A payload far above what a command needs is refused, and not kept whole.
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), std::string(16 << 20, '1')));
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["rejected"].toString().contains("longer than 64 bytes"); }));
+}
+
+// A broker with limits of its own: the link keeps its connection, says once
+// what the broker would not take, keeps the state within the broker's limit,
+// and uses the keep-alive time that the profile gives.
+TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
+  struct Case {
+    const char* what;
+    std::string settings;
+    bool discoveryFits;
+    const char* stateReason;  // part of the report on the state
+  };
+  const Case cases[] = {
+      // The broker tells its packet limit (MQTT 5); each configuration is larger.
+      {"a packet limit", "max_packet_size 400\nmax_keepalive 10\n", false, "packet limit"},
+      // The broker refuses the publish in its acknowledgement.
+      {"a message size limit", "message_size_limit 1000\nmax_keepalive 10\n", true, "Packet too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Broker limited(false, c.settings);
+    ASSERT_TRUE(limited.ready()) << limited.Log();
+    Client watcher(limited.plainPort, "watcher");
+    ASSERT_TRUE(watcher.Subscribe(std::string(kTopic) + "/#"));
+    Reports caseReports;
+    Section("mqtt://127.0.0.1:" + std::to_string(limited.plainPort));
+    profile().Set("MQTT", "keepalive", std::string("10"));
+    StartLink(caseReports.sink());
+    ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "state")).has_value(); })) << caseReports.all();
+    const size_t discoveryReports = c.discoveryFits ? 0 : DiscoveryConfigs(link->settings()).size();
+    ASSERT_TRUE(PumpUntil([&] { return caseReports.count() >= discoveryReports; })) << caseReports.all();
+    for (const std::string& line : caseReports.lines()) {
+      EXPECT_NE(line.find("homeassistant/"), std::string::npos) << line;
+      EXPECT_NE(line.find("packet limit"), std::string::npos) << line;
+    }
+    // A message of 1,200 bytes: on the board, and in the state cut to 255 characters.
+    ASSERT_TRUE(receiving.WaitBound());
+    const std::string long1200(1200, 'x');
+    ASSERT_TRUE(receiving.Send("<comme>" + long1200));
+    ASSERT_TRUE(PumpUntil([&] { return board().comment() == long1200; }));
+    EXPECT_TRUE(PumpUntil([&] {
+      const QJsonObject s = Json(watcher.Last(Sub(kTopic, "state")));
+      return s["message"].toString() == QString(255, 'x') && s["message_cut"] == true;
+    })) << watcher.Last(Sub(kTopic, "state")).value_or("no state") << caseReports.all();
+    // Said once, for the state; the connection held all along.
+    ASSERT_TRUE(PumpUntil([&] { return caseReports.count() == discoveryReports + 1; })) << caseReports.all();
+    const std::string stateLine = caseReports.lines().back();
+    EXPECT_NE(stateLine.find(Sub(kTopic, "state")), std::string::npos) << stateLine;
+    EXPECT_NE(stateLine.find(c.stateReason), std::string::npos) << stateLine;
+    ASSERT_TRUE(receiving.Send("<comme>" + std::string(1300, 'y')));
+    EXPECT_TRUE(PumpUntil([&] {
+      return Json(watcher.Last(Sub(kTopic, "state")))["message"].toString() == QString(255, 'y');
+    }));
+    ASSERT_TRUE(watcher.Publish(Sub(kTopic, "color"), "4"));
+    EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == 4; }));
+    EXPECT_EQ(caseReports.count(), discoveryReports + 1) << caseReports.all();
+    EXPECT_EQ(watcher.Received(Sub(kTopic, "status")), 1) << limited.Log();
+    // The profile's keep-alive, which the broker's 10 s limit takes.
+    EXPECT_NE(limited.Log().find("as board-under-test (p5, c1, k10)"), std::string::npos) << limited.Log();
+    StopLink();
+    ASSERT_TRUE(receiving.Send("<comme>short again"));
+    ASSERT_TRUE(PumpUntil([&] { return board().comment() == "short again"; }));
+  }
+}
+
+// Two links with one client id push each other off the broker right after it
+// takes them (Mosquitto 2.0.11 closes the older connection without a reason):
+// each says so once and tries again ever more slowly instead of every second.
+TEST_F(MqttBoard, ALinkDroppedRightAfterItConnectsBacksOffAndSaysSoOnce) {
+  MqttSettings s;
+  s.host = "127.0.0.1";
+  s.port = broker.plainPort;
+  s.topic = kTopic;
+  s.clientId = "one-id-for-two";
+  Reports first, second;
+  MqttLink a(s, [](const RemoteCommand&) {}, BoardView{}, first.sink());
+  MqttLink b(s, [](const RemoteCommand&) {}, BoardView{}, second.sink());
+  auto connections = [&] {
+    const std::string log = broker.Log();
+    size_t count = 0;
+    for (size_t at = log.find("as one-id-for-two"); at != std::string::npos; at = log.find("as one-id-for-two", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  a.Start();
+  b.Start();
+  // Each link's connections after the first come after 1 s, 2 s, 4 s ...:
+  // seven of them take at least 3 s; at a fixed 1 s they would take under 3.
+  ASSERT_TRUE(PumpUntil([&] { return connections() >= 7; }, 20s)) << broker.Log();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 3s);
+  for (const Reports* r : {&first, &second}) {
+    EXPECT_EQ(r->count(), 1u) << r->all();
+    if (r->count() == 1) {
+      EXPECT_NE(r->lines()[0].find("connection lost"), std::string::npos) << r->all();
+    }
+  }
+}
+
+// A broker that speaks only MQTT 3.1.1 (aedes): the link falls back to it at
+// once, takes commands, keeps a retained command to one change, reports the
+// state, and says once which subscriptions the broker refused.
+TEST_F(MqttBoard, ASecondBrokerThatSpeaksOnly311) {
+  mqtt_test::AedesBroker aedes;
+  if (!aedes.ready()) GTEST_SKIP() << "Node.js and aedes are needed (scripts/install-deps)";
+  Client watcher(aedes.port, "watcher");
+  ASSERT_TRUE(watcher.connected());
+  ASSERT_TRUE(watcher.Subscribe(std::string(kTopic) + "/#"));
+  ASSERT_TRUE(watcher.Publish(Sub(kTopic, "message"), "retained on aedes", true));
+  // The group lies where the broker refuses subscriptions.
+  Section("mqtt://127.0.0.1:" + std::to_string(aedes.port), std::string(mqtt_test::AedesBroker::kDeniedTopic) + "/all");
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] { return link->Connected(); })) << reports.all();
+  ASSERT_TRUE(PumpUntil([&] { return board().comment() == "retained on aedes"; })) << reports.all();
+  ASSERT_TRUE(PumpUntil([&] {
+    return Json(watcher.Last(Sub(kTopic, "state")))["message"] == "retained on aedes";
+  })) << watcher.Last(Sub(kTopic, "state")).value_or("no state");
+  ASSERT_TRUE(watcher.Publish(Sub(kTopic, "color"), "cyan"));
+  EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == 5; }));
+  EXPECT_TRUE(PumpUntil([&] { return Json(watcher.Last(Sub(kTopic, "state")))["color"] == 5; }));
+  ASSERT_TRUE(PumpUntil([&] { return reports.count() >= 1; })) << reports.all();
+  EXPECT_NE(reports.lines()[0].find("refused the subscription to " + std::string(mqtt_test::AedesBroker::kDeniedTopic) +
+                                    "/all/color"),
+            std::string::npos)
+      << reports.all();
+  // A restart: the retained message comes again and changes nothing.
+  ASSERT_TRUE(receiving.WaitBound());
+  ASSERT_TRUE(receiving.Send("<comme>by udp"));
+  ASSERT_TRUE(PumpUntil([&] { return board().comment() == "by udp"; }));
+  StopLink();
+  const int before = watcher.Received(Sub(kTopic, "state"));
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] { return watcher.Received(Sub(kTopic, "state")) > before; }));
+  EXPECT_EQ(board().comment(), "by udp");
+  // The refused subscription, once for each link.
+  EXPECT_TRUE(PumpUntil([&] { return reports.count() == 2; })) << reports.all();
+}
+
+// A board whose node id changes (a new client id) removes its old Home
+// Assistant configurations, so that no second device drives it; with discovery
+// off, it removes its own.
+TEST_F(MqttBoard, AChangedNodeIdOrDiscoveryOffRemovesTheOldConfigurations) {
+  auto topicsOf = [](const std::string& clientId) {
+    return DiscoveryTopics("homeassistant", DiscoveryNodeId(clientId));
+  };
+  auto restartWith = [&](const std::string& clientId, const std::string& discovery) {
+    StopLink();
+    Section(PlainUrl());
+    profile().Set("MQTT", "client_id", clientId);
+    profile().Set("MQTT", "discovery", discovery);
+    StartLink();
+    return WaitOnline();
+  };
+  ASSERT_TRUE(restartWith("shop 1", ""));
+  for (const std::string& topic : topicsOf("shop 1")) {
+    EXPECT_TRUE(PumpUntil([&] { return observer->Last(topic).value_or("").size() > 0; })) << topic;
+  }
+  ASSERT_TRUE(restartWith("shop-1-new", ""));
+  for (const std::string& topic : topicsOf("shop 1")) {
+    EXPECT_TRUE(PumpFor(topic, "")) << topic;  // an empty retained message: removed
+  }
+  for (const std::string& topic : topicsOf("shop-1-new")) {
+    EXPECT_TRUE(PumpUntil([&] { return observer->Last(topic).value_or("").size() > 0; })) << topic;
+  }
+  ASSERT_TRUE(restartWith("shop-1-new", "false"));
+  for (const std::string& topic : topicsOf("shop-1-new")) EXPECT_TRUE(PumpFor(topic, "")) << topic;
+  // A client that comes later finds none of them.
+  Client late(broker.plainPort, "late");
+  ASSERT_TRUE(late.Subscribe("homeassistant/#"));
+  for (const std::string& id : {std::string("shop 1"), std::string("shop-1-new")}) {
+    for (const std::string& topic : topicsOf(id)) EXPECT_EQ(late.Last(topic), std::nullopt) << topic;
+  }
+}
+
+// A refused value and an empty payload (the deletion of a retained message)
+// change nothing and write nothing; a refusal says why on the state topic, and a
+// command equal to what the board holds still answers there.
+TEST_F(MqttBoard, RefusedValuesAndEmptyPayloadsChangeNothing) {
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "message"), "keep me", true));
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  ASSERT_TRUE(PumpUntil([&] { return board().comment() == "keep me"; }));
+
+  const struct {
+    const char* level;
+    const char* payload;
+    const char* reason;
+  } refused[] = {
+      {"color", "7", "0 to 6"},   {"color", "-1", "0 to 6"},   {"color", "yellow", "0 to 6"},
+      {"speed", "fast", "0 to 65535"}, {"speed", "-1", "0 to 65535"}, {"speed", "70000", "0 to 65535"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string(c.level) + " " + c.payload);
+    ASSERT_TRUE(observer->Publish(Sub(kGroup, c.level), c.payload));
+    EXPECT_TRUE(PumpForState([&](const QJsonObject& s) {
+      const QString rejected = s["rejected"].toString();
+      return rejected.contains(c.payload) && rejected.contains(c.reason);
+    })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+  }
+  // Each deletion of a retained command, then a command that shows they were all handled.
+  for (const char* level : {"color", "speed", "message"}) {
+    ASSERT_TRUE(observer->Clear(Sub(kTopic, level)));
+    ASSERT_TRUE(observer->Clear(Sub(kGroup, level)));
+  }
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "command"), "<color>2"));
+  ASSERT_TRUE(PumpUntil([&] { return board().colorIndex() == 2; }));
+  EXPECT_EQ(board().comment(), "keep me");
+  EXPECT_EQ(board().speed(), 50);
+  EXPECT_EQ(Writes(pe::kComment), std::vector<MemoryProfile::Value>{std::string("keep me")});
+  EXPECT_TRUE(Writes(pe::kSpeed).empty());
+  EXPECT_EQ(Writes(pe::kColor).size(), 1u);
+
+  // The same colour again: nothing written, and the state answers all the same.
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["color"] == 2 && !s.contains("rejected"); }));
+  const int before = observer->Received(Sub(kTopic, "state"));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "orange"));
+  EXPECT_TRUE(PumpUntil([&] { return observer->Received(Sub(kTopic, "state")) > before; }));
+  EXPECT_EQ(Writes(pe::kColor).size(), 1u);
+}
+
 TEST_F(MqttBoard, StateFollowsUdpTheDialogAndRejectedMessages) {
   Section(PlainUrl());
   StartLink();
@@ -375,6 +695,19 @@ TEST_F(MqttBoard, AvailabilityAndDiscoveryAreRetained) {
   link.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
   EXPECT_TRUE(late.WaitFor(Sub(kTopic, "status"), "offline"));
+}
+
+// No room for a thread (a memory limit): the link and the receiver each say
+// once that they are off, and the process runs on instead of aborting.
+TEST_F(MqttBoard, AThreadThatCannotStartTurnsItsSourceOffAndTheProcessRunsOn) {
+  const test_ports::Reservation udp(1);
+  const ProgramRun run = RunProgram(THREAD_LIMIT_CHILD, {{std::to_string(broker.plainPort), std::to_string(udp[0])}, "", {}, false});
+  if (run.exitCode == 77) GTEST_SKIP() << "a sanitizer build";
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("ledboard: MQTT: a thread cannot be started"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("MQTT is off"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the receiver's thread cannot be started"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("still running\n"), std::string::npos) << run.err;
 }
 
 TEST_F(MqttBoard, AKilledBoardGoesOfflineThroughTheLastWill) {
@@ -512,10 +845,13 @@ TEST_F(MqttBoard, LoginAndTls) {
   };
   const std::vector<Case> cases = {
       {"password file", login, passwordFile, "", true, ""},
-      {"wrong password", login, wrongPasswordFile, "", false, "not authorised"},
-      {"no login", login, "", "", false, "not authorised"},
+      {"wrong password", login, wrongPasswordFile, "", false, "refused the connection: Not authorized"},
+      {"no login", login, "", "", false, "refused the connection: Not authorized"},
       {"TLS with the broker's CA", tls, "", broker.CaFile(), true, ""},
       {"TLS with another CA", tls, "", broker.OtherCaFile(), false, "certificate verify failed"},
+      // libmosquitto says nothing of it: the report names the cause with the others.
+      {"TLS with a certificate for another name", "mqtts://127.0.0.1:" + std::to_string(broker.otherNameTlsPort), "",
+       broker.CaFile(), false, "must name 127.0.0.1"},
   };
   int32_t color = 0;
   for (const Case& c : cases) {

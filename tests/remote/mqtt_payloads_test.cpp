@@ -30,7 +30,7 @@ RemoteCommand Accepted(std::string_view level, std::string_view payload) {
   return command.value_or(RemoteCommand{});
 }
 
-TEST(MqttPayloads, CommandsFollowTheDatagramRules) {
+TEST(MqttPayloads, ColourAndSpeedAreCheckedAndTheCommandTopicKeepsTheDatagramRules) {
   struct Case {
     const char* level;
     std::string payload;
@@ -38,23 +38,59 @@ TEST(MqttPayloads, CommandsFollowTheDatagramRules) {
   };
   const Case cases[] = {
       {"color", "3", ColorCommand{3}},
-      {"color", " +9x", ColorCommand{9}},            // the integer rule: blanks, sign, digits
-      {"color", "4294967297", ColorCommand{1}},      // wraps in 32 bits
+      {"color", " +6\n", ColorCommand{6}},          // blanks around, a sign as ledboard-send takes it
+      {"color", "-0", ColorCommand{0}},
       {"color", "magenta", ColorCommand{4}},         // the select's option names
-      {"color", "white", ColorCommand{6}},
-      {"color", "Magenta", ColorCommand{0}},         // names are exact; else atoi gives 0
-      {"speed", "70000", SpeedCommand{4464}},
-      {"speed", "-1", SpeedCommand{65535}},
+      {"color", "Green", ColorCommand{1}},           // without letter case
+      {"color", " White\t", ColorCommand{6}},
+      {"speed", "70", SpeedCommand{70}},
+      {"speed", "+0070", SpeedCommand{70}},
+      {"speed", "65535\r\n", SpeedCommand{65535}},
+      {"speed", "0", SpeedCommand{0}},
       {"message", "\xe9\x9b\xbb\xe5\x85\x89 A", MessageCommand{"\x93\x64\x8c\xf5 A"}},
-      {"message", "", MessageCommand{""}},
+      {"message", " ", MessageCommand{" "}},
+      // An empty payload deletes a retained message: no command.
+      {"color", "", std::nullopt},
+      {"speed", "", std::nullopt},
+      {"message", "", std::nullopt},
+      // One datagram's bytes, read exactly as the UDP receiver reads them.
       {"command", "<color>5", ColorCommand{5}},
+      {"command", "<speed>70000", SpeedCommand{4464}},
+      {"command", "<speed>fast", SpeedCommand{0}},
+      {"command", "<comme>", MessageCommand{""}},
       {"command", std::string("<comme>\x93\x64\0tail", 14), MessageCommand{"\x93\x64"}},
+      {"command", "<comme>" + std::string(3000, 'x'), MessageCommand{std::string(2040, 'x')}},
       {"command", "<COLOR>5", std::nullopt},
+      {"command", "", std::nullopt},
       {"other", "3", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CommandOf(c.level, c.payload), c.expected) << c.level << " " << c.payload;
   }
+}
+
+TEST(MqttPayloads, AColourOrSpeedOutOfRangeOrNotANumberIsRejected) {
+  const struct {
+    const char* level;
+    std::string payload;
+  } cases[] = {
+      {"color", "7"},     {"color", "-1"},   {"color", "yellow"}, {"color", "blue\nred"},
+      {"color", "1.0"},   {"color", "4294967297"}, {"color", " "}, {"color", "+"},
+      {"speed", "fast"},  {"speed", "-1"},   {"speed", "1e3"},    {"speed", "70000"},
+      {"speed", "12ms"},  {"speed", "99999999999999999999"}, {"speed", "0x10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.level) + " " + c.payload);
+    const MqttCommand parsed = CommandFromMqtt(c.level, c.payload);
+    ASSERT_FALSE(parsed);
+    const std::string& reason = parsed.reason();
+    EXPECT_NE(reason.find(std::string(c.level) == "color" ? "0 to 6" : "0 to 65535"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("rejected"), std::string::npos) << reason;
+  }
+  // A long payload is quoted only in part.
+  const MqttCommand parsed = CommandFromMqtt("speed", std::string(100000, 'x'));
+  ASSERT_FALSE(parsed);
+  EXPECT_LT(parsed.reason().size(), 200u);
 }
 
 TEST(MqttPayloads, MessagesWithoutACodePage932FormAreRejected) {
@@ -79,10 +115,25 @@ TEST(MqttPayloads, EqualValuesChangeNothing) {
   const BoardView view{"\x93\x64", 3, 50, false};
   EXPECT_TRUE(CommandChangesNothing(Accepted("color", "3"), view));
   EXPECT_FALSE(CommandChangesNothing(Accepted("color", "4"), view));
-  EXPECT_TRUE(CommandChangesNothing(Accepted("speed", "65586"), view));  // 65586 keeps 50
+  EXPECT_TRUE(CommandChangesNothing(Accepted("command", "<speed>65586"), view));  // 65586 keeps 50
   EXPECT_FALSE(CommandChangesNothing(Accepted("speed", "51"), view));
   EXPECT_TRUE(CommandChangesNothing(Accepted("message", "\xe9\x9b\xbb"), view));
   EXPECT_FALSE(CommandChangesNothing(Accepted("message", "\xe9\x9b\xbb "), view));
+}
+
+TEST(MqttPayloads, AStateCutToTheTextEntitysLengthCutsWholeCharacters) {
+  std::string kanji;
+  for (int i = 0; i < 300; ++i) kanji += "\x93\x64";  // 電
+  const QJsonObject cut = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                      StateJson(BoardView{kanji, 1, 5, false}, {}, kShortStateMessage)))
+                              .object();
+  EXPECT_EQ(cut["message"].toString(), QString(255, QChar(0x96FB)));
+  EXPECT_EQ(cut["message_cut"], true);
+  const QJsonObject whole = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                        StateJson(BoardView{"short", 1, 5, false}, {}, kShortStateMessage)))
+                                .object();
+  EXPECT_EQ(whole["message"], "short");
+  EXPECT_FALSE(whole.contains("message_cut"));
 }
 
 TEST(MqttPayloads, StateIsJsonWithTheMessageInUtf8) {
@@ -101,19 +152,24 @@ TEST(MqttPayloads, StateIsJsonWithTheMessageInUtf8) {
   EXPECT_EQ(plain["color_name"].toString(), "");
 }
 
-// The configuration variables that Home Assistant's MQTT text, select and
-// number platforms document, with the ones each requires.
+// The configuration variables that Home Assistant's MQTT text, select, number
+// and binary sensor platforms document, with the ones each requires.
 const std::set<std::string> kCommonKeys = {
     "availability",  "availability_mode", "availability_template", "availability_topic",
-    "command_template", "command_topic",   "device",                "enabled_by_default",
-    "encoding",      "entity_category",   "entity_picture",         "icon",
-    "json_attributes_template", "json_attributes_topic", "name",   "optimistic",
-    "payload_available", "payload_not_available", "qos",           "retain",
-    "state_topic",   "unique_id",         "value_template",         "platform"};
+    "device",        "enabled_by_default", "encoding",             "entity_category",
+    "entity_picture", "icon",             "json_attributes_template", "json_attributes_topic",
+    "name",          "origin",            "payload_available",     "payload_not_available",
+    "qos",           "state_topic",       "unique_id",             "value_template",
+    "platform"};
+// What the platforms that send commands add.
+const std::set<std::string> kCommandKeys = {"command_template", "command_topic", "optimistic", "retain"};
 const std::set<std::string> kTextKeys = {"max", "min", "mode", "pattern"};
 const std::set<std::string> kSelectKeys = {"options"};
 const std::set<std::string> kNumberKeys = {"max", "min", "mode", "step", "unit_of_measurement",
                                            "device_class", "payload_reset"};
+const std::set<std::string> kBinarySensorKeys = {"device_class", "expire_after", "force_update",
+                                                 "off_delay", "payload_off", "payload_on"};
+const std::set<std::string> kOriginKeys = {"name", "sw_version", "support_url"};
 const std::set<std::string> kDeviceKeys = {"configuration_url", "connections", "hw_version",
                                            "identifiers", "manufacturer", "model", "model_id",
                                            "name", "serial_number", "suggested_area",
@@ -125,14 +181,33 @@ void ExpectTopic(const QJsonObject& config, const char* key) {
   EXPECT_FALSE(topic.contains('+') || topic.contains('#')) << key;
 }
 
+// Node ids that Home Assistant can hold, which do not collide when client ids
+// differ only in characters it cannot; and the configurations under another prefix.
+TEST(MqttPayloads, NodeIdsStayApartAndThePrefixIsTheSettings) {
+  const QRegularExpression form("^[A-Za-z0-9_-]+$");
+  std::set<std::string> ids;
+  for (const char* clientId : {"shop 1", "shop/1", "shop+1", "shop_1", "shop.1", "caf\xc3\xa9"}) {
+    const std::string id = DiscoveryNodeId(clientId);
+    EXPECT_TRUE(form.match(QString::fromStdString(id)).hasMatch()) << id;
+    EXPECT_TRUE(ids.insert(id).second) << clientId << " collides as " << id;
+  }
+  EXPECT_EQ(DiscoveryNodeId("shop_1"), "shop_1");  // nothing replaced, nothing added
+  MqttSettings s;
+  s.topic = "ledboard/shop-1";
+  s.clientId = "shop-1";
+  s.discoveryPrefix = "ha";
+  for (const RetainedPublish& p : DiscoveryConfigs(s)) EXPECT_EQ(p.topic.rfind("ha/", 0), 0u) << p.topic;
+}
+
 TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
   MqttSettings s;
   s.topic = "ledboard/shop-1";
   s.clientId = "ledboard-shop.1-abcdef01";
   const std::vector<RetainedPublish> configs = DiscoveryConfigs(s);
-  ASSERT_EQ(configs.size(), 3u);
+  ASSERT_EQ(configs.size(), 4u);
   // <discovery prefix>/<component>/[<node_id>/]<object_id>/config
-  const QRegularExpression topicForm("^homeassistant/(text|select|number)/[A-Za-z0-9_-]+/[A-Za-z0-9_-]+/config$");
+  const QRegularExpression topicForm(
+      "^homeassistant/(text|select|number|binary_sensor)/[A-Za-z0-9_-]+/[A-Za-z0-9_-]+/config$");
   std::set<std::string> components;
   std::set<QString> uniqueIds;
   std::optional<QJsonObject> firstDevice;
@@ -146,13 +221,32 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(p.payload), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << p.payload;
     const QJsonObject config = doc.object();
-    const std::set<std::string>& own =
-        component == "text" ? kTextKeys : component == "select" ? kSelectKeys : kNumberKeys;
+    const bool sensor = component == "binary_sensor";
+    const std::set<std::string>& own = component == "text"     ? kTextKeys
+                                       : component == "select" ? kSelectKeys
+                                       : sensor                ? kBinarySensorKeys
+                                                               : kNumberKeys;
     for (const QString& key : config.keys()) {
-      EXPECT_TRUE(kCommonKeys.count(key.toStdString()) || own.count(key.toStdString()))
+      EXPECT_TRUE(kCommonKeys.count(key.toStdString()) || own.count(key.toStdString()) ||
+                  (!sensor && kCommandKeys.count(key.toStdString())))
           << component << " has no configuration variable " << key.toStdString();
     }
-    ExpectTopic(config, "command_topic");
+    // The origin needs a name; the device and the origin give the program's version.
+    const QJsonObject origin = config["origin"].toObject();
+    for (const QString& key : origin.keys()) {
+      EXPECT_TRUE(kOriginKeys.count(key.toStdString())) << "origin has no variable " << key.toStdString();
+    }
+    EXPECT_EQ(origin["name"], "ledboard");
+    EXPECT_FALSE(origin["sw_version"].toString().isEmpty());
+    EXPECT_EQ(config["device"].toObject()["sw_version"], origin["sw_version"]);
+    if (sensor) {
+      // Shown, not set: ON while paused, by the default payloads.
+      EXPECT_FALSE(config.contains("command_topic"));
+      EXPECT_EQ(config["value_template"].toString(), "{{ 'ON' if value_json.paused else 'OFF' }}");
+    } else {
+      ExpectTopic(config, "command_topic");
+      EXPECT_EQ(config["retain"], false);  // commands are not kept on the broker
+    }
     ExpectTopic(config, "state_topic");
     ExpectTopic(config, "availability_topic");
     EXPECT_FALSE(config.contains("availability"));  // not together with availability_topic
@@ -160,8 +254,9 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
     EXPECT_EQ(config["payload_available"].toString(), "online");
     EXPECT_EQ(config["payload_not_available"].toString(), "offline");
     EXPECT_EQ(config["state_topic"].toString().toStdString(), s.topic + "/state");
-    EXPECT_TRUE(config["value_template"].toString().startsWith("{{ value_json."));
-    EXPECT_TRUE(config["retain"].isBool());
+    if (!sensor) {
+      EXPECT_TRUE(config["value_template"].toString().startsWith("{{ value_json."));
+    }
     EXPECT_GE(config["qos"].toInt(-1), 0);
     EXPECT_LE(config["qos"].toInt(-1), 2);
     // A device needs a unique_id on each entity and identifiers or connections.
@@ -191,7 +286,7 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
       for (const QJsonValue& o : config["options"].toArray()) options << o.toString();
       EXPECT_EQ(options, (QStringList{"red", "green", "orange", "blue", "magenta", "cyan", "white"}));
       EXPECT_EQ(config["value_template"].toString(), "{{ value_json.color_name }}");
-    } else {
+    } else if (component == "number") {
       EXPECT_EQ(config["command_topic"].toString().toStdString(), s.topic + "/speed");
       EXPECT_LT(config["min"].toDouble(), config["max"].toDouble());
       EXPECT_EQ(config["min"].toInt(), 0);
@@ -201,7 +296,7 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
       EXPECT_TRUE(mode == "auto" || mode == "box" || mode == "slider");
     }
   }
-  EXPECT_EQ(components, (std::set<std::string>{"text", "select", "number"}));
+  EXPECT_EQ(components, (std::set<std::string>{"text", "select", "number", "binary_sensor"}));
 }
 
 }  // namespace

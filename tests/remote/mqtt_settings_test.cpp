@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -101,26 +105,86 @@ TEST(MqttSettings, MalformedSectionsAreRefusedWithAReason) {
       {{{"url", "mqtt://b:70000"}}, "port must be"},
       {{{"url", "mqtt://b:x"}}, "port must be"},
       {{{"url", "mqtt://b:"}}, "empty port"},
-      {{{"url", "mqtt://user:pw@b"}}, "only a host and a port"},
+      {{{"url", "mqtt://user:pw@b"}}, "holds a login"},
       {{{"url", "mqtt://b/path"}}, "only a host and a port"},
       {{{"url", "mqtt://[::1"}}, "unclosed"},
       {{{"url", "mqtt://b"}, {"topic", "a/+/b"}}, "topic"},
       {{{"url", "mqtt://b"}, {"topic", "a/#"}}, "topic"},
       {{{"url", "mqtt://b"}, {"topic", "a/"}}, "topic"},
       {{{"url", "mqtt://b"}, {"group", "/all"}}, "group"},
+      {{{"url", "mqtt://b"}, {"topic", "ledboard/a\tb"}}, "control characters"},
+      {{{"url", "mqtt://b"}, {"topic", "$SYS/board"}}, "starts with $"},
+      {{{"url", "mqtt://b"}, {"group", "all\x7f"}}, "control characters"},
       {{{"url", "mqtt://b"}, {"username", "u"}, {"password", "p"}, {"password_file", "f"}}, "not both"},
-      {{{"url", "mqtt://b"}, {"username", "u"}, {"password_file", "/nonexistent/pw"}}, "cannot be read"},
+      {{{"url", "mqtt://b"}, {"username", "u"}, {"password_file", "/nonexistent/pw"}}, "does not exist"},
       {{{"url", "mqtt://b"}, {"password", "p"}}, "needs a username"},
       {{{"url", "mqtts://b"}, {"tls_insecure", "maybe"}}, "tls_insecure"},
       {{{"url", "mqtt://b"}, {"tls_insecure", "true"}}, "need an mqtts://"},
       {{{"url", "mqtt://b"}, {"cafile", "x"}}, "need an mqtts://"},
-      {{{"url", "mqtts://b"}, {"cafile", "/nonexistent/ca.pem"}}, "cannot be read"},
+      {{{"url", "mqtts://b"}, {"cafile", "/nonexistent/ca.pem"}}, "does not exist"},
   };
   for (const auto& c : cases) {
     const SectionRead read = Read(c.entries);
     EXPECT_FALSE(read.settings) << c.reason;
     EXPECT_NE(read.problem.find(c.reason), std::string::npos) << read.problem;
   }
+}
+
+TEST(MqttSettings, APasswordInTheUrlIsRefusedAndNeverShown) {
+  const char* urls[] = {
+      "mqtt://shop:secret1@host",     "mqtts://shop:secret1@host:8883/", "mqtt://:secret1@host",
+      "mqtt://shop:se@cret1@host",    "shop:secret1@host",               "http://shop:secret1@host/x",
+      "mqtt://shop:secret1@[::1]:99",
+  };
+  for (const char* url : urls) {
+    const SectionRead read = Read({{"url", url}});
+    EXPECT_FALSE(read.settings) << url;
+    EXPECT_NE(read.problem.find("holds a login"), std::string::npos) << read.problem;
+    EXPECT_NE(read.problem.find("password_file"), std::string::npos) << read.problem;
+    EXPECT_NE(read.problem.find("***@"), std::string::npos) << read.problem;
+    EXPECT_EQ(read.problem.find("secret1"), std::string::npos) << read.problem;
+    EXPECT_EQ(read.problem.find("cret1"), std::string::npos) << read.problem;
+  }
+}
+
+// A password file or a CA file must be a small regular file: a device, a FIFO
+// or a folder there is refused at once, without blocking or reading on.
+TEST(MqttSettings, APasswordOrCaFileThatIsNotASmallRegularFileIsRefused) {
+  const std::string dir = ::testing::TempDir() + "mqtt-files-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string fifoLink = dir + "/fifo-link";
+  std::filesystem::create_symlink(fifo, fifoLink);
+  const std::string large = dir + "/large";
+  std::filesystem::resize_file((std::ofstream(large), large), kMaxCaFileSize + 1);
+  const std::string empty = dir + "/empty";
+  std::ofstream(empty) << "\nsecond line\n";
+  const struct {
+    const char* what;
+    std::string path;
+    std::string passwordReason;
+    std::string cafileReason;
+  } cases[] = {
+      {"a character device", "/dev/zero", "not a regular file but a character device", "not a regular file but a character device"},
+      {"a FIFO", fifo, "not a regular file but a FIFO", "not a regular file but a FIFO"},
+      {"a link to a FIFO", fifoLink, "a FIFO (through a link)", "a FIFO (through a link)"},
+      {"a folder", dir, "not a regular file but a folder", "not a regular file but a folder"},
+      {"a large file", large, "larger than 64 KiB", "larger than 1 MiB"},
+      {"an empty first line", empty, "holds no password", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SectionRead password =
+        Read({{"url", "mqtts://b"}, {"username", "u"}, {"password_file", c.path}});
+    EXPECT_FALSE(password.settings);
+    EXPECT_NE(password.problem.find("password_file \"" + c.path + "\" "), std::string::npos) << password.problem;
+    EXPECT_NE(password.problem.find(c.passwordReason), std::string::npos) << password.problem;
+    const SectionRead ca = Read({{"url", "mqtts://b"}, {"cafile", c.path}});
+    EXPECT_EQ(ca.settings.has_value(), c.cafileReason.empty()) << ca.problem;
+    EXPECT_NE(ca.problem.find(c.cafileReason), std::string::npos) << ca.problem;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

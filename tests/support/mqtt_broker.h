@@ -4,7 +4,7 @@
 //
 // The broker runs from a generated configuration in a folder of its own: a
 // plain listener that lets anyone in, a plain listener that wants a user and
-// password (made with mosquitto_passwd), and a TLS listener whose CA and server
+// password (made with mosquitto_passwd) and applies an ACL, and a TLS listener whose CA and server
 // certificate are made with openssl. It is stopped and started again on the
 // same ports, and killed when the object goes.
 
@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,11 +76,16 @@ class Broker {
  public:
   static constexpr char kUser[] = "board";
   static constexpr char kPassword[] = "s3cret pass";
+  // On the password listener, the broker's ACL denies kUser every topic below this.
+  static constexpr char kDeniedTopic[] = "ledboard/denied";
 
   // tcpNoDelay: the broker sends each packet at once instead of holding small
   // ones back until the previous one is acknowledged (Nagle's algorithm, on by
   // default).
-  explicit Broker(bool tcpNoDelay = false) : tcpNoDelay_(tcpNoDelay) {
+  // extraSettings: lines of the broker's own configuration that apply to all
+  // listeners (message_size_limit, max_packet_size, max_keepalive, ...).
+  explicit Broker(bool tcpNoDelay = false, std::string extraSettings = {})
+      : tcpNoDelay_(tcpNoDelay), extraSettings_(std::move(extraSettings)) {
     std::string pattern = (std::filesystem::temp_directory_path() / "ledboard-mqtt-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return;
     dir_ = pattern;
@@ -88,6 +94,7 @@ class Broker {
     const std::string d = "'" + dir_ + "'";
     const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     std::ofstream(dir_ + "/server.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+    std::ofstream(dir_ + "/other-name.ext") << "subjectAltName=DNS:other-name.example\n";
     const bool made =
         Shell("cd " + d + " && openssl req -x509" + key + " -keyout ca.key -out ca.crt -days 2" +
               " -subj /CN=ledboard-test-ca 2>/dev/null" +
@@ -97,16 +104,21 @@ class Broker {
               " -subj /CN=localhost 2>/dev/null" +
               " && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial" +
               " -out server.crt -days 2 -extfile server.ext 2>/dev/null" +
+              " && openssl req" + key + " -keyout other-name.key -out other-name.csr" +
+              " -subj /CN=other-name.example 2>/dev/null" +
+              " && openssl x509 -req -in other-name.csr -CA ca.crt -CAkey ca.key -CAcreateserial" +
+              " -out other-name.crt -days 2 -extfile other-name.ext 2>/dev/null" +
               " && mosquitto_passwd -c -b passwd '" + kUser + "' '" + kPassword + "' 2>/dev/null" +
               " && chmod 0700 passwd");
     // Should a port be taken after all (by a program outside the suite), the
     // broker cannot listen and ends: try again on other ports.
     for (int attempt = 0; made && !ready_ && attempt < 5; ++attempt) {
-      ports_ = test_ports::Reservation(3);
-      if (ports_.ports().size() != 3) break;
+      ports_ = test_ports::Reservation(4);
+      if (ports_.ports().size() != 4) break;
       plainPort = ports_[0];
       passwordPort = ports_[1];
       tlsPort = ports_[2];
+      otherNameTlsPort = ports_[3];
       WriteConfiguration();
       ready_ = Start();
     }
@@ -156,7 +168,7 @@ class Broker {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (Accepts(plainPort) && Accepts(passwordPort) && Accepts(tlsPort)) return true;
+      if (Accepts(plainPort) && Accepts(passwordPort) && Accepts(tlsPort) && Accepts(otherNameTlsPort)) return true;
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
@@ -178,30 +190,120 @@ class Broker {
   uint16_t plainPort = 0;
   uint16_t passwordPort = 0;
   uint16_t tlsPort = 0;
+  // TLS with a certificate of the test CA for another name (other-name.example).
+  uint16_t otherNameTlsPort = 0;
 
  private:
   void WriteConfiguration() {
+    // The login listener lets its user publish anywhere but under kDeniedTopic.
+    std::ofstream(dir_ + "/acl") << "user " << kUser << "\ntopic readwrite #\ntopic deny " << kDeniedTopic
+                                 << "/#\n";
     std::ofstream(dir_ + "/mosquitto.conf")
         << "per_listener_settings true\n"
         << "persistence false\n"
         << "set_tcp_nodelay " << (tcpNoDelay_ ? "true" : "false") << "\n"
         << "user root\n"
         << "log_dest stderr\n"
+        << extraSettings_
         << "listener " << plainPort << " 127.0.0.1\n"
         << "allow_anonymous true\n"
         << "listener " << passwordPort << " 127.0.0.1\n"
         << "allow_anonymous false\n"
         << "password_file " << dir_ << "/passwd\n"
+        << "acl_file " << dir_ << "/acl\n"
         << "listener " << tlsPort << " 127.0.0.1\n"
         << "allow_anonymous true\n"
         << "cafile " << dir_ << "/ca.crt\n"
         << "certfile " << dir_ << "/server.crt\n"
-        << "keyfile " << dir_ << "/server.key\n";
+        << "keyfile " << dir_ << "/server.key\n"
+        << "listener " << otherNameTlsPort << " 127.0.0.1\n"
+        << "allow_anonymous true\n"
+        << "cafile " << dir_ << "/ca.crt\n"
+        << "certfile " << dir_ << "/other-name.crt\n"
+        << "keyfile " << dir_ << "/other-name.key\n";
   }
 
   bool tcpNoDelay_;
+  std::string extraSettings_;
   std::string dir_;
   test_ports::Reservation ports_{0};  // held while the broker may be started again
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// A second broker implementation, aedes on Node.js (MQTT 3.1.1 only), on a
+// loopback port reserved for it: subscriptions and publishes below kDeniedTopic
+// are refused. ready() is false when Node.js or aedes is not installed
+// (scripts/install-deps installs both).
+class AedesBroker {
+ public:
+  static constexpr char kDeniedTopic[] = "ledboard/denied";
+
+  AedesBroker() {
+#ifdef AEDES_BROKER_SCRIPT
+    const std::string script = AEDES_BROKER_SCRIPT;
+#else
+    const std::string script;  // a program that does not link the test support
+#endif
+    const std::string node = "/usr/bin/node";
+    if (script.empty()) return;
+    std::string modules;
+    if (FILE* p = ::popen("npm root -g 2>/dev/null", "r")) {
+      char line[4096] = {};
+      if (std::fgets(line, sizeof line, p) != nullptr) modules = line;
+      ::pclose(p);
+    }
+    while (!modules.empty() && (modules.back() == '\n' || modules.back() == '\r')) modules.pop_back();
+    if (::access(node.c_str(), X_OK) != 0 || modules.empty() || ::access((modules + "/aedes").c_str(), R_OK) != 0) {
+      return;
+    }
+    for (int attempt = 0; !ready_ && attempt < 5; ++attempt) {
+      ports_ = test_ports::Reservation(1);
+      if (ports_.ports().size() != 1) break;
+      port = ports_[0];
+      std::vector<std::string> args = {node, script, std::to_string(port), kDeniedTopic};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      std::vector<std::string> env = {"NODE_PATH=" + modules};
+      for (char** e = environ; *e != nullptr; ++e) {
+        if (std::string(*e).rfind("NODE_PATH=", 0) != 0) env.push_back(*e);
+      }
+      std::vector<char*> envp;
+      for (std::string& e : env) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+      if (::posix_spawn(&pid_, node.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+      posix_spawn_file_actions_destroy(&actions);
+      if (pid_ <= 0) return;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!ready_ && std::chrono::steady_clock::now() < deadline) {
+        ready_ = Accepts(port);
+        int status = 0;
+        if (!ready_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+          pid_ = -1;
+          break;
+        }
+        if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+  }
+  ~AedesBroker() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  AedesBroker(const AedesBroker&) = delete;
+  AedesBroker& operator=(const AedesBroker&) = delete;
+
+  bool ready() const { return ready_; }
+  uint16_t port = 0;
+
+ private:
+  test_ports::Reservation ports_{0};
   pid_t pid_ = -1;
   bool ready_ = false;
 };

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -60,6 +63,8 @@ TEST_F(SenderOverMqtt, PublishesEachCommandRetainedOnTheBoardsTopic) {
       {{"message", "-"}, "one\r\ntwo\n", "message", "one\ntwo"},
       // --raw: the datagram's bytes, which the board parses as the receiver does.
       {{"--raw", "message", "\x93\x64\x8c\xf5"}, "", "command", "<comme>\x93\x64\x8c\xf5"},
+      // An empty payload on message would only delete the retained one: the empty message goes as a datagram.
+      {{"message", ""}, "", "command", "<comme>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command.back());
@@ -103,12 +108,16 @@ TEST_F(SenderOverMqtt, RefusesWhatItCannotSendAndSaysWhyTheBrokerDidNotTakeIt) {
   };
   const std::vector<Case> cases = {
       {"login", {"--mqtt", login, "--user", Broker::kUser, "--password-file", password}, 0, ""},
-      {"wrong password", {"--mqtt", login, "--user", Broker::kUser, "--password-file", wrong}, 1, "not authorised"},
-      {"no login", {"--mqtt", login}, 1, "not authorised"},
-      {"unreadable password file", {"--mqtt", login, "--user", "u", "--password-file", wrong + "-none"}, 1,
-       "cannot read the password file"},
+      {"wrong password", {"--mqtt", login, "--user", Broker::kUser, "--password-file", wrong}, 1,
+       "refused the connection: Not authorized"},
+      {"no login", {"--mqtt", login}, 1, "refused the connection: Not authorized"},
+      {"missing password file", {"--mqtt", login, "--user", "u", "--password-file", wrong + "-none"}, 1,
+       "the password file " + wrong + "-none does not exist"},
       {"TLS with the broker's CA", {"--mqtt", tls, "--cafile", broker.CaFile()}, 0, ""},
       {"TLS with another CA", {"--mqtt", tls, "--cafile", broker.OtherCaFile()}, 1, "certificate verify failed"},
+      {"TLS with a certificate for another name",
+       {"--mqtt", "mqtts://127.0.0.1:" + std::to_string(broker.otherNameTlsPort), "--cafile", broker.CaFile()}, 1,
+       "must name 127.0.0.1"},
       {"nothing listens", {"--mqtt", nobody}, 1, "cannot "},
   };
   for (const Case& c : cases) {
@@ -132,6 +141,108 @@ TEST_F(SenderOverMqtt, RefusesWhatItCannotSendAndSaysWhyTheBrokerDidNotTakeIt) {
   const ProgramRun tooLong = RunSender(To("ledboard/t", {"message", "-"}), std::string(2041, 'x'));
   EXPECT_EQ(tooLong.exitCode, 2);
   EXPECT_EQ(Retained("ledboard/t/message"), std::nullopt);
+}
+
+// What --password-file, --cafile and message - name or get may be anything: a
+// device, a FIFO, an endless stream. Each is refused at once, and nothing is published.
+TEST_F(SenderOverMqtt, SpecialFilesAndEndlessInputAreRefusedAtOnce) {
+  const std::string fifo = broker.Folder() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string empty = broker.Folder() + "/empty";
+  std::ofstream(empty) << "";
+  const std::string large = broker.Folder() + "/large-input";
+  std::filesystem::resize_file((std::ofstream(large), large), 2 << 20);
+  const std::string login = "mqtt://127.0.0.1:" + std::to_string(broker.passwordPort);
+  const std::string tls = "mqtts://127.0.0.1:" + std::to_string(broker.tlsPort);
+  const std::vector<std::string> user = {"--mqtt", login, "--user", Broker::kUser, "--password-file"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string inputPath;
+    int exitCode;
+    std::string errorPart;
+  };
+  auto with = [](std::vector<std::string> a, std::vector<std::string> b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<Case> cases = {
+      {"password file /dev/zero", with(user, {"/dev/zero", "color", "5"}), "", 1, "/dev/zero is not a regular file but a character device"},
+      {"password file a FIFO", with(user, {fifo, "color", "5"}), "", 1, "is not a regular file but a FIFO"},
+      {"empty password file", with(user, {empty, "color", "5"}), "", 1, "holds no password"},
+      {"CA file a FIFO", {"--mqtt", tls, "--cafile", fifo, "color", "5"}, "", 1, "the CA file " + fifo + " is not a regular file"},
+      {"message from /dev/zero", {"--mqtt", Plain(), "message", "-"}, "/dev/zero", 2, "more than 1 MiB"},
+      {"message of 2 MiB", {"--mqtt", Plain(), "message", "-"}, large, 2, "more than 1 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> args = with({"--topic", "ledboard/t"}, c.args);
+    const auto before = std::chrono::steady_clock::now();
+    const ProgramRun run = RunProgram(LEDBOARD_SEND_PROGRAM, {args, "", {}, false, c.inputPath});
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Success"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Retained("ledboard/t/color"), std::nullopt);
+  EXPECT_EQ(Retained("ledboard/t/message"), std::nullopt);
+}
+
+// A topic that cannot be published to is refused before any connection, and a
+// publish the broker's ACL denies is a failure: MQTT 5's acknowledgement says so.
+TEST_F(SenderOverMqtt, TopicsTheLibraryRefusesAndPublishesTheBrokerDeniesFail) {
+  const std::string password = broker.Folder() + "/password";
+  std::ofstream(password) << Broker::kPassword << "\n";
+  const std::string login = "mqtt://127.0.0.1:" + std::to_string(broker.passwordPort);
+  struct Case {
+    const char* what;
+    std::string topic;
+    int exitCode;
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {"a tab", "ledboard/a\tb", 2, "control characters"},
+      {"not UTF-8", "ledboard/\xff", 2, "not UTF-8"},
+      {"the broker's own", "$SYS/ledboard", 2, "starts with $"},
+      {"denied by the ACL", std::string(Broker::kDeniedTopic) + "/board", 1, "refused the publish"},
+      {"allowed by the ACL", "ledboard/allowed", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = std::chrono::steady_clock::now();
+    const ProgramRun run = RunSender({"--mqtt", login, "--user", Broker::kUser, "--password-file", password,
+                                      "--topic", c.topic, "color", "5"});
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+  }
+}
+
+// A broker that speaks only MQTT 3.1.1 (aedes): the sender falls back to it;
+// a publish the broker refuses ends the connection there, and is a failure.
+TEST_F(SenderOverMqtt, ABrokerThatSpeaksOnly311TakesThePublish) {
+  mqtt_test::AedesBroker aedes;
+  if (!aedes.ready()) GTEST_SKIP() << "Node.js and aedes are needed (scripts/install-deps)";
+  const std::string url = "mqtt://127.0.0.1:" + std::to_string(aedes.port);
+  const ProgramRun run = RunSender({"--mqtt", url, "--topic", "ledboard/shop-3", "color", "6"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  Client late(aedes.port, "late");
+  ASSERT_TRUE(late.Subscribe("ledboard/shop-3/color"));
+  EXPECT_EQ(late.Last("ledboard/shop-3/color"), "6");
+  const ProgramRun denied =
+      RunSender({"--mqtt", url, "--topic", std::string(mqtt_test::AedesBroker::kDeniedTopic) + "/x", "color", "6"});
+  EXPECT_EQ(denied.exitCode, 1) << denied.err;
+}
+
+TEST_F(SenderOverMqtt, APasswordInTheUrlIsRefusedUnshownAndNothingIsPublished) {
+  const std::string url = "mqtt://" + std::string(Broker::kUser) + ":secret1@127.0.0.1:" +
+                          std::to_string(broker.passwordPort);
+  const ProgramRun run = RunSender({"--mqtt", url, "--topic", "ledboard/t", "color", "5"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("--password-file"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("secret1"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("secret1"), std::string::npos) << run.out;
+  EXPECT_EQ(Retained("ledboard/t/color"), std::nullopt);
 }
 
 TEST_F(SenderOverMqtt, ABoardThatStartsLaterTakesTheRetainedMessage) {

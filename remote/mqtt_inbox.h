@@ -1,0 +1,38 @@
+#pragma once
+// The commands that the MQTT link's network thread has received and its
+// command thread has not handled yet: at most one per command topic, the
+// newest, so that a burst of messages costs neither memory nor a profile write
+// per message, and a command is never applied after a newer one of its topic.
+// Not locked: the link guards it.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+struct MqttIncoming {
+  bool group = false;    // under the group topic, else under the board's own
+  std::string level;     // "color", "speed", "message" or "command"
+  std::string payload;   // at most what the level can need (see MqttPayloadLimit)
+  bool retained = false;   // the broker says it was published retained
+  bool fromStore = false;  // it came with the subscription, before the session's marker
+  uint64_t session = 0;    // the connection it came on
+  uint64_t sequence = 0;   // its place among all messages received
+  // Not a command: the retained commands of session have all arrived.
+  bool sessionReady = false;
+};
+
+class MqttInbox {
+ public:
+  // Adds incoming at the end; an older one of the same topic (or an older
+  // session marker) goes. Returns whether one went.
+  bool Put(MqttIncoming incoming);
+  // The oldest, or nothing.
+  std::optional<MqttIncoming> Take();
+  bool empty() const { return pending_.empty(); }
+  size_t size() const { return pending_.size(); }
+
+ private:
+  std::deque<MqttIncoming> pending_;
+};
