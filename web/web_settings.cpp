@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <openssl/sha.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -34,7 +35,14 @@ Result<WebSettings> ParseListen(const std::string& listen) {
   return s;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+// A PEM file, read only when it is a regular file of at most the size a CA
+// file may have, so that a device or a FIFO named there neither blocks nor
+// fills the memory.
+std::optional<std::string> ReadPemFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size > kMaxCaFileSize) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream out;
@@ -94,9 +102,8 @@ Result<std::optional<WebSettings>> WebSettingsOf(const WebEntries& entries) {
   if (!parsed) return Reason{parsed.reason()};
   WebSettings s = std::move(*parsed);
   if (!entries.passwordFile.empty()) {
-    const std::optional<std::string> line = ReadPasswordFile(entries.passwordFile);
-    if (!line) return Reason{"password_file \"" + entries.passwordFile + "\" cannot be read"};
-    if (line->empty()) return Reason{"password_file \"" + entries.passwordFile + "\" holds no password"};
+    const Result<std::string> line = ReadPasswordFile(entries.passwordFile);
+    if (!line) return Reason{"password_file \"" + entries.passwordFile + "\" " + line.reason()};
     s.passwordDigest = DigestOfLine(*line);
     if (!s.passwordDigest) {
       return Reason{"password_file \"" + entries.passwordFile +
@@ -111,10 +118,10 @@ Result<std::optional<WebSettings>> WebSettingsOf(const WebEntries& entries) {
     return Reason{"certificate and key must be given together"};
   }
   if (!entries.certificate.empty()) {
-    std::optional<std::string> certificate = ReadWholeFile(entries.certificate);
-    if (!certificate) return Reason{"certificate \"" + entries.certificate + "\" cannot be read"};
-    std::optional<std::string> key = ReadWholeFile(entries.key);
-    if (!key) return Reason{"key \"" + entries.key + "\" cannot be read"};
+    std::optional<std::string> certificate = ReadPemFile(entries.certificate);
+    if (!certificate) return Reason{"certificate \"" + entries.certificate + "\" cannot be read (a regular file of at most 1 MiB)"};
+    std::optional<std::string> key = ReadPemFile(entries.key);
+    if (!key) return Reason{"key \"" + entries.key + "\" cannot be read (a regular file of at most 1 MiB)"};
     s.certificatePem = std::move(*certificate);
     s.keyPem = std::move(*key);
   }

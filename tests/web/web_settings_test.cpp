@@ -80,12 +80,15 @@ TEST_F(WebSettingsTest, WrongOrUnsafeSectionsAreRefused) {
       {{{"listen", "0.0.0.0:8080"}}, "no password_file"},
       {{{"listen", "192.168.1.5:8080"}}, "no password_file"},
       {{{"listen", "[::]:8080"}}, "no password_file"},
-      {{{"listen", "0.0.0.0:8080"}, {"password_file", folder_ + "/missing"}}, "cannot be read"},
+      {{{"listen", "0.0.0.0:8080"}, {"password_file", folder_ + "/missing"}}, "does not exist"},
+      {{{"listen", "0.0.0.0:8080"}, {"password_file", "/dev/zero"}}, "password_file"},
       {{{"listen", "0.0.0.0:8080"}, {"password_file", File("empty", "\n")}}, "no password"},
       {{{"listen", "0.0.0.0:8080"}, {"password_file", File("bad", "sha256:12ab\n")}}, "64 hex"},
       {{{"listen", "127.0.0.1:8080"}, {"certificate", password}}, "together"},
       {{{"listen", "127.0.0.1:8080"}, {"certificate", folder_ + "/none"}, {"key", password}},
        "cannot be read"},
+      {{{"listen", "127.0.0.1:8080"}, {"certificate", "/dev/zero"}, {"key", password}}, "cannot be read"},
+      {{{"listen", "127.0.0.1:8080"}, {"certificate", password}, {"key", folder_}}, "cannot be read"},
   };
   for (const auto& [entries, problem] : cases) {
     const SectionRead read = Read(entries);
