@@ -22,7 +22,7 @@ TEST(WebApi, BodiesGiveTheirCommandsInOrder) {
       {R"({"color":3})", {ColorCommand{3}}},
       {R"({"color":"white"})", {ColorCommand{6}}},
       {R"({"speed":250})", {SpeedCommand{250}}},
-      {R"({"speed":65536})", {SpeedCommand{0}}},  // the low 16 bits, as a datagram's
+      {R"({"speed":65535})", {SpeedCommand{65535}}},
       {R"({"message":"\u672c\u65e5 <b>"})", {MessageCommand{"\x96\x7b\x93\xfa <b>"}}},
       {R"({"speed":1,"color":2,"message":"a"})",
        {MessageCommand{"a"}, ColorCommand{2}, SpeedCommand{1}}},
@@ -48,6 +48,7 @@ TEST(WebApi, BadBodiesAreRefusedWithAReason) {
       {R"({"message":"smile \ud83d\ude00"})", "code page 932"},
       {R"({"message":5})", "must be text"},
       {R"({"color":1.5})", "whole number"},
+      {R"({"speed":65536})", "0 to 65535"},  // refused as MQTT refuses it
       {R"({"speed":8.03e23})", "whole number"},
       {R"({"speed":-1e300})", "whole number"},
       {R"({"color":"purple"})", "colour name"},
