@@ -12,7 +12,8 @@ headless Chromium through Selenium and by plain HTTP requests:
 - the API itself refuses oversized bodies, invalid JSON, invalid UTF-8 and a
   message that is too long, and changes nothing then;
 - the page at a phone's size (360 px) shows every control inside the screen,
-  and in Japanese for a Japanese browser.
+  and in Japanese for a Japanese browser;
+- with a certificate and key the server speaks HTTPS only, its cookie Secure.
 
   web_program_test.py LEDBOARD PROFILE_READER [SCREENSHOT]
 
@@ -25,6 +26,7 @@ import json
 import os
 import shutil
 import signal
+import ssl
 import socket
 import subprocess
 import sys
@@ -105,6 +107,52 @@ class CrossSiteForm(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+def check_https(ledboard, work):
+    """With a certificate and key the page is served over HTTPS only, and the
+    session cookie is Secure."""
+    key, cert = os.path.join(work, "key.pem"), os.path.join(work, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost",
+                    "-keyout", key, "-out", cert], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    password_file = os.path.join(work, "password")
+    port, udp = reserved_port(), reserved_port()
+    config, _ = private_profile(ledboard, (
+        f"[Data]\nport={udp}\n\n[Web]\nlisten=127.0.0.1:{port}\npassword_file={password_file}\n"
+        f"certificate={cert}\nkey={key}\n"))
+    env = dict(os.environ, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM="offscreen")
+    board = subprocess.Popen([ledboard], env=env, stderr=subprocess.DEVNULL)
+    context = ssl.create_default_context(cafile=cert)
+    try:
+        def login():
+            c = http.client.HTTPSConnection("localhost", port, context=context, timeout=10)
+            try:
+                c.request("POST", "/api/login", json.dumps({"password": PASSWORD}),
+                          {"Content-Type": "application/json", "X-Ledboard": "1"})
+                r = c.getresponse()
+                r.read()
+                return r.status, r.getheader("Set-Cookie") or ""
+            except OSError:
+                return None
+            finally:
+                c.close()
+        status, cookie = wait_for(login, 20, "the HTTPS server")
+        assert status == 200, status
+        assert "; Secure" in cookie and "HttpOnly" in cookie, cookie
+        # Plain HTTP on the same port gets no answer.
+        plain = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        try:
+            plain.request("GET", "/api/state")
+            answered = plain.getresponse().status
+        except (OSError, http.client.HTTPException):
+            answered = None
+        assert answered is None, answered
+    finally:
+        board.terminate()
+        board.wait(timeout=20)
+        shutil.rmtree(config, ignore_errors=True)
 
 
 def main():
@@ -258,6 +306,7 @@ def main():
         assert board.wait(timeout=20) == 0
         errors = board.stderr.read()
         assert PASSWORD not in errors, "the password reached the log"
+        check_https(ledboard, work)
         print("web page and API checks passed")
     finally:
         for driver in drivers:
