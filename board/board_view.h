@@ -10,6 +10,7 @@ struct BoardView {
   int32_t color = 0;
   uint16_t speed = 0;
   bool paused = false;
+  bool lit = true;  // false: dark, every LED unlit
 
   friend bool operator==(const BoardView&, const BoardView&) = default;
 };

@@ -13,6 +13,7 @@ void CBoard::LoadSettings() {
   m_speed = settings.speed;
   m_colorIndex = settings.colorIndex;
   m_port = settings.port;
+  lit_ = settings.lit;
 }
 
 void CBoard::CreateDisplayFont() {

@@ -30,9 +30,54 @@ constexpr std::chrono::seconds kStoreWait{3};
 constexpr std::chrono::seconds kSettled{10};
 // How long no retained command has come, after the marker, before the session's are taken to be in.
 constexpr std::chrono::milliseconds kStoreQuiet{300};
-// The setting a command sets, as MqttLink::otherChange_ counts them: colour,
-// speed, message, in the order of RemoteCommand's alternatives.
-int SettingOf(const RemoteCommand& command) { return static_cast<int>(command.index()); }
+// The settings as MqttLink::otherChange_ counts them.
+enum Setting { kColorSetting, kSpeedSetting, kMessageSetting, kPausedSetting, kLitSetting, kSettingCount };
+
+// Whether command sets setting; with view, whether view holds the value it sets.
+bool Sets(const RemoteCommand& command, int setting) {
+  if (const auto* set = std::get_if<BoardSetCommand>(&command)) {
+    switch (setting) {
+      case kColorSetting: return set->colorIndex.has_value();
+      case kSpeedSetting: return set->speed.has_value();
+      case kMessageSetting: return set->message.has_value();
+      case kPausedSetting: return set->paused.has_value();
+      default: return set->lit.has_value();
+    }
+  }
+  // Colour, speed and message, in the order of RemoteCommand's alternatives.
+  return static_cast<int>(command.index()) == setting;
+}
+
+bool Holds(const RemoteCommand& command, const BoardView& view, int setting) {
+  const auto* set = std::get_if<BoardSetCommand>(&command);
+  if (set == nullptr) return CommandChangesNothing(command, view);
+  switch (setting) {
+    case kColorSetting: return set->colorIndex == view.color;
+    case kSpeedSetting: return set->speed == view.speed;
+    case kMessageSetting: return set->message == view.message;
+    case kPausedSetting: return set->paused == view.paused;
+    default: return set->lit == view.lit;
+  }
+}
+
+// command without the settings stale tells are stale; nothing when none is left.
+std::optional<RemoteCommand> WithoutStale(const RemoteCommand& command, const std::function<bool(int)>& stale) {
+  auto* set = std::get_if<BoardSetCommand>(&command);
+  if (set == nullptr) {
+    for (int s = 0; s < kSettingCount; ++s) {
+      if (Sets(command, s) && stale(s)) return std::nullopt;
+    }
+    return command;
+  }
+  BoardSetCommand fresh = *set;
+  if (stale(kColorSetting)) fresh.colorIndex.reset();
+  if (stale(kSpeedSetting)) fresh.speed.reset();
+  if (stale(kMessageSetting)) fresh.message.reset();
+  if (stale(kPausedSetting)) fresh.paused.reset();
+  if (stale(kLitSetting)) fresh.lit.reset();
+  if (fresh == BoardSetCommand{}) return std::nullopt;
+  return RemoteCommand(std::move(fresh));
+}
 
 void InitLibraryOnce() {
   static const int initialised = mosquitto_lib_init();
@@ -108,18 +153,22 @@ void MqttLink::StateChanged(BoardView view) {
     std::lock_guard lock(mutex_);
     // A change is this link's own when it is the one its command makes, to the
     // value the command sets; any other one comes from another source.
-    const bool changed[3] = {view.color != latest_.color, view.speed != latest_.speed,
-                             view.message != latest_.message};
-    for (int setting = 0; setting < 3; ++setting) {
+    const bool changed[kSettingCount] = {view.color != latest_.color, view.speed != latest_.speed,
+                                         view.message != latest_.message, view.paused != latest_.paused,
+                                         view.lit != latest_.lit};
+    // A command that sets several settings changes them in one announcement.
+    bool seen = false;
+    for (int setting = 0; setting < kSettingCount; ++setting) {
       if (!changed[setting]) continue;
-      const bool own = applying_ && !applyingSeen_ && setting == SettingOf(applyingCommand_) &&
-                       CommandChangesNothing(applyingCommand_, view);
+      const bool own = applying_ && !applyingSeen_ && Sets(applyingCommand_, setting) &&
+                       Holds(applyingCommand_, view, setting);
       if (own) {
-        applyingSeen_ = true;
+        seen = true;
       } else {
         otherChange_[setting] = received_;
       }
     }
+    if (seen) applyingSeen_ = true;
     latest_ = std::move(view);
     stateChanged_ = true;
   }
@@ -463,10 +512,9 @@ void MqttLink::CommandLoop() {
   }
 }
 
-bool MqttLink::Stale(const RemoteCommand& command, uint64_t sequence) const {
-  const int setting = SettingOf(command);
+std::optional<RemoteCommand> MqttLink::Fresh(const RemoteCommand& command, uint64_t sequence) const {
   std::lock_guard lock(mutex_);
-  return sequence <= otherChange_[setting];
+  return WithoutStale(command, [&](int setting) { return sequence <= otherChange_[setting]; });
 }
 
 void MqttLink::Handle(const MqttIncoming& incoming) {
@@ -500,12 +548,13 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
     return;
   }
   if (!*parsed) return;
-  const RemoteCommand& command = **parsed;
-  // Another source changed this setting after the command came: it is stale.
-  if (Stale(command, incoming.sequence)) {
+  // Another source changed a setting after the command came: that part of it is stale.
+  const std::optional<RemoteCommand> fresh = Fresh(**parsed, incoming.sequence);
+  if (!fresh) {
     done();
     return;
   }
+  const RemoteCommand& command = *fresh;
   // A value the board already holds writes nothing. The state still answers
   // it (after the session's retained commands, once), so that a sender that
   // waits for the state to confirm its command is not left waiting.
@@ -524,6 +573,11 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
   {
     std::lock_guard lock(mutex_);
     applying_ = false;
+  }
+  // The board leaves out a resume while its settings dialog is open.
+  const auto* set = std::get_if<BoardSetCommand>(&command);
+  if (set != nullptr && set->paused == false && LatestState().paused) {
+    PublishState(LatestState(), "the resume was refused: the settings dialog is open at the board", true);
   }
   done();
 }

@@ -27,6 +27,8 @@ inline constexpr char kComment[] = "comment";
 inline constexpr char kSpeed[] = "commentspeed";
 inline constexpr char kColor[] = "color";
 inline constexpr char kPort[] = "port";
+// 0: the board was switched dark and starts dark; absent or any other number: lit.
+inline constexpr char kLit[] = "lit";
 
 // The hosts that may send commands (remote/allow_list.h); none of the board's
 // own writes touches it.
@@ -56,5 +58,6 @@ inline constexpr char kDefaultComment[] = "Thank you for downloading.";
 inline constexpr int kDefaultSpeed = 50;
 inline constexpr int kDefaultColor = 0;
 inline constexpr int kDefaultPort = 8500;
+inline constexpr int kDefaultLit = 1;
 
 }  // namespace profile_entry

@@ -21,6 +21,10 @@ namespace {
 // painting meanwhile.
 constexpr int kQuitDelayMs = 100;
 
+// The colour the lit cells are drawn in: none while the board is dark, so that
+// every cell shows unlit.
+int32_t ShownColor(const CBoard& board) { return board.lit() ? board.colorIndex() : -1; }
+
 // The quit question, owned by the board window: true for Yes.
 bool AskQuit(QWidget* owner) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("終了確認"), QStringLiteral("終了しますか？"),
@@ -129,14 +133,14 @@ void CBoardDlg::MeasureCells() {
 }
 
 void CBoardDlg::RequestRepaint() {
-  const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), m_board.colorIndex());
+  const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), ShownColor(m_board));
   const QRegion changed = m_canvas.Outdated(now);
   if (!changed.isEmpty()) update(ToLogical(changed));
 }
 
 void CBoardDlg::paintEvent(QPaintEvent* event) {
   // Painting only reads the board state.
-  const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), m_board.colorIndex());
+  const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), ShownColor(m_board));
   const QRegion outdated = m_canvas.Outdated(now);
   m_canvas.Update(now, m_images);
   QPainter painter(this);
