@@ -834,3 +834,54 @@ TEST_F(MqttBoard, AMalformedSectionIsReportedOnceAndLeavesMqttOff) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MqttBoard, OneSetCommandChangesEverythingWithOneStateAndARefusedOneNothing) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["on"] == true && s["paused"] == false; }));
+  const int before = observer->Received(Sub(kTopic, "state"));
+  ASSERT_TRUE(observer->Publish(
+      Sub(kTopic, "set"), R"({"message":"all at once","color":"cyan","speed":9,"paused":true,"on":false})"));
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) {
+    return s["message"] == "all at once" && s["color"] == 5 && s["speed"] == 9 && s["paused"] == true &&
+           s["on"] == false;
+  })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+  // Nothing half-applied was published before it.
+  EXPECT_EQ(observer->Received(Sub(kTopic, "state")), before + 1);
+  EXPECT_FALSE(board().lit());
+  EXPECT_EQ(profile().GetProfileInt("Data", "lit", 1), 0);
+
+  // One bad value refuses the whole command, and says so.
+  ASSERT_TRUE(observer->Publish(Sub(kGroup, "set"), R"({"color":"red","on":"yes"})"));
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) {
+    return s["rejected"].toString().contains("on is not true or false") && s["color"] == 5 && s["on"] == false;
+  })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+
+  // Home Assistant's light switches the board lit again.
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "set"), R"({"on":true})"));
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["on"] == true && !s.contains("rejected"); }));
+  EXPECT_TRUE(board().lit());
+}
+
+TEST_F(MqttBoard, AResumeWhileTheSettingsDialogIsOpenIsRefusedOnTheState) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  bool refused = false;
+  receiving.fixture.requests.settingsDialog = [&](SettingsValues&) {
+    EXPECT_TRUE(observer->Publish(Sub(kTopic, "set"), R"({"paused":false})"));
+    refused = PumpForState([](const QJsonObject& s) {
+      return s["paused"] == true && s["rejected"].toString().contains("settings dialog is open");
+    });
+    return false;
+  };
+  board().Pause();
+  board().OpenSettings();
+  EXPECT_TRUE(refused) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+  EXPECT_TRUE(board().paused());
+}
+
+}  // namespace
