@@ -432,7 +432,8 @@ TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
     profile().Set("MQTT", "keepalive", std::string("10"));
     StartLink(caseReports.sink());
     ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "state")).has_value(); })) << caseReports.all();
-    const size_t discoveryReports = c.discoveryFits ? 0 : 3;
+    // One report for each discovery configuration that does not fit.
+    const size_t discoveryReports = c.discoveryFits ? 0 : DiscoveryConfigs(MqttSettings{}).size();
     ASSERT_TRUE(PumpUntil([&] { return caseReports.count() >= discoveryReports; })) << caseReports.all();
     for (const std::string& line : caseReports.lines()) {
       EXPECT_NE(line.find("homeassistant/"), std::string::npos) << line;
