@@ -167,6 +167,7 @@ class CBoard {
   }
   bool settingsOpen() const { return settingsOpen_; }
   bool lit() const { return lit_; }
+  int32_t brightness() const { return brightness_; }
   // Any thread.
   bool paused() const { return m_paused != 0; }
   bool closing() const { return m_closing != 0; }
@@ -207,6 +208,7 @@ class CBoard {
   bool settingsOpen_ = false;  // the settings dialog is open
   bool lit_ = true;            // false: dark, no LED lit and no scroller
   bool pausedFromAfar_ = false;  // the pause came from a command source: no dialog
+  int32_t brightness_ = 100;     // of the lit LEDs, 1 to 100 %
   ColumnFrame m_columns;
   std::string m_comment;                 // the message: Shift-JIS bytes, bare LF line breaks
   char m_displayText[kDisplayTextSize];  // NUL-terminated copy of m_comment for the layout

@@ -18,6 +18,7 @@ struct BoardSettings {
   int32_t colorIndex = 0;
   int32_t port = 0;
   bool lit = true;  // false: the board was switched dark
+  int32_t brightness = 100;  // of the lit LEDs, 1 to 100 %
 };
 
 // The settings of one command that sets several at once: each that is given.
@@ -26,6 +27,7 @@ struct BoardSettingsChange {
   std::optional<uint16_t> speed;
   std::optional<int32_t> colorIndex;
   std::optional<bool> lit;
+  std::optional<int32_t> brightness;
 };
 
 class BoardStore {

@@ -39,6 +39,7 @@ struct BoardSetCommand {
   std::optional<uint16_t> speed;
   std::optional<bool> paused;
   std::optional<bool> lit;
+  std::optional<int32_t> brightness;  // 1 to 100 %
   friend bool operator==(const BoardSetCommand&, const BoardSetCommand&) = default;
 };
 

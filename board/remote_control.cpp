@@ -16,6 +16,7 @@ void CBoard::ApplySet(const BoardSetCommand& set) {
   if (set.colorIndex && *set.colorIndex != m_colorIndex) saved.colorIndex = m_colorIndex = *set.colorIndex;
   if (set.speed && *set.speed != m_speed) saved.speed = m_speed = *set.speed;
   if (set.lit && *set.lit != lit_) saved.lit = lit_ = *set.lit;
+  if (set.brightness && *set.brightness != brightness_) saved.brightness = brightness_ = *set.brightness;
   if (set.paused && *set.paused && m_paused == 0) {
     pausedFromAfar_ = true;
     m_paused = 1;

@@ -14,6 +14,7 @@ void CBoard::LoadSettings() {
   m_colorIndex = settings.colorIndex;
   m_port = settings.port;
   lit_ = settings.lit;
+  brightness_ = settings.brightness;
 }
 
 void CBoard::CreateDisplayFont() {

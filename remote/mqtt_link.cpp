@@ -31,7 +31,15 @@ constexpr std::chrono::seconds kSettled{10};
 // How long no retained command has come, after the marker, before the session's are taken to be in.
 constexpr std::chrono::milliseconds kStoreQuiet{300};
 // The settings as MqttLink::otherChange_ counts them.
-enum Setting { kColorSetting, kSpeedSetting, kMessageSetting, kPausedSetting, kLitSetting, kSettingCount };
+enum Setting {
+  kColorSetting,
+  kSpeedSetting,
+  kMessageSetting,
+  kPausedSetting,
+  kLitSetting,
+  kBrightnessSetting,
+  kSettingCount
+};
 
 // Whether command sets setting; with view, whether view holds the value it sets.
 bool Sets(const RemoteCommand& command, int setting) {
@@ -41,7 +49,8 @@ bool Sets(const RemoteCommand& command, int setting) {
       case kSpeedSetting: return set->speed.has_value();
       case kMessageSetting: return set->message.has_value();
       case kPausedSetting: return set->paused.has_value();
-      default: return set->lit.has_value();
+      case kLitSetting: return set->lit.has_value();
+      default: return set->brightness.has_value();
     }
   }
   // Colour, speed and message, in the order of RemoteCommand's alternatives.
@@ -56,7 +65,8 @@ bool Holds(const RemoteCommand& command, const BoardView& view, int setting) {
     case kSpeedSetting: return set->speed == view.speed;
     case kMessageSetting: return set->message == view.message;
     case kPausedSetting: return set->paused == view.paused;
-    default: return set->lit == view.lit;
+    case kLitSetting: return set->lit == view.lit;
+    default: return set->brightness == view.brightness;
   }
 }
 
@@ -75,6 +85,7 @@ std::optional<RemoteCommand> WithoutStale(const RemoteCommand& command, const st
   if (stale(kMessageSetting)) fresh.message.reset();
   if (stale(kPausedSetting)) fresh.paused.reset();
   if (stale(kLitSetting)) fresh.lit.reset();
+  if (stale(kBrightnessSetting)) fresh.brightness.reset();
   if (fresh == BoardSetCommand{}) return std::nullopt;
   return RemoteCommand(std::move(fresh));
 }
@@ -155,7 +166,7 @@ void MqttLink::StateChanged(BoardView view) {
     // value the command sets; any other one comes from another source.
     const bool changed[kSettingCount] = {view.color != latest_.color, view.speed != latest_.speed,
                                          view.message != latest_.message, view.paused != latest_.paused,
-                                         view.lit != latest_.lit};
+                                         view.lit != latest_.lit, view.brightness != latest_.brightness};
     // A command that sets several settings changes them in one announcement.
     bool seen = false;
     for (int setting = 0; setting < kSettingCount; ++setting) {

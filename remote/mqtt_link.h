@@ -143,8 +143,8 @@ class MqttLink : public CommandSource {
   RemoteCommand applyingCommand_;      // guarded by mutex_: that command
   bool applyingSeen_ = false;          // guarded by mutex_: its change has come back
   // guarded by mutex_: received_ when another source last changed the colour,
-  // speed, message, pause, dark or lit.
-  uint64_t otherChange_[5] = {0, 0, 0, 0, 0};
+  // speed, message, pause, dark or lit, brightness.
+  uint64_t otherChange_[6] = {0, 0, 0, 0, 0, 0};
   std::atomic<bool> v5_{true};         // MQTT 5 until the broker refuses it
   std::atomic<uint32_t> maxPacket_{0};  // the broker's largest packet (MQTT 5), 0: none given
   bool stopping_ = false;              // guarded by mutex_

@@ -148,7 +148,7 @@ MqttCommand MessageFromPayload(std::string_view payload) {
 }
 
 // The keys of <topic>/set, as Home Assistant's light and switch send them too.
-constexpr const char* kSetKeys[] = {"message", "color", "speed", "paused", "on"};
+constexpr const char* kSetKeys[] = {"message", "color", "speed", "paused", "on", "brightness"};
 
 // A value of the JSON object as the text its own topic takes: a number's
 // digits, a string's characters.
@@ -174,7 +174,7 @@ MqttCommand SetFromPayload(std::string_view payload) {
     const std::string key = it.key().toStdString();
     if (std::find(std::begin(kSetKeys), std::end(kSetKeys), key) == std::end(kSetKeys)) {
       return Rejected("the set command was rejected: " + Quoted(key) +
-                      " is none of message, color, speed, paused and on");
+                      " is none of message, color, speed, paused, on and brightness");
     }
   }
   BoardSetCommand set;
@@ -197,6 +197,13 @@ MqttCommand SetFromPayload(std::string_view payload) {
     const MqttCommand speed = SpeedFromPayload(text.value_or("?"));
     if (!speed) return speed;
     set.speed = std::get<SpeedCommand>(**speed).speed;
+  }
+  if (object.contains("brightness")) {
+    const std::optional<int32_t> brightness = NumberUpTo(ValueText(object["brightness"]).value_or("?"), 100);
+    if (!brightness || *brightness < 1) {
+      return Rejected("the set command was rejected: brightness is a whole number from 1 to 100");
+    }
+    set.brightness = *brightness;
   }
   for (const char* key : {"paused", "on"}) {
     if (!object.contains(key)) continue;
@@ -234,7 +241,7 @@ bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view) 
   if (const auto* set = std::get_if<BoardSetCommand>(&command)) {
     return (!set->message || *set->message == view.message) && (!set->colorIndex || *set->colorIndex == view.color) &&
            (!set->speed || *set->speed == view.speed) && (!set->paused || *set->paused == view.paused) &&
-           (!set->lit || *set->lit == view.lit);
+           (!set->lit || *set->lit == view.lit) && (!set->brightness || *set->brightness == view.brightness);
   }
   if (const auto* color = std::get_if<ColorCommand>(&command)) return color->colorIndex == view.color;
   if (const auto* speed = std::get_if<SpeedCommand>(&command)) return speed->speed == view.speed;
@@ -271,6 +278,7 @@ std::string StateJson(const BoardView& view, const std::string& rejected, size_t
   state["speed"] = view.speed;
   state["paused"] = view.paused;
   state["on"] = view.lit;
+  state["brightness"] = view.brightness;
   if (!rejected.empty()) state["rejected"] = Q(rejected);
   return Compact(state);
 }
@@ -327,6 +335,11 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
   light["payload_on"] = R"({"on":true})";
   light["payload_off"] = R"({"on":false})";
   light["state_value_template"] = R"({{ '{"on":true}' if value_json.on else '{"on":false}' }})";
+  light["brightness_command_topic"] = Q(s.topic + "/set");
+  light["brightness_command_template"] = R"({"brightness":{{ value }}})";
+  light["brightness_scale"] = 100;
+  light["brightness_state_topic"] = state;
+  light["brightness_value_template"] = "{{ value_json.brightness }}";
 
   QJsonObject pause = entity("paused", "Paused", "set",
                              R"({{ '{"paused":true}' if value_json.paused else '{"paused":false}' }})");

@@ -30,7 +30,7 @@ using MqttCommand = Result<std::optional<RemoteCommand>>;
 // The command that payload carries on a command level ("color", "speed",
 // "message", "command", "set"). set takes a JSON object with any of message,
 // color, speed (each checked as on its own level), paused and on (true or
-// false); an unknown key or a refused value refuses all of it. color takes a number from 0 to 6 or a colour's name
+// false), brightness (1 to 100); an unknown key or a refused value refuses all of it. color takes a number from 0 to 6 or a colour's name
 // (as Home Assistant's select sends it; letter case and surrounding blanks do
 // not count), speed a number from 0 to 65535, both as ledboard-send takes them
 // (an optional sign, decimal digits); anything else is refused. message takes
@@ -54,7 +54,7 @@ std::string CommandMark(std::string_view topic, std::string_view payload);
 bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view);
 
 // The retained JSON of <topic>/state: message (UTF-8), color, color_name,
-// speed, paused, on (false: dark), and rejected when the last command was refused.
+// speed, paused, on (false: dark), brightness, and rejected when the last command was refused.
 // With maxMessageCharacters, a longer message is cut to that many characters,
 // and message_cut is true.
 std::string StateJson(const BoardView& view, const std::string& rejected = {},

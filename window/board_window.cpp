@@ -132,7 +132,16 @@ void CBoardDlg::MeasureCells() {
   m_canvas.Reset(device, m_cells);
 }
 
+void CBoardDlg::FollowBrightness() {
+  if (m_images.brightness() == m_board.brightness()) return;
+  // Images of the new brightness, and every cell drawn again with them.
+  m_images = LedImages(m_board.brightness());
+  m_canvas.Reset(m_canvas.Image().size(), m_cells);
+  update();
+}
+
 void CBoardDlg::RequestRepaint() {
+  FollowBrightness();
   const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), ShownColor(m_board));
   const QRegion changed = m_canvas.Outdated(now);
   if (!changed.isEmpty()) update(ToLogical(changed));
@@ -140,6 +149,7 @@ void CBoardDlg::RequestRepaint() {
 
 void CBoardDlg::paintEvent(QPaintEvent* event) {
   // Painting only reads the board state.
+  FollowBrightness();
   const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), ShownColor(m_board));
   const QRegion outdated = m_canvas.Outdated(now);
   m_canvas.Update(now, m_images);

@@ -92,6 +92,8 @@ class CBoardDlg : public QDialog {
 
  private:
   void PlaceOnScreen();
+  // Takes the LED images of the board's brightness when it changed.
+  void FollowBrightness();
   // Covers screen, now and whenever its size changes.
   void FollowScreen(QScreen* screen);
   // A rectangle of Qt's logical pixels in the screen's device pixels, covering

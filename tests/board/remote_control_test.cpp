@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 #include <thread>
@@ -109,13 +110,27 @@ TEST_F(RemoteControl, AResumeWhileTheDialogIsOpenIsLeftOutAndTheRestApplied) {
 TEST_F(RemoteControl, ASetAppliesEverythingInOneAnnouncement) {
   std::vector<BoardView> seen;
   board.AddObserver([&](const BoardView& view, ChangeSource) { seen.push_back(view); });
-  Apply(BoardSetCommand{.message = "xyz", .colorIndex = 5, .speed = 7, .paused = true, .lit = false});
+  Apply(BoardSetCommand{.message = "xyz", .colorIndex = 5, .speed = 7, .paused = true, .lit = false, .brightness = 30});
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], (BoardView{"xyz", 5, 7, true, false}));
+  EXPECT_EQ(seen[0], (BoardView{"xyz", 5, 7, true, false, 30}));
+  EXPECT_EQ(f.profile.GetProfileInt("Data", "brightness", 0), 30);
   EXPECT_EQ(f.profile.GetProfileString("Data", "comment", ""), "xyz");
   EXPECT_EQ(f.profile.GetProfileInt("Data", "color", 0), 5);
   EXPECT_EQ(f.profile.GetProfileInt("Data", "commentspeed", 0), 7);
   EXPECT_EQ(f.profile.GetProfileInt("Data", "lit", 1), 0);
+}
+
+TEST(RemoteControlAtStart, TheBrightnessIsReadFromTheProfileAndOneOutOfRangeIsTheFullOne) {
+  const struct {
+    std::optional<int32_t> stored;
+    int32_t read;
+  } cases[] = {{std::nullopt, 100}, {1, 1}, {55, 55}, {100, 100}, {0, 100}, {101, 100}, {-5, 100}};
+  for (const auto& c : cases) {
+    BoardFixture f;
+    if (c.stored) f.profile.Set("Data", "brightness", *c.stored);
+    EXPECT_EQ(f.Build().brightness(), c.read) << c.stored.value_or(-999);
+    EXPECT_TRUE(f.profile.writes().empty());
+  }
 }
 
 TEST(RemoteControlAtStart, AProfileWithoutTheEntryStartsLitAndOneThatSaysDarkStartsDark) {

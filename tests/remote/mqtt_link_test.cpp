@@ -845,15 +845,16 @@ TEST_F(MqttBoard, OneSetCommandChangesEverythingWithOneStateAndARefusedOneNothin
   ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["on"] == true && s["paused"] == false; }));
   const int before = observer->Received(Sub(kTopic, "state"));
   ASSERT_TRUE(observer->Publish(
-      Sub(kTopic, "set"), R"({"message":"all at once","color":"cyan","speed":9,"paused":true,"on":false})"));
+      Sub(kTopic, "set"), R"({"message":"all at once","color":"cyan","speed":9,"paused":true,"on":false,"brightness":40})"));
   ASSERT_TRUE(PumpForState([](const QJsonObject& s) {
     return s["message"] == "all at once" && s["color"] == 5 && s["speed"] == 9 && s["paused"] == true &&
-           s["on"] == false;
+           s["on"] == false && s["brightness"] == 40;
   })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
   // Nothing half-applied was published before it.
   EXPECT_EQ(observer->Received(Sub(kTopic, "state")), before + 1);
   EXPECT_FALSE(board().lit());
   EXPECT_EQ(profile().GetProfileInt("Data", "lit", 1), 0);
+  EXPECT_EQ(profile().GetProfileInt("Data", "brightness", 0), 40);
 
   // One bad value refuses the whole command, and says so.
   ASSERT_TRUE(observer->Publish(Sub(kGroup, "set"), R"({"color":"red","on":"yes"})"));

@@ -295,6 +295,8 @@ TEST(MqttPayloads, ASetCommandCarriesWhatItNamesCheckedAsOnItsOwnTopic) {
       {R"({"message":"Caf\uFF71","color":"Blue","speed":"12","paused":false,"on":true})",
        {.message = "Caf\xb1", .colorIndex = 3, .speed = 12, .paused = false, .lit = true}},
       {R"({"color":6,"speed":65535})", {.colorIndex = 6, .speed = 65535}},
+      {R"({"brightness":1})", {.brightness = 1}},
+      {R"({"on":true,"brightness":"100"})", {.lit = true, .brightness = 100}},
       {R"({"message":"\u6F22"})", {.message = "\x8a\xbf"}},
   };
   for (const auto& c : cases) {
@@ -317,7 +319,11 @@ TEST(MqttPayloads, ASetCommandWithOneBadPartIsRefusedWhole) {
       {"[1,2]", "not a JSON object"},
       {R"({"on":"yes"})", "on is not true or false"},
       {R"({"paused":1})", "paused is not true or false"},
-      {R"({"brightness":50})", "\"brightness\" is none of"},
+      {R"({"dim":50})", "\"dim\" is none of"},
+      {R"({"brightness":0})", "1 to 100"},
+      {R"({"brightness":101})", "1 to 100"},
+      {R"({"brightness":50.5})", "1 to 100"},
+      {R"({"brightness":true})", "1 to 100"},
       {R"({"color":7,"on":false})", "0 to 6"},
       {R"({"speed":1.5})", "0 to 65535"},
       {R"({"speed":-1})", "0 to 65535"},
@@ -335,12 +341,13 @@ TEST(MqttPayloads, ASetCommandWithOneBadPartIsRefusedWhole) {
   }
 }
 
-TEST(MqttPayloads, TheStateSaysWhetherTheBoardIsLit) {
+TEST(MqttPayloads, TheStateSaysWhetherTheBoardIsLitAndHowBright) {
   for (const bool lit : {true, false}) {
     const QJsonObject state =
-        QJsonDocument::fromJson(QByteArray::fromStdString(StateJson(BoardView{"m", 1, 2, false, lit}))).object();
+        QJsonDocument::fromJson(QByteArray::fromStdString(StateJson(BoardView{"m", 1, 2, false, lit, 37}))).object();
     ASSERT_TRUE(state["on"].isBool());
     EXPECT_EQ(state["on"].toBool(), lit);
+    EXPECT_EQ(state["brightness"], 37);
   }
 }
 
