@@ -23,7 +23,10 @@ std::string OpenSslDefault(const char* variable, const char* builtIn) {
 
 std::string ConfigureMqttClient(mosquitto* client, const MqttSettings& s) {
   if (!s.username.empty()) {
-    mosquitto_username_pw_set(client, s.username.c_str(), s.password.empty() ? nullptr : s.password.c_str());
+    // The library refuses a user name or password that is not UTF-8 text.
+    const int rc = mosquitto_username_pw_set(client, s.username.c_str(),
+                                             s.password.empty() ? nullptr : s.password.c_str());
+    if (rc != MOSQ_ERR_SUCCESS) return std::string("cannot set the login: ") + mosquitto_strerror(rc);
   }
   if (!s.tls) return {};
   int rc = MOSQ_ERR_SUCCESS;
@@ -42,8 +45,9 @@ std::string ConfigureMqttClient(mosquitto* client, const MqttSettings& s) {
   if (s.tlsInsecure) {
     // Neither the chain nor the host name is checked: anyone on the path can
     // pose as the broker.
-    mosquitto_tls_opts_set(client, kTlsVerifyNone, nullptr, nullptr);
-    mosquitto_tls_insecure_set(client, true);
+    rc = mosquitto_tls_opts_set(client, kTlsVerifyNone, nullptr, nullptr);
+    if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_tls_insecure_set(client, true);
+    if (rc != MOSQ_ERR_SUCCESS) return std::string("cannot turn the certificate check off: ") + mosquitto_strerror(rc);
   }
   return {};
 }

@@ -70,6 +70,31 @@ bool Holds(const RemoteCommand& command, const BoardView& view, int setting) {
   }
 }
 
+// The command that puts back the value of setting that another source gave
+// (view) while applying, a command of this link, waited for the board: added to
+// what is put back already. A setting of a set command goes back as part of one.
+RemoteCommand PutBack(const std::optional<RemoteCommand>& before, int setting, const BoardView& view,
+                      const RemoteCommand& applying) {
+  if (!std::holds_alternative<BoardSetCommand>(applying)) {
+    return setting == kColorSetting   ? RemoteCommand(ColorCommand{view.color})
+           : setting == kSpeedSetting ? RemoteCommand(SpeedCommand{view.speed})
+                                      : RemoteCommand(MessageCommand{view.message});
+  }
+  BoardSetCommand back;
+  if (before) {
+    if (const auto* earlier = std::get_if<BoardSetCommand>(&*before)) back = *earlier;
+  }
+  switch (setting) {
+    case kColorSetting: back.colorIndex = view.color; break;
+    case kSpeedSetting: back.speed = view.speed; break;
+    case kMessageSetting: back.message = view.message; break;
+    case kPausedSetting: back.paused = view.paused; break;
+    case kLitSetting: back.lit = view.lit; break;
+    default: back.brightness = view.brightness; break;
+  }
+  return back;
+}
+
 // command without the settings stale tells are stale; nothing when none is left.
 std::optional<RemoteCommand> WithoutStale(const RemoteCommand& command, const std::function<bool(int)>& stale) {
   auto* set = std::get_if<BoardSetCommand>(&command);
@@ -120,6 +145,7 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
   mosquitto_message_callback_set(client_, &MqttLink::OnMessage);
   mosquitto_disconnect_v5_callback_set(client_, &MqttLink::OnDisconnect);
   mosquitto_publish_v5_callback_set(client_, &MqttLink::OnPublish);
+  mosquitto_subscribe_v5_callback_set(client_, &MqttLink::OnSubscribe);
   mosquitto_log_callback_set(client_, &MqttLink::OnLog);
   mosquitto_will_set(client_, statusTopic_.c_str(), 7, "offline", kQos, true);
   setupProblem_ = ConfigureMqttClient(client_, settings_);
@@ -177,6 +203,12 @@ void MqttLink::StateChanged(BoardView view) {
         seen = true;
       } else {
         otherChange_[setting] = received_;
+        // Another source changed the setting that this link's command, already
+        // handed to the board, is about to change: once it is in, the newer
+        // value is put back (see Handle).
+        if (applying_ && !applyingSeen_ && Sets(applyingCommand_, setting)) {
+          overtaken_ = PutBack(overtaken_, setting, view, applyingCommand_);
+        }
       }
     }
     if (seen) applyingSeen_ = true;
@@ -230,17 +262,19 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_pr
   // MQTT 5 keeps the publisher's retain flag on what is forwarded live, so that
   // a retained command is remembered as such when it arrives.
   const int options = link->v5_ ? MQTT_SUB_OPT_RETAIN_AS_PUBLISHED : 0;
-  mosquitto_subscribe_multiple(link->client_, nullptr, static_cast<int>(names.size()), names.data(),
-                               kQos, options, nullptr);
+  int mid = 0;
+  if (mosquitto_subscribe_multiple(link->client_, &mid, static_cast<int>(names.size()), names.data(), kQos,
+                                   options, nullptr) == MOSQ_ERR_SUCCESS) {
+    std::lock_guard lock(link->mutex_);
+    link->subscribeMid_ = mid;
+  }
   // The status topic last, without that option: the broker hands over the
   // retained messages of each subscription before it forwards the "online"
   // published below, which comes back marked not retained. Its arrival says
   // that every retained command of this session is in.
   mosquitto_subscribe(link->client_, nullptr, link->statusTopic_.c_str(), kQos);
   link->PublishRetained(link->statusTopic_, "online");
-  for (const RetainedPublish& config : DiscoveryConfigs(link->settings_)) {
-    link->PublishRetained(config.topic, config.payload);
-  }
+  link->PublishDiscovery();
   // The backoff and the outage's report are reset only once the connection
   // has held (see kSettled): a broker that drops the board right after taking
   // it is one outage, tried ever more slowly.
@@ -261,6 +295,50 @@ void MqttLink::OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_prop
   if (!link->v5_ || rc < 128) return;
   std::lock_guard lock(link->mutex_);
   link->refusal_ = std::string("the broker closed the connection: ") + mosquitto_reason_string(rc);
+}
+
+void MqttLink::OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
+                           const mosquitto_property*) {
+  auto* link = static_cast<MqttLink*>(self);
+  std::vector<std::string> refused;
+  {
+    std::lock_guard lock(link->mutex_);
+    if (mid != link->subscribeMid_ || link->subscriptionsReported_) return;
+    // The command topics in the order subscribed: the group's, then the board's own.
+    size_t i = 0;
+    for (const std::string& base : {link->settings_.group, link->settings_.topic}) {
+      if (base.empty()) continue;
+      for (const char* level : kMqttCommandLevels) {
+        if (static_cast<int>(i) < count && granted[i] >= 128) refused.push_back(base + "/" + level);
+        ++i;
+      }
+    }
+    if (!refused.empty()) link->subscriptionsReported_ = true;
+  }
+  if (refused.empty()) return;
+  std::string line = "ledboard: MQTT broker " + link->settings_.BrokerName() + " refused the subscription to";
+  for (const std::string& topic : refused) line += " " + topic;
+  link->report_(line + "; commands there do not reach the board");
+}
+
+void MqttLink::PublishDiscovery() {
+  // Where the configurations went last time (prefix and node id), so that a
+  // new client id, host name or profile place, or discovery turned off,
+  // removes the old ones instead of leaving a second device beside the new one.
+  const std::string where = settings_.discovery
+                                ? settings_.discoveryPrefix + "\n" + DiscoveryNodeId(settings_.clientId)
+                                : std::string();
+  const std::string before = taken_->Mark("discovery");
+  if (!before.empty() && before != where) {
+    const size_t newline = before.find('\n');
+    for (const std::string& topic : DiscoveryTopics(before.substr(0, newline), before.substr(newline + 1))) {
+      PublishRetained(topic, "");  // an empty retained message deletes it
+    }
+  }
+  if (settings_.discovery) {
+    for (const RetainedPublish& config : DiscoveryConfigs(settings_)) PublishRetained(config.topic, config.payload);
+  }
+  if (before != where) taken_->Remember("discovery", where);
 }
 
 void MqttLink::EndOfStore() {
@@ -343,19 +421,19 @@ bool MqttLink::PublishRetained(const std::string& topic, const std::string& payl
   // Fixed header (at most 5 bytes), topic length and topic, packet id, properties' length.
   const size_t packet = 5 + 2 + topic.size() + 2 + 1 + payload.size();
   int rc = MOSQ_ERR_OVERSIZE_PACKET;
-  int mid = 0;
   if (limit == 0 || packet <= limit) {
+    // Held until the packet id is noted: the acknowledgement may come first.
+    std::lock_guard lock(publishMutex_);
+    int mid = 0;
     rc = mosquitto_publish(client_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), kQos,
                            true);
+    if (rc == MOSQ_ERR_SUCCESS) {
+      // Unacknowledged through a long outage: forgotten rather than kept without bound.
+      if (pendingTopics_.size() >= 1000) pendingTopics_.clear();
+      pendingTopics_[mid] = topic;
+    }
   }
-  if (rc == MOSQ_ERR_OVERSIZE_PACKET) {
-    Refused(topic, "it is larger than the broker's packet limit");
-  } else if (rc == MOSQ_ERR_SUCCESS) {
-    std::lock_guard lock(mutex_);
-    // Unacknowledged through a long outage: forgotten rather than kept without bound.
-    if (pendingTopics_.size() >= 1000) pendingTopics_.clear();
-    pendingTopics_[mid] = topic;
-  }
+  if (rc == MOSQ_ERR_OVERSIZE_PACKET) Refused(topic, "it is larger than the broker's packet limit");
   return rc == MOSQ_ERR_SUCCESS;
 }
 
@@ -363,7 +441,7 @@ void MqttLink::OnPublish(mosquitto*, void* self, int mid, int reason, const mosq
   auto* link = static_cast<MqttLink*>(self);
   std::string topic;
   {
-    std::lock_guard lock(link->mutex_);
+    std::lock_guard lock(link->publishMutex_);
     const auto it = link->pendingTopics_.find(mid);
     if (it == link->pendingTopics_.end()) return;
     topic = std::move(it->second);
@@ -579,12 +657,18 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
     applying_ = true;
     applyingSeen_ = false;
     applyingCommand_ = command;
+    overtaken_.reset();
   }
   sink_(command);
+  std::optional<RemoteCommand> overtaken;
   {
     std::lock_guard lock(mutex_);
     applying_ = false;
+    overtaken = std::exchange(overtaken_, std::nullopt);
   }
+  // The newest command wins whatever its source: a change that came while this
+  // one waited for the board is not left undone by it.
+  if (overtaken) sink_(*overtaken);
   // The board leaves out a resume while its settings dialog is open.
   const auto* set = std::get_if<BoardSetCommand>(&command);
   if (set != nullptr && set->paused == false && LatestState().paused) {

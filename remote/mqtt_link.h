@@ -81,6 +81,9 @@ class MqttLink : public CommandSource {
   static void OnConnect(mosquitto*, void* self, int rc, int flags, const mosquitto_property* properties);
   static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
   static void OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_property* properties);
+  // The broker's answer to the command topics' subscription: a refusal is said once.
+  static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
+                          const mosquitto_property* properties);
   static void OnLog(mosquitto*, void* self, int level, const char* text);
 
   void NetworkLoop();
@@ -102,6 +105,9 @@ class MqttLink : public CommandSource {
   std::optional<RemoteCommand> Fresh(const RemoteCommand& command, uint64_t sequence) const;
   // The command level of topic, or empty for another topic; group tells which base it is under.
   std::string LevelOf(const std::string& topic, bool& group) const;
+  // Network thread: the discovery configurations, and the removal of those of an
+  // earlier node id.
+  void PublishDiscovery();
   // Network thread: the retained commands of this session are all in.
   void EndOfStore();
 
@@ -142,6 +148,7 @@ class MqttLink : public CommandSource {
   bool applying_ = false;              // guarded by mutex_: the sink runs this link's command
   RemoteCommand applyingCommand_;      // guarded by mutex_: that command
   bool applyingSeen_ = false;          // guarded by mutex_: its change has come back
+  std::optional<RemoteCommand> overtaken_;  // guarded by mutex_: a newer change it would undo
   // guarded by mutex_: received_ when another source last changed the colour,
   // speed, message, pause, dark or lit, brightness.
   uint64_t otherChange_[6] = {0, 0, 0, 0, 0, 0};
@@ -150,8 +157,11 @@ class MqttLink : public CommandSource {
   bool stopping_ = false;              // guarded by mutex_
   bool connected_ = false;             // guarded by mutex_
   std::string refusal_;                // guarded by mutex_: the broker's reason for refusing CONNECT
-  std::map<int, std::string> pendingTopics_;  // guarded by mutex_: the topic of each unacknowledged publish
+  std::mutex publishMutex_;            // held over a publish and the noting of its packet id
+  std::map<int, std::string> pendingTopics_;  // guarded by publishMutex_: each unacknowledged publish's topic
   std::set<std::string> refusedReported_;     // guarded by mutex_
+  int subscribeMid_ = -1;              // guarded by mutex_: the command topics' SUBSCRIBE
+  bool subscriptionsReported_ = false; // guarded by mutex_
   bool shortState_ = false;            // guarded by mutex_: the broker refused the whole state
   bool republishState_ = false;        // guarded by mutex_: publish the state again, cut
   BoardView latest_;                   // guarded by mutex_: the board's state as last given

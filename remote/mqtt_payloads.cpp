@@ -15,6 +15,12 @@
 
 namespace {
 
+#ifdef LEDBOARD_VERSION
+constexpr char kLedboardVersion[] = LEDBOARD_VERSION;
+#else
+constexpr char kLedboardVersion[] = "unknown";
+#endif
+
 Reason Rejected(std::string reason) { return Reason{std::move(reason)}; }
 
 MqttCommand Command(RemoteCommand command) {
@@ -27,16 +33,31 @@ std::string Compact(const QJsonObject& object) {
   return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
-// Topic levels and ids Home Assistant accepts: letters, digits, '_' and '-'.
-std::string NodeId(const std::string& text) {
+}  // namespace
+
+std::string DiscoveryNodeId(const std::string& clientId) {
+  // Topic levels and ids Home Assistant accepts: letters, digits, '_' and '-'.
   std::string id;
-  for (char c : text) {
+  bool replaced = false;
+  for (char c : clientId) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-';
+                       c == '-' || c == '_';
     id += plain ? c : '_';
+    replaced = replaced || !plain;
   }
+  // "shop 1", "shop/1" and "shop+1" all become "shop_1": a digest of the id as
+  // written keeps them apart.
+  if (replaced) id += "_" + CommandMark("", clientId).substr(0, 8);
   return id;
 }
+
+std::vector<std::string> DiscoveryTopics(const std::string& prefix, const std::string& node) {
+  return {prefix + "/text/" + node + "/message/config", prefix + "/select/" + node + "/color/config",
+          prefix + "/number/" + node + "/speed/config", prefix + "/binary_sensor/" + node + "/paused/config",
+          prefix + "/light/" + node + "/light/config",  prefix + "/switch/" + node + "/pause/config"};
+}
+
+namespace {
 
 }  // namespace
 
@@ -284,30 +305,42 @@ std::string StateJson(const BoardView& view, const std::string& rejected, size_t
 }
 
 std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
-  const std::string node = NodeId(s.clientId);
+  const std::string node = DiscoveryNodeId(s.clientId);
   const QString state = Q(s.topic + "/state");
   QJsonObject device;
   device["identifiers"] = QJsonArray{Q(node)};
   device["name"] = Q("LED board " + s.topic);
   device["manufacturer"] = "Tindarra";
   device["model"] = "ledboard";
+  device["sw_version"] = kLedboardVersion;
+  // Which program sent the configuration, as Home Assistant logs it.
+  QJsonObject origin;
+  origin["name"] = "ledboard";
+  origin["sw_version"] = kLedboardVersion;
 
-  auto entity = [&](const char* object, const char* name, const char* commandLevel,
-                    const char* valueTemplate) {
+  // An entity that shows part of the state.
+  auto shown = [&](const char* object, const char* name, const char* valueTemplate) {
     QJsonObject config;
     config["name"] = name;
     config["unique_id"] = Q(node + "_" + object);
-    config["command_topic"] = Q(s.topic + "/" + commandLevel);
     config["state_topic"] = state;
     config["value_template"] = valueTemplate;
     config["availability_topic"] = Q(s.topic + "/status");
     config["payload_available"] = "online";
     config["payload_not_available"] = "offline";
+    config["qos"] = 1;
+    config["device"] = device;
+    config["origin"] = origin;
+    return config;
+  };
+  // One that also sets it, through a command level.
+  auto entity = [&](const char* object, const char* name, const char* commandLevel,
+                    const char* valueTemplate) {
+    QJsonObject config = shown(object, name, valueTemplate);
+    config["command_topic"] = Q(s.topic + "/" + commandLevel);
     // Commands from Home Assistant are not kept on the broker: a retained one
     // would come back at every reconnect of every board.
     config["retain"] = false;
-    config["qos"] = 1;
-    config["device"] = device;
     return config;
   };
 
@@ -329,7 +362,11 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
   number["mode"] = "box";
   number["unit_of_measurement"] = "ms";
 
-  // On/off is the board lit or dark; the pause is a switch. Both send <topic>/set.
+  // Paused while the settings dialog is open or the operator paused it.
+  QJsonObject paused = shown("paused", "Paused", "{{ 'ON' if value_json.paused else 'OFF' }}");
+
+  // On/off is the board lit or dark, with its brightness; the pause from afar
+  // is a switch. Both send <topic>/set.
   QJsonObject light = entity("light", "Light", "set", "");
   light.remove("value_template");
   light["payload_on"] = R"({"on":true})";
@@ -341,17 +378,14 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
   light["brightness_state_topic"] = state;
   light["brightness_value_template"] = "{{ value_json.brightness }}";
 
-  QJsonObject pause = entity("paused", "Paused", "set",
+  QJsonObject pause = entity("pause", "Pause", "set",
                              R"({{ '{"paused":true}' if value_json.paused else '{"paused":false}' }})");
   pause["payload_on"] = R"({"paused":true})";
   pause["payload_off"] = R"({"paused":false})";
 
-  const std::string prefix = "homeassistant/";
+  const std::vector<std::string> topics = DiscoveryTopics(s.discoveryPrefix, node);
   return {
-      {prefix + "text/" + node + "/message/config", Compact(text)},
-      {prefix + "select/" + node + "/color/config", Compact(select)},
-      {prefix + "number/" + node + "/speed/config", Compact(number)},
-      {prefix + "light/" + node + "/light/config", Compact(light)},
-      {prefix + "switch/" + node + "/paused/config", Compact(pause)},
+      {topics[0], Compact(text)},   {topics[1], Compact(select)}, {topics[2], Compact(number)},
+      {topics[3], Compact(paused)}, {topics[4], Compact(light)},  {topics[5], Compact(pause)},
   };
 }

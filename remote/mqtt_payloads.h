@@ -75,6 +75,15 @@ struct RetainedPublish {
 
 // The discovery configurations (homeassistant/<component>/<node>/<object>/config):
 // a text entity for the message, a select for the colour, a number for the speed,
-// a light for dark and lit, a switch for the pause, each tied to one device and
-// to the availability topic.
+// a binary sensor for paused, a light for dark and lit with its brightness and a
+// switch for the pause from afar, each tied to one device (with the program's
+// version) and to the availability topic, and naming ledboard as their origin.
 std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& settings);
+
+// The node id of the board's configurations: the client id with what Home
+// Assistant cannot hold as '_', and then a digest of the client id, so that
+// ids that differ only there do not collide.
+std::string DiscoveryNodeId(const std::string& clientId);
+
+// The configuration topics of node under prefix, in DiscoveryConfigs' order.
+std::vector<std::string> DiscoveryTopics(const std::string& prefix, const std::string& node);

@@ -203,6 +203,16 @@ Result<std::optional<MqttSettings>> MqttSettingsOf(const MqttEntries& entries,
     }
   }
 
+  const std::optional<bool> discovery = ParseFlag(entries.discovery.empty() ? "true" : entries.discovery);
+  if (!discovery) return Malformed("discovery must be true or false");
+  s.discovery = *discovery;
+  if (!entries.discoveryPrefix.empty()) {
+    if (std::string problem = BaseTopicProblem(entries.discoveryPrefix); !problem.empty()) {
+      return Malformed("discovery_prefix \"" + entries.discoveryPrefix + "\" " + problem);
+    }
+    s.discoveryPrefix = entries.discoveryPrefix;
+  }
+
   if (!entries.keepAlive.empty()) {
     const std::optional<uint16_t> seconds = ParsePortNumber(entries.keepAlive);  // 1 to 65535, digits only
     if (!seconds || *seconds < 5) return Malformed("keepalive must be a number of seconds from 5 to 65535");

@@ -10,7 +10,9 @@
 // certificates), tls_insecure (true turns the broker's certificate check off:
 // unsafe, for tests and trusted networks only), client_id (default stable per
 // host and profile), keepalive (seconds, 5 to 65535; default 30: a broker may
-// refuse a longer one).
+// refuse a longer one), discovery (false: no Home Assistant configurations,
+// and those published before are removed), discovery_prefix (default
+// homeassistant).
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,8 @@ struct MqttSettings {
   bool tlsInsecure = false;
   std::string clientId;
   int keepAlive = 30;       // seconds between the client's signs of life
+  bool discovery = true;    // publish Home Assistant discovery configurations
+  std::string discoveryPrefix = "homeassistant";
 
   // "host:port" as a report names the broker.
   std::string BrokerName() const;

@@ -47,6 +47,8 @@ inline constexpr char kMqttCafile[] = "cafile";
 inline constexpr char kMqttTlsInsecure[] = "tls_insecure";
 inline constexpr char kMqttClientId[] = "client_id";
 inline constexpr char kMqttKeepAlive[] = "keepalive";
+inline constexpr char kMqttDiscovery[] = "discovery";
+inline constexpr char kMqttDiscoveryPrefix[] = "discovery_prefix";
 
 // What the MQTT link last took from each command topic as a retained message
 // (remote/taken_commands.h): entries named by the level ("color", ...,

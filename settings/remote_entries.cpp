@@ -36,5 +36,6 @@ MqttEntries ReadMqttEntries(Profile& profile) {
       MqttEntry(profile, pe::kMqttPassword),     MqttEntry(profile, pe::kMqttPasswordFile),
       MqttEntry(profile, pe::kMqttCafile),       MqttEntry(profile, pe::kMqttTlsInsecure),
       MqttEntry(profile, pe::kMqttClientId),     MqttEntry(profile, pe::kMqttKeepAlive),
+      MqttEntry(profile, pe::kMqttDiscovery),    MqttEntry(profile, pe::kMqttDiscoveryPrefix),
   };
 }

@@ -24,6 +24,8 @@ struct MqttEntries {
   std::string tlsInsecure;
   std::string clientId;
   std::string keepAlive;
+  std::string discovery;
+  std::string discoveryPrefix;
 };
 
 // What the board last took from each command topic as a retained message, kept

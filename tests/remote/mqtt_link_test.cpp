@@ -393,12 +393,15 @@ TEST_F(MqttBoard, ABurstKeepsOnlyTheNewestCommandOfEachTopic) {
   ASSERT_TRUE(PumpUntil([&] { return board().comment() == "by udp" && board().speed() == 7; }))
       << board().comment() << " " << board().speed();
   // The one taken before the board stalled, and the datagram's: the waiting
-  // newest message was older than the datagram.
+  // newest message was older than the datagram. (Should the link have handed
+  // it over just before the datagram came, the datagram's message is put back
+  // after it: two writes more.)
   ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["speed"] == 7 && s["message"] == "by udp"; }));
   const std::vector<MemoryProfile::Value> writes = Writes(pe::kComment);
-  ASSERT_EQ(writes.size(), 2u);
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_LE(writes.size(), 4u);
   EXPECT_EQ(std::get<std::string>(writes[0]).rfind("burst ", 0), 0u);
-  EXPECT_EQ(writes[1], MemoryProfile::Value(std::string("by udp")));
+  EXPECT_EQ(writes.back(), MemoryProfile::Value(std::string("by udp")));
   EXPECT_NE(reports.lines()[0].find("newest"), std::string::npos) << reports.all();
   // A payload far above what a command needs is refused, and not kept whole.
   ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), std::string(16 << 20, '1')));
@@ -416,7 +419,7 @@ TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
     const char* stateReason;  // part of the report on the state
   };
   const Case cases[] = {
-      // The broker tells its packet limit (MQTT 5); the configurations are about 500 bytes.
+      // The broker tells its packet limit (MQTT 5); each configuration is larger.
       {"a packet limit", "max_packet_size 400\nmax_keepalive 10\n", false, "packet limit"},
       // The broker refuses the publish in its acknowledgement.
       {"a message size limit", "message_size_limit 1000\nmax_keepalive 10\n", true, "Packet too large"},
@@ -432,8 +435,7 @@ TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
     profile().Set("MQTT", "keepalive", std::string("10"));
     StartLink(caseReports.sink());
     ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "state")).has_value(); })) << caseReports.all();
-    // One report for each discovery configuration that does not fit.
-    const size_t discoveryReports = c.discoveryFits ? 0 : DiscoveryConfigs(MqttSettings{}).size();
+    const size_t discoveryReports = c.discoveryFits ? 0 : DiscoveryConfigs(link->settings()).size();
     ASSERT_TRUE(PumpUntil([&] { return caseReports.count() >= discoveryReports; })) << caseReports.all();
     for (const std::string& line : caseReports.lines()) {
       EXPECT_NE(line.find("homeassistant/"), std::string::npos) << line;
@@ -499,6 +501,81 @@ TEST_F(MqttBoard, ALinkDroppedRightAfterItConnectsBacksOffAndSaysSoOnce) {
   for (const Reports* r : {&first, &second}) {
     EXPECT_EQ(r->count(), 1u) << r->all();
     if (r->count() == 1) EXPECT_NE(r->lines()[0].find("connection lost"), std::string::npos) << r->all();
+  }
+}
+
+// A broker that speaks only MQTT 3.1.1 (aedes): the link falls back to it at
+// once, takes commands, keeps a retained command to one change, reports the
+// state, and says once which subscriptions the broker refused.
+TEST_F(MqttBoard, ASecondBrokerThatSpeaksOnly311) {
+  mqtt_test::AedesBroker aedes;
+  if (!aedes.ready()) GTEST_SKIP() << "Node.js and aedes are needed (scripts/install-deps)";
+  Client watcher(aedes.port, "watcher");
+  ASSERT_TRUE(watcher.connected());
+  ASSERT_TRUE(watcher.Subscribe(std::string(kTopic) + "/#"));
+  ASSERT_TRUE(watcher.Publish(Sub(kTopic, "message"), "retained on aedes", true));
+  // The group lies where the broker refuses subscriptions.
+  Section("mqtt://127.0.0.1:" + std::to_string(aedes.port), std::string(mqtt_test::AedesBroker::kDeniedTopic) + "/all");
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] { return link->Connected(); })) << reports.all();
+  ASSERT_TRUE(PumpUntil([&] { return board().comment() == "retained on aedes"; })) << reports.all();
+  ASSERT_TRUE(PumpUntil([&] {
+    return Json(watcher.Last(Sub(kTopic, "state")))["message"] == "retained on aedes";
+  })) << watcher.Last(Sub(kTopic, "state")).value_or("no state");
+  ASSERT_TRUE(watcher.Publish(Sub(kTopic, "color"), "cyan"));
+  EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == 5; }));
+  EXPECT_TRUE(PumpUntil([&] { return Json(watcher.Last(Sub(kTopic, "state")))["color"] == 5; }));
+  ASSERT_TRUE(PumpUntil([&] { return reports.count() >= 1; })) << reports.all();
+  EXPECT_NE(reports.lines()[0].find("refused the subscription to " + std::string(mqtt_test::AedesBroker::kDeniedTopic) +
+                                    "/all/color"),
+            std::string::npos)
+      << reports.all();
+  // A restart: the retained message comes again and changes nothing.
+  ASSERT_TRUE(receiving.WaitBound());
+  ASSERT_TRUE(receiving.Send("<comme>by udp"));
+  ASSERT_TRUE(PumpUntil([&] { return board().comment() == "by udp"; }));
+  StopLink();
+  const int before = watcher.Received(Sub(kTopic, "state"));
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] { return watcher.Received(Sub(kTopic, "state")) > before; }));
+  EXPECT_EQ(board().comment(), "by udp");
+  // The refused subscription, once for each link.
+  EXPECT_TRUE(PumpUntil([&] { return reports.count() == 2; })) << reports.all();
+}
+
+// A board whose node id changes (a new client id) removes its old Home
+// Assistant configurations, so that no second device drives it; with discovery
+// off, it removes its own.
+TEST_F(MqttBoard, AChangedNodeIdOrDiscoveryOffRemovesTheOldConfigurations) {
+  auto topicsOf = [](const std::string& clientId) {
+    return DiscoveryTopics("homeassistant", DiscoveryNodeId(clientId));
+  };
+  auto restartWith = [&](const std::string& clientId, const std::string& discovery) {
+    StopLink();
+    Section(PlainUrl());
+    profile().Set("MQTT", "client_id", clientId);
+    profile().Set("MQTT", "discovery", discovery);
+    StartLink();
+    return WaitOnline();
+  };
+  ASSERT_TRUE(restartWith("shop 1", ""));
+  for (const std::string& topic : topicsOf("shop 1")) {
+    EXPECT_TRUE(PumpUntil([&] { return observer->Last(topic).value_or("").size() > 0; })) << topic;
+  }
+  ASSERT_TRUE(restartWith("shop-1-new", ""));
+  for (const std::string& topic : topicsOf("shop 1")) {
+    EXPECT_TRUE(PumpFor(topic, "")) << topic;  // an empty retained message: removed
+  }
+  for (const std::string& topic : topicsOf("shop-1-new")) {
+    EXPECT_TRUE(PumpUntil([&] { return observer->Last(topic).value_or("").size() > 0; })) << topic;
+  }
+  ASSERT_TRUE(restartWith("shop-1-new", "false"));
+  for (const std::string& topic : topicsOf("shop-1-new")) EXPECT_TRUE(PumpFor(topic, "")) << topic;
+  // A client that comes later finds none of them.
+  Client late(broker.plainPort, "late");
+  ASSERT_TRUE(late.Subscribe("homeassistant/#"));
+  for (const std::string& id : {std::string("shop 1"), std::string("shop-1-new")}) {
+    for (const std::string& topic : topicsOf(id)) EXPECT_EQ(late.Last(topic), std::nullopt) << topic;
   }
 }
 

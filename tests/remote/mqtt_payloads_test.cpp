@@ -153,18 +153,24 @@ TEST(MqttPayloads, StateIsJsonWithTheMessageInUtf8) {
 }
 
 // The configuration variables that Home Assistant's MQTT text, select, number,
-// light (default schema) and switch platforms document, with the ones each requires.
+// binary sensor, light (default schema) and switch platforms document, with the
+// ones each requires.
 const std::set<std::string> kCommonKeys = {
     "availability",  "availability_mode", "availability_template", "availability_topic",
-    "command_template", "command_topic",   "device",                "enabled_by_default",
-    "encoding",      "entity_category",   "entity_picture",         "icon",
-    "json_attributes_template", "json_attributes_topic", "name",   "optimistic",
-    "payload_available", "payload_not_available", "qos",           "retain",
-    "state_topic",   "unique_id",         "value_template",         "platform"};
+    "device",        "enabled_by_default", "encoding",             "entity_category",
+    "entity_picture", "icon",             "json_attributes_template", "json_attributes_topic",
+    "name",          "origin",            "payload_available",     "payload_not_available",
+    "qos",           "state_topic",       "unique_id",             "value_template",
+    "platform"};
+// What the platforms that send commands add.
+const std::set<std::string> kCommandKeys = {"command_template", "command_topic", "optimistic", "retain"};
 const std::set<std::string> kTextKeys = {"max", "min", "mode", "pattern"};
 const std::set<std::string> kSelectKeys = {"options"};
 const std::set<std::string> kNumberKeys = {"max", "min", "mode", "step", "unit_of_measurement",
                                            "device_class", "payload_reset"};
+const std::set<std::string> kBinarySensorKeys = {"device_class", "expire_after", "force_update",
+                                                 "off_delay", "payload_off", "payload_on"};
+const std::set<std::string> kOriginKeys = {"name", "sw_version", "support_url"};
 const std::set<std::string> kLightKeys = {"payload_on", "payload_off", "state_value_template",
                                           "brightness_command_topic", "brightness_state_topic",
                                           "brightness_scale", "brightness_value_template",
@@ -182,14 +188,33 @@ void ExpectTopic(const QJsonObject& config, const char* key) {
   EXPECT_FALSE(topic.contains('+') || topic.contains('#')) << key;
 }
 
+// Node ids that Home Assistant can hold, which do not collide when client ids
+// differ only in characters it cannot; and the configurations under another prefix.
+TEST(MqttPayloads, NodeIdsStayApartAndThePrefixIsTheSettings) {
+  const QRegularExpression form("^[A-Za-z0-9_-]+$");
+  std::set<std::string> ids;
+  for (const char* clientId : {"shop 1", "shop/1", "shop+1", "shop_1", "shop.1", "caf\xc3\xa9"}) {
+    const std::string id = DiscoveryNodeId(clientId);
+    EXPECT_TRUE(form.match(QString::fromStdString(id)).hasMatch()) << id;
+    EXPECT_TRUE(ids.insert(id).second) << clientId << " collides as " << id;
+  }
+  EXPECT_EQ(DiscoveryNodeId("shop_1"), "shop_1");  // nothing replaced, nothing added
+  MqttSettings s;
+  s.topic = "ledboard/shop-1";
+  s.clientId = "shop-1";
+  s.discoveryPrefix = "ha";
+  for (const RetainedPublish& p : DiscoveryConfigs(s)) EXPECT_EQ(p.topic.rfind("ha/", 0), 0u) << p.topic;
+}
+
 TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
   MqttSettings s;
   s.topic = "ledboard/shop-1";
   s.clientId = "ledboard-shop.1-abcdef01";
   const std::vector<RetainedPublish> configs = DiscoveryConfigs(s);
-  ASSERT_EQ(configs.size(), 5u);
+  ASSERT_EQ(configs.size(), 6u);
   // <discovery prefix>/<component>/[<node_id>/]<object_id>/config
-  const QRegularExpression topicForm("^homeassistant/(text|select|number|light|switch)/[A-Za-z0-9_-]+/[A-Za-z0-9_-]+/config$");
+  const QRegularExpression topicForm(
+      "^homeassistant/(text|select|number|binary_sensor|light|switch)/[A-Za-z0-9_-]+/[A-Za-z0-9_-]+/config$");
   std::set<std::string> components;
   std::set<QString> uniqueIds;
   std::optional<QJsonObject> firstDevice;
@@ -203,17 +228,34 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(p.payload), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << p.payload;
     const QJsonObject config = doc.object();
-    const std::set<std::string>& own =
-        component == "text"     ? kTextKeys
-        : component == "select" ? kSelectKeys
-        : component == "light"  ? kLightKeys
-        : component == "switch" ? kSwitchKeys
-                                : kNumberKeys;
+    const bool sensor = component == "binary_sensor";
+    const std::set<std::string>& own = component == "text"     ? kTextKeys
+                                       : component == "select" ? kSelectKeys
+                                       : sensor                ? kBinarySensorKeys
+                                       : component == "light"  ? kLightKeys
+                                       : component == "switch" ? kSwitchKeys
+                                                               : kNumberKeys;
     for (const QString& key : config.keys()) {
-      EXPECT_TRUE(kCommonKeys.count(key.toStdString()) || own.count(key.toStdString()))
+      EXPECT_TRUE(kCommonKeys.count(key.toStdString()) || own.count(key.toStdString()) ||
+                  (!sensor && kCommandKeys.count(key.toStdString())))
           << component << " has no configuration variable " << key.toStdString();
     }
-    ExpectTopic(config, "command_topic");
+    // The origin needs a name; the device and the origin give the program's version.
+    const QJsonObject origin = config["origin"].toObject();
+    for (const QString& key : origin.keys()) {
+      EXPECT_TRUE(kOriginKeys.count(key.toStdString())) << "origin has no variable " << key.toStdString();
+    }
+    EXPECT_EQ(origin["name"], "ledboard");
+    EXPECT_FALSE(origin["sw_version"].toString().isEmpty());
+    EXPECT_EQ(config["device"].toObject()["sw_version"], origin["sw_version"]);
+    if (sensor) {
+      // Shown, not set: ON while paused, by the default payloads.
+      EXPECT_FALSE(config.contains("command_topic"));
+      EXPECT_EQ(config["value_template"].toString(), "{{ 'ON' if value_json.paused else 'OFF' }}");
+    } else {
+      ExpectTopic(config, "command_topic");
+      EXPECT_EQ(config["retain"], false);  // commands are not kept on the broker
+    }
     ExpectTopic(config, "state_topic");
     ExpectTopic(config, "availability_topic");
     EXPECT_FALSE(config.contains("availability"));  // not together with availability_topic
@@ -224,7 +266,6 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
     const QString stateTemplate =
         config[component == "light" ? "state_value_template" : "value_template"].toString();
     EXPECT_TRUE(stateTemplate.startsWith("{{ ") && stateTemplate.contains("value_json.")) << stateTemplate.toStdString();
-    EXPECT_TRUE(config["retain"].isBool());
     EXPECT_GE(config["qos"].toInt(-1), 0);
     EXPECT_LE(config["qos"].toInt(-1), 2);
     // A device needs a unique_id on each entity and identifiers or connections.
@@ -268,7 +309,7 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
       for (const QJsonValue& o : config["options"].toArray()) options << o.toString();
       EXPECT_EQ(options, (QStringList{"red", "green", "orange", "blue", "magenta", "cyan", "white"}));
       EXPECT_EQ(config["value_template"].toString(), "{{ value_json.color_name }}");
-    } else {
+    } else if (component == "number") {
       EXPECT_EQ(config["command_topic"].toString().toStdString(), s.topic + "/speed");
       EXPECT_LT(config["min"].toDouble(), config["max"].toDouble());
       EXPECT_EQ(config["min"].toInt(), 0);
@@ -278,7 +319,7 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
       EXPECT_TRUE(mode == "auto" || mode == "box" || mode == "slider");
     }
   }
-  EXPECT_EQ(components, (std::set<std::string>{"text", "select", "number", "light", "switch"}));
+  EXPECT_EQ(components, (std::set<std::string>{"text", "select", "number", "binary_sensor", "light", "switch"}));
 }
 
 }  // namespace

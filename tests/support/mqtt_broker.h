@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +214,83 @@ class Broker {
   std::string extraSettings_;
   std::string dir_;
   test_ports::Reservation ports_{0};  // held while the broker may be started again
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// A second broker implementation, aedes on Node.js (MQTT 3.1.1 only), on a
+// loopback port reserved for it: subscriptions and publishes below kDeniedTopic
+// are refused. ready() is false when Node.js or aedes is not installed
+// (scripts/install-deps installs both).
+class AedesBroker {
+ public:
+  static constexpr char kDeniedTopic[] = "ledboard/denied";
+
+  AedesBroker() {
+#ifdef AEDES_BROKER_SCRIPT
+    const std::string script = AEDES_BROKER_SCRIPT;
+#else
+    const std::string script;  // a program that does not link the test support
+#endif
+    const std::string node = "/usr/bin/node";
+    if (script.empty()) return;
+    std::string modules;
+    if (FILE* p = ::popen("npm root -g 2>/dev/null", "r")) {
+      char line[4096] = {};
+      if (std::fgets(line, sizeof line, p) != nullptr) modules = line;
+      ::pclose(p);
+    }
+    while (!modules.empty() && (modules.back() == '\n' || modules.back() == '\r')) modules.pop_back();
+    if (::access(node.c_str(), X_OK) != 0 || modules.empty() || ::access((modules + "/aedes").c_str(), R_OK) != 0) {
+      return;
+    }
+    for (int attempt = 0; !ready_ && attempt < 5; ++attempt) {
+      ports_ = test_ports::Reservation(1);
+      if (ports_.ports().size() != 1) break;
+      port = ports_[0];
+      std::vector<std::string> args = {node, script, std::to_string(port), kDeniedTopic};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      std::vector<std::string> env = {"NODE_PATH=" + modules};
+      for (char** e = environ; *e != nullptr; ++e) {
+        if (std::string(*e).rfind("NODE_PATH=", 0) != 0) env.push_back(*e);
+      }
+      std::vector<char*> envp;
+      for (std::string& e : env) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+      if (::posix_spawn(&pid_, node.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+      posix_spawn_file_actions_destroy(&actions);
+      if (pid_ <= 0) return;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!ready_ && std::chrono::steady_clock::now() < deadline) {
+        ready_ = Accepts(port);
+        int status = 0;
+        if (!ready_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+          pid_ = -1;
+          break;
+        }
+        if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+  }
+  ~AedesBroker() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  AedesBroker(const AedesBroker&) = delete;
+  AedesBroker& operator=(const AedesBroker&) = delete;
+
+  bool ready() const { return ready_; }
+  uint16_t port = 0;
+
+ private:
+  test_ports::Reservation ports_{0};
   pid_t pid_ = -1;
   bool ready_ = false;
 };

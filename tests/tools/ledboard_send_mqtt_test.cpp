@@ -215,6 +215,22 @@ TEST_F(SenderOverMqtt, TopicsTheLibraryRefusesAndPublishesTheBrokerDeniesFail) {
   }
 }
 
+// A broker that speaks only MQTT 3.1.1 (aedes): the sender falls back to it;
+// a publish the broker refuses ends the connection there, and is a failure.
+TEST_F(SenderOverMqtt, ABrokerThatSpeaksOnly311TakesThePublish) {
+  mqtt_test::AedesBroker aedes;
+  if (!aedes.ready()) GTEST_SKIP() << "Node.js and aedes are needed (scripts/install-deps)";
+  const std::string url = "mqtt://127.0.0.1:" + std::to_string(aedes.port);
+  const ProgramRun run = RunSender({"--mqtt", url, "--topic", "ledboard/shop-3", "color", "6"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  Client late(aedes.port, "late");
+  ASSERT_TRUE(late.Subscribe("ledboard/shop-3/color"));
+  EXPECT_EQ(late.Last("ledboard/shop-3/color"), "6");
+  const ProgramRun denied =
+      RunSender({"--mqtt", url, "--topic", std::string(mqtt_test::AedesBroker::kDeniedTopic) + "/x", "color", "6"});
+  EXPECT_EQ(denied.exitCode, 1) << denied.err;
+}
+
 TEST_F(SenderOverMqtt, APasswordInTheUrlIsRefusedUnshownAndNothingIsPublished) {
   const std::string url = "mqtt://" + std::string(Broker::kUser) + ":secret1@127.0.0.1:" +
                           std::to_string(broker.passwordPort);
