@@ -4,6 +4,8 @@
 // The thread itself only sleeps between steps; each step runs on the thread that
 // owns the board state, handed over through HandOff.
 
+#include <chrono>
+#include <optional>
 #include <system_error>
 
 #include "board/board.h"
@@ -53,13 +55,31 @@ void CBoard::ReapFinishedScrollers() {
   });
 }
 
+namespace {
+
+// The most lateness of a step that the next pause absorbs, at any speed.
+constexpr std::chrono::milliseconds kLatenessAbsorbed{5};
+
+}  // namespace
+
 void CBoard::ScrollThreadProc(WorkerThread* self) {
+  using Clock = StepSleeper::Clock;
+  std::optional<Clock::time_point> due;  // when the last pause ended, on the clock
   for (;;) {
     bool left = false;
     uint16_t speed = 0;
     // The pause counts from here, so the owner thread's time to get to the step
     // (behind a paint, say) and run it lies inside the pause, not on top of it.
-    const auto handedOver = StepSleeper::Clock::now();
+    // Here is when the step was due, if it comes less than 5 ms after that:
+    // the kernel's lateness in ending each sleep (tens of microseconds, a few
+    // milliseconds under load) then does not add up, which at speed 0 would
+    // cost a tenth of the steps. A step held up for longer (behind a dialog, a
+    // long layout) counts from now, so that no run of hurried steps follows
+    // it; so does one whose sleep was woken early or retimed shorter. (A sleep
+    // retimed longer by less than 5 ms passes for a late one: the step after
+    // it is that much shorter, once.)
+    const auto now = Clock::now();
+    const auto handedOver = due && now >= *due && now - *due < kLatenessAbsorbed ? *due : now;
     const bool ran = env_.handOff.Run([&] {
       if (m_paused != 0 || m_closing != 0 || !lit_) {
         // Leaving the loop: the record is cleared first, so a new scroller may
@@ -88,6 +108,7 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
       speed = m_speed;
     });
     if (!ran || left) return;  // not ran: the board is going away
+    due = handedOver + std::chrono::milliseconds(StepPause(speed));
     if (!env_.sleeper.Sleep(StepPause(speed), handedOver)) return;
   }
 }

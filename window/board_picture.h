@@ -12,6 +12,8 @@
 #include "window/cell_geometry.h"
 #include "window/led_images.h"
 
+class QPainter;
+
 // The image of every cell, column by column (index column * 32 + row): a colour
 // index 0 to 6 for a lit LED, kUnlitCell for an unlit one.
 using BoardPicture = std::array<int8_t, ColumnFrame::kVisibleColumns * ColumnFrame::kRows>;
@@ -39,27 +41,44 @@ constexpr int kMaxChangedRects = 256;
 QRegion ChangedCellRegion(const BoardPicture& before, const BoardPicture& after,
                           const CellGeometry& g);
 
-// The board as pixels: a window-sized image, black, holding the LED image of
-// every cell unscaled and cut to its cell. Bringing it up to date copies only
-// the cells whose image changed, so a scroll step costs a few hundred small
-// copies and the window takes whatever part it needs from here.
-class BoardCanvas {
+// Paints the board's cells into the window's own pixels, and remembers what
+// the window's backing store holds, so that a scroll step copies only the cells
+// whose image changed, once, straight into the image that Qt sends to the X
+// server: no second window-sized image. Areas are in device pixels.
+class BoardPainter {
  public:
-  // A black canvas of size pixels, with no cell drawn yet.
-  void Reset(QSize size, const CellGeometry& g);
+  // A window measured anew: its backing store holds no cell yet.
+  void Reset(const CellGeometry& g);
 
-  // Copies the image of every cell that differs from what the canvas holds.
-  void Update(const BoardPicture& picture, const LedImages& images);
-
-  // Where the cells lie whose image the canvas does not yet hold.
+  // Where the cells lie whose image the backing store does not yet hold.
   QRegion Outdated(const BoardPicture& picture) const {
     return ChangedCellRegion(held_, picture, g_);
   }
 
-  const QImage& Image() const { return image_; }
+  // Paints area of the board showing picture into target, a 32-bit image
+  // (Format_RGB32 or an ARGB32 format: opaque pixels are the same bytes), the
+  // window's device pixel (0, 0) lying at origin; every pixel of area is
+  // written: cell images cut to their cells, black elsewhere. With
+  // intoBackingStore the target is what the window shows, and the cells wholly
+  // painted count as held from now on.
+  void Paint(QImage& target, QPoint origin, const QRegion& area, const BoardPicture& picture,
+             const LedImages& images, bool intoBackingStore);
+
+  // Brings every cell of the backing store's image target (the window's device
+  // pixel (0, 0) at its pixel (0, 0)) whose image differs from picture up to
+  // date, and counts them as held: what a scroll step copies, cell by cell,
+  // with no region to walk. Cells that the target does not wholly hold are left.
+  void PaintOutdatedCells(QImage& target, const BoardPicture& picture, const LedImages& images);
+
+  // The same pixels through a painter whose coordinates are device pixels, for
+  // any other target (a grab into a pixmap, a scaled device).
+  void Paint(QPainter& painter, const QRegion& area, const BoardPicture& picture,
+             const LedImages& images) const;
+
+  // Whether target can take the pixels as they are, by Paint's first form.
+  static bool TakesPlainCopies(const QImage& target);
 
  private:
-  QImage image_;
   CellGeometry g_;
-  BoardPicture held_;  // what each cell holds; kNoImage before it is drawn
+  BoardPicture held_;  // what each cell holds in the backing store; kNoImage before it is drawn
 };

@@ -1,6 +1,7 @@
 #include "window/board_window.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -11,6 +12,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <optional>
 
 #include "board/board.h"
@@ -46,7 +48,7 @@ CBoardDlg::CBoardDlg(CBoard& board, QWidget* parent)
       m_board(board) {
   setWindowIcon(ApplicationIcon());
   setWindowModality(Qt::ApplicationModal);
-  // The canvas paints every pixel: the LEDs, and black ground, margins and gaps.
+  // The paint writes every pixel: the LEDs, and black ground, margins and gaps.
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Another primary screen (the monitor swapped): the board moves to it.
   connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* screen) {
@@ -129,40 +131,83 @@ void CBoardDlg::MeasureCells() {
   // than 1 the grid still fills the screen and each image keeps its 20 pixels.
   const QSize device = ToDevice(rect()).size();
   m_cells = ComputeCellGeometry(device.width(), device.height());
-  m_canvas.Reset(device, m_cells);
+  m_painter.Reset(m_cells);
 }
 
 void CBoardDlg::FollowBrightness() {
   if (m_images.brightness() == m_board.brightness()) return;
   // Images of the new brightness, and every cell drawn again with them.
   m_images = LedImages(m_board.brightness());
-  m_canvas.Reset(m_canvas.Image().size(), m_cells);
+  m_painter.Reset(m_cells);
   update();
 }
 
 void CBoardDlg::RequestRepaint() {
   FollowBrightness();
   const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), ShownColor(m_board));
-  const QRegion changed = m_canvas.Outdated(now);
-  if (!changed.isEmpty()) update(ToLogical(changed));
+  const QRegion changed = m_painter.Outdated(now);
+  if (changed.isEmpty()) return;
+  if (!PaintIntoShownImage(changed, now)) update(ToLogical(changed));
+}
+
+bool CBoardDlg::PaintIntoShownImage(const QRegion& changed, const BoardPicture& now) {
+  // X11 (and Qt's off-screen platform) only: there the backing store is one
+  // image, which the X server copies from at each flush. Elsewhere (Wayland) it
+  // is a chain of buffers, one of which the compositor may hold, and only Qt's
+  // paint picks a free one.
+  static const bool oneImage = QGuiApplication::platformName() == QLatin1String("xcb") ||
+                               QGuiApplication::platformName() == QLatin1String("offscreen");
+  if (!oneImage) return false;
+  // Only while the backing store holds the window as shown, at its size: after
+  // a resize, or before the first paint, Qt's own paint comes first.
+  QBackingStore* const store = backingStore();
+  QWindow* const window = windowHandle();
+  if (!store || !window || !isVisible() || !window->isExposed()) return false;
+  QPaintDevice* const device = store->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto& image = *static_cast<QImage*>(device);
+  if (!BoardPainter::TakesPlainCopies(image) || image.devicePixelRatio() != devicePixelRatioF() ||
+      image.size() != ToDevice(rect()).size()) {
+    return false;
+  }
+  // A scroll step writes the changed cells into the image and sends just those:
+  // no paint event, no repaint manager, and no wait for the X server to have
+  // read the last ones. A cell it is still reading may show the newer pixels a
+  // moment early; the put that follows each write brings the cell to its final
+  // pixels in any case.
+  m_painter.PaintOutdatedCells(image, now, m_images);
+  store->flush(ToLogical(changed), window);
+  return true;
 }
 
 void CBoardDlg::paintEvent(QPaintEvent* event) {
   // Painting only reads the board state.
   FollowBrightness();
   const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), ShownColor(m_board));
-  const QRegion outdated = m_canvas.Outdated(now);
-  m_canvas.Update(now, m_images);
-  QPainter painter(this);
-  // The canvas is in device pixels: it is copied pixel for pixel, unscaled.
-  const qreal dpr = devicePixelRatioF();
-  painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+  const QRegion outdated = m_painter.Outdated(now);
   const QRegion area = ToDevice(event->region());
-  // Rectangle by rectangle: one copy of the bounding rectangle under a
-  // many-rectangle clip takes longer, spread over Qt's thread pool (measured).
-  for (const QRect& r : area) painter.drawImage(r.topLeft(), m_canvas.Image(), r);
-  // Beyond the canvas, should the window have grown since it was measured: black.
-  for (const QRect& r : area - m_canvas.Image().rect()) painter.fillRect(r, Qt::black);
+  // Qt paints the window into its backing store, or a grab or render into
+  // another device, by redirecting this widget's painting there.
+  QPoint redirection;
+  QPaintDevice* const target = redirected(&redirection);
+  QBackingStore* const store = backingStore();
+  const bool intoBackingStore = store && target == store->paintDevice();
+  if (target && target->devType() == QInternal::Image &&
+      BoardPainter::TakesPlainCopies(*static_cast<QImage*>(target)) &&
+      target->devicePixelRatio() == devicePixelRatioF()) {
+    // The cells' bytes straight into the image, with no painter: a scroll step
+    // copies each changed cell once, where the X server takes it from.
+    auto& image = *static_cast<QImage*>(target);
+    const QPoint origin = -redirection * devicePixelRatioF();
+    m_painter.Paint(image, origin, area, now, m_images, intoBackingStore);
+  } else {
+    QPainter painter(this);
+    // In device pixels: each image is copied pixel for pixel, unscaled.
+    const qreal dpr = devicePixelRatioF();
+    painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    m_painter.Paint(painter, area, now, m_images);
+  }
+  if (!intoBackingStore) return;
   // Cells that changed since the last request and lie outside this paint follow.
   const QRegion missed = outdated - area;
   if (!missed.isEmpty()) update(ToLogical(missed));

@@ -49,7 +49,8 @@ class CBoardDlg : public QDialog {
   // command ends the modal run 100 ms later. Always handled.
   bool OnCommand(int command);
 
-  // Schedules a repaint of the cells whose image changed since they were painted.
+  // Repaints the cells whose image changed since they were painted: at once,
+  // into the image the window shows, or else through a paint event.
   void RequestRepaint();
 
   // In device pixels.
@@ -94,6 +95,10 @@ class CBoardDlg : public QDialog {
   void PlaceOnScreen();
   // Takes the LED images of the board's brightness when it changed.
   void FollowBrightness();
+  // Writes the changed cells into the backing store's image and sends them to
+  // the window system; false, with nothing done, when that image is not the
+  // window as shown.
+  bool PaintIntoShownImage(const QRegion& changed, const BoardPicture& now);
   // Covers screen, now and whenever its size changes.
   void FollowScreen(QScreen* screen);
   // A rectangle of Qt's logical pixels in the screen's device pixels, covering
@@ -108,7 +113,7 @@ class CBoardDlg : public QDialog {
   CBoard& m_board;
   CellGeometry m_cells;  // the m_pitchX, m_pitchY, m_originX, m_originY of the board
   LedImages m_images;
-  BoardCanvas m_canvas;  // the board's pixels, as the window shows them
+  BoardPainter m_painter;  // what the window's backing store holds
   bool m_asking = false;          // the quit question is open
   int m_deferredCloses = 0;       // close requests that came while it was open
   bool m_quitConfirmed = false;   // Yes was answered; the run is ending
