@@ -420,7 +420,7 @@ TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
   };
   const Case cases[] = {
       // The broker tells its packet limit (MQTT 5); each configuration is larger.
-      {"a packet limit", "max_packet_size 400\nmax_keepalive 10\n", false, "packet limit"},
+      {"a packet limit", "max_packet_size 450\nmax_keepalive 10\n", false, "packet limit"},
       // The broker refuses the publish in its acknowledgement.
       {"a message size limit", "message_size_limit 1000\nmax_keepalive 10\n", true, "Packet too large"},
   };
