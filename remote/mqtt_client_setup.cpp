@@ -52,6 +52,22 @@ std::string ConfigureMqttClient(mosquitto* client, const MqttSettings& s) {
   return {};
 }
 
+namespace {
+
+std::string CertificateRule(const MqttSettings& s) {
+  return "the broker's certificate must name " + s.host + " and be signed by " +
+         (s.cafile.empty() ? "a CA the system trusts" : "the CA of " + s.cafile);
+}
+
+}  // namespace
+
+std::string SocketFailure(const MqttSettings& s) {
+  if (!s.tls) return "the connection was refused or closed";
+  return "the connection was refused or closed; for TLS, " + CertificateRule(s);
+}
+
+std::string TlsFailure(const MqttSettings& s) { return "the TLS handshake failed: " + CertificateRule(s); }
+
 bool MqttSocketFailed(mosquitto* client) {
   const int fd = mosquitto_socket(client);
   if (fd < 0) return false;

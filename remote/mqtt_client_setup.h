@@ -17,3 +17,12 @@ std::string ConfigureMqttClient(mosquitto* client, const MqttSettings& settings)
 // its loop then reports success at once, over and over, until the keep-alive
 // runs out, spinning a core for that long.
 bool MqttSocketFailed(mosquitto* client);
+
+// The words for such a failure when the library gave none. Under TLS the
+// broker also closes the connection when the handshake fails, and libmosquitto
+// says nothing of a certificate for another name: the words name that cause too.
+std::string SocketFailure(const MqttSettings& settings);
+
+// The words for a failed TLS handshake, whose OpenSSL reason ("certificate
+// verify failed") does not tell an unknown CA from a certificate for another name.
+std::string TlsFailure(const MqttSettings& settings);

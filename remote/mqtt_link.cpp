@@ -503,7 +503,8 @@ void MqttLink::NetworkLoop() {
   };
   auto failure = [this](int rc) -> std::string {
     if (rc == MOSQ_ERR_ERRNO) return errno != 0 ? std::strerror(errno) : "the connection failed";
-    if (rc == kSocketFailed) return "the connection was refused or closed";
+    if (rc == kSocketFailed) return SocketFailure(settings_);
+    if (rc == MOSQ_ERR_TLS) return TlsFailure(settings_);
     // libmosquitto's own word for it is "Unknown error."
     if (rc == MOSQ_ERR_KEEPALIVE) return "the broker did not answer within the keep-alive time";
     if (rc == MOSQ_ERR_CONN_REFUSED) {

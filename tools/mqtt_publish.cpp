@@ -78,9 +78,11 @@ std::string PublishOnce(const MqttSettings& broker, const std::string& topic,
 
   const std::string where = broker.BrokerName();
   auto failure = [&](int rc) -> std::string {
-    std::string why = rc != MOSQ_ERR_ERRNO ? mosquitto_strerror(rc)
-                      : errno != 0        ? std::strerror(errno)
-                                          : "the connection failed";
+    std::string why = rc == MOSQ_ERR_TLS       ? TlsFailure(broker)
+                      : rc == MOSQ_ERR_KEEPALIVE ? "the broker did not answer within the keep-alive time"
+                      : rc != MOSQ_ERR_ERRNO ? mosquitto_strerror(rc)
+                      : errno != 0           ? std::strerror(errno)
+                                             : "the connection failed";
     if (!progress.refused.empty()) why = progress.refused;
     if (!progress.lastError.empty() && progress.lastError != why) why += " (" + progress.lastError + ")";
     return why;
@@ -106,7 +108,7 @@ std::string PublishOnce(const MqttSettings& broker, const std::string& topic,
     rc = mosquitto_loop(client, kLoopTimeoutMs, 1);
     if (progress.fallBack) continue;
     if (rc == MOSQ_ERR_SUCCESS && MqttSocketFailed(client)) {
-      error = "cannot connect to " + where + ": the connection was refused or closed";
+      error = "cannot connect to " + where + ": " + SocketFailure(broker);
     } else if (rc != MOSQ_ERR_SUCCESS) {
       error = (progress.refused.empty() ? "cannot publish to " + where
                                         : "the broker " + where + " refused the connection") +

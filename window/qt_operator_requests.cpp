@@ -3,6 +3,9 @@
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QString>
+#include <iostream>
+#include <set>
+#include <string>
 
 #include "window/board_window.h"
 #include "window/operator_dialog.h"
@@ -38,6 +41,10 @@ void QtOperatorRequests::ApplyCursor() {
 }
 
 void QtOperatorRequests::ShowWarning(std::string_view caption, std::string_view text) {
+  // Also on standard error, once for each text: with no usable font the box
+  // itself shows only the missing-glyph shape.
+  static std::set<std::string, std::less<>> told;
+  if (told.insert(std::string(text)).second) std::cerr << "ledboard: " << caption << ": " << text << std::endl;
   // A glyph failure's warning and chooser keep the quit question reachable.
   BesideBoardScope beside(m_window);
   QMessageBox box(QMessageBox::Warning, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok,

@@ -43,7 +43,8 @@ def run_case(ledboard, display, name, extra_env, act):
     config, profile = private_profile(ledboard, f"[Data]\nport={port}\n")
     with open(profile, "rb") as f:
         before = f.read()
-    board = subprocess.Popen([ledboard], env=display.env(XDG_CONFIG_HOME=config, **extra_env))
+    board = subprocess.Popen([ledboard], env=display.env(XDG_CONFIG_HOME=config, **extra_env),
+                             stderr=subprocess.PIPE, text=True, encoding="utf-8")
     try:
         act(board)
         try:
@@ -54,11 +55,15 @@ def run_case(ledboard, display, name, extra_env, act):
         if board.poll() is None:
             board.kill()
             board.wait()
+    errors = board.stderr.read()
     with open(profile, "rb") as f:
         after = f.read()
     shutil.rmtree(config, ignore_errors=True)
     assert code == 0, f"{name}: exit status {code}"
     assert after == before, f"{name}: the profile changed:\n{after!r}"
+    # With no usable font the warning box shows only boxes: its words reach standard error too.
+    if "FONTCONFIG_FILE" in extra_env:
+        assert errors.count("ledboard: 電光掲示板: 他のフォントを選んでください。") == 1, errors
     print(f"{name}: ok")
 
 

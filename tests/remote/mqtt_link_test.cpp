@@ -847,6 +847,9 @@ TEST_F(MqttBoard, LoginAndTls) {
       {"no login", login, "", "", false, "refused the connection: Not authorized"},
       {"TLS with the broker's CA", tls, "", broker.CaFile(), true, ""},
       {"TLS with another CA", tls, "", broker.OtherCaFile(), false, "certificate verify failed"},
+      // libmosquitto says nothing of it: the report names the cause with the others.
+      {"TLS with a certificate for another name", "mqtts://127.0.0.1:" + std::to_string(broker.otherNameTlsPort), "",
+       broker.CaFile(), false, "must name 127.0.0.1"},
   };
   int32_t color = 0;
   for (const Case& c : cases) {

@@ -94,6 +94,7 @@ class Broker {
     const std::string d = "'" + dir_ + "'";
     const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     std::ofstream(dir_ + "/server.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+    std::ofstream(dir_ + "/other-name.ext") << "subjectAltName=DNS:other-name.example\n";
     const bool made =
         Shell("cd " + d + " && openssl req -x509" + key + " -keyout ca.key -out ca.crt -days 2" +
               " -subj /CN=ledboard-test-ca 2>/dev/null" +
@@ -103,16 +104,21 @@ class Broker {
               " -subj /CN=localhost 2>/dev/null" +
               " && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial" +
               " -out server.crt -days 2 -extfile server.ext 2>/dev/null" +
+              " && openssl req" + key + " -keyout other-name.key -out other-name.csr" +
+              " -subj /CN=other-name.example 2>/dev/null" +
+              " && openssl x509 -req -in other-name.csr -CA ca.crt -CAkey ca.key -CAcreateserial" +
+              " -out other-name.crt -days 2 -extfile other-name.ext 2>/dev/null" +
               " && mosquitto_passwd -c -b passwd '" + kUser + "' '" + kPassword + "' 2>/dev/null" +
               " && chmod 0700 passwd");
     // Should a port be taken after all (by a program outside the suite), the
     // broker cannot listen and ends: try again on other ports.
     for (int attempt = 0; made && !ready_ && attempt < 5; ++attempt) {
-      ports_ = test_ports::Reservation(3);
-      if (ports_.ports().size() != 3) break;
+      ports_ = test_ports::Reservation(4);
+      if (ports_.ports().size() != 4) break;
       plainPort = ports_[0];
       passwordPort = ports_[1];
       tlsPort = ports_[2];
+      otherNameTlsPort = ports_[3];
       WriteConfiguration();
       ready_ = Start();
     }
@@ -162,7 +168,7 @@ class Broker {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (Accepts(plainPort) && Accepts(passwordPort) && Accepts(tlsPort)) return true;
+      if (Accepts(plainPort) && Accepts(passwordPort) && Accepts(tlsPort) && Accepts(otherNameTlsPort)) return true;
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
@@ -184,6 +190,8 @@ class Broker {
   uint16_t plainPort = 0;
   uint16_t passwordPort = 0;
   uint16_t tlsPort = 0;
+  // TLS with a certificate of the test CA for another name (other-name.example).
+  uint16_t otherNameTlsPort = 0;
 
  private:
   void WriteConfiguration() {
@@ -207,7 +215,12 @@ class Broker {
         << "allow_anonymous true\n"
         << "cafile " << dir_ << "/ca.crt\n"
         << "certfile " << dir_ << "/server.crt\n"
-        << "keyfile " << dir_ << "/server.key\n";
+        << "keyfile " << dir_ << "/server.key\n"
+        << "listener " << otherNameTlsPort << " 127.0.0.1\n"
+        << "allow_anonymous true\n"
+        << "cafile " << dir_ << "/ca.crt\n"
+        << "certfile " << dir_ << "/other-name.crt\n"
+        << "keyfile " << dir_ << "/other-name.key\n";
   }
 
   bool tcpNoDelay_;

@@ -115,6 +115,9 @@ TEST_F(SenderOverMqtt, RefusesWhatItCannotSendAndSaysWhyTheBrokerDidNotTakeIt) {
        "the password file " + wrong + "-none does not exist"},
       {"TLS with the broker's CA", {"--mqtt", tls, "--cafile", broker.CaFile()}, 0, ""},
       {"TLS with another CA", {"--mqtt", tls, "--cafile", broker.OtherCaFile()}, 1, "certificate verify failed"},
+      {"TLS with a certificate for another name",
+       {"--mqtt", "mqtts://127.0.0.1:" + std::to_string(broker.otherNameTlsPort), "--cafile", broker.CaFile()}, 1,
+       "must name 127.0.0.1"},
       {"nothing listens", {"--mqtt", nobody}, 1, "cannot "},
   };
   for (const Case& c : cases) {
