@@ -500,7 +500,9 @@ TEST_F(MqttBoard, ALinkDroppedRightAfterItConnectsBacksOffAndSaysSoOnce) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 3s);
   for (const Reports* r : {&first, &second}) {
     EXPECT_EQ(r->count(), 1u) << r->all();
-    if (r->count() == 1) EXPECT_NE(r->lines()[0].find("connection lost"), std::string::npos) << r->all();
+    if (r->count() == 1) {
+      EXPECT_NE(r->lines()[0].find("connection lost"), std::string::npos) << r->all();
+    }
   }
 }
 
