@@ -34,12 +34,12 @@ struct MessageCommand {
 // paused false is a resume, refused while the settings dialog is open; lit
 // false switches the board dark.
 struct BoardSetCommand {
-  std::optional<std::string> message;
-  std::optional<int32_t> colorIndex;
-  std::optional<uint16_t> speed;
-  std::optional<bool> paused;
-  std::optional<bool> lit;
-  std::optional<int32_t> brightness;  // 1 to 100 %
+  std::optional<std::string> message{};
+  std::optional<int32_t> colorIndex{};
+  std::optional<uint16_t> speed{};
+  std::optional<bool> paused{};
+  std::optional<bool> lit{};
+  std::optional<int32_t> brightness{};  // 1 to 100 %
   friend bool operator==(const BoardSetCommand&, const BoardSetCommand&) = default;
 };
 
