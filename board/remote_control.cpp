@@ -31,7 +31,9 @@ void CBoard::ApplySet(const BoardSetCommand& set) {
   }
   if (saved.speed) RetimeScroller();
   if (lit_ && m_paused == 0 && m_closing == 0) StartScroller();
-  WakeScroller();  // a new message starts now; a pause or dark leaves the loop now
+  // A new message starts now; a pause or dark leaves the loop now. A scroller
+  // just started for the lit board needs no wake.
+  if (relayOut || m_paused != 0 || !lit_) WakeScroller();
   env_.requests.Repaint();
   NotifyObservers(ChangeSource::kRemote);
 }

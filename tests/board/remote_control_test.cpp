@@ -53,19 +53,21 @@ TEST_F(RemoteControl, DarkTakesNoStepKeepsThePlaceAndLitGoesOnFromIt) {
   EXPECT_EQ(board.comment(), "A");
   EXPECT_EQ(f.profile.GetProfileInt("Data", "lit", 1), 0);
   EXPECT_TRUE(f.requests.settingsOpenedWith.empty());
+
+  // Lit again: the next step is the one after where it stopped.
+  Apply(BoardSetCommand{.lit = true});
+  EXPECT_TRUE(board.lit());
+  EXPECT_EQ(f.profile.GetProfileInt("Data", "lit", 0), 1);
+  ASSERT_TRUE(PumpUntil([&] { return board.scrollPos() == position + 2; }));
+  ASSERT_TRUE(f.ScrollerRecorded());
+
   // A message while dark is taken, and starts nothing.
+  Apply(BoardSetCommand{.lit = false});
+  ASSERT_TRUE(PumpUntil([&] { return !f.ScrollerRecorded(); }));
   Apply(BoardSetCommand{.message = "B"});
   PumpUntil([] { return false; }, std::chrono::milliseconds(20));
   EXPECT_FALSE(f.ScrollerRecorded());
   EXPECT_EQ(board.comment(), "B");
-
-  Apply(BoardSetCommand{.lit = true});
-  EXPECT_TRUE(board.lit());
-  EXPECT_EQ(f.profile.GetProfileInt("Data", "lit", 0), 1);
-  ASSERT_TRUE(PumpUntil([&] { return f.ScrollerRecorded() && f.sleeper.sleepsStarted() > released_; }));
-  const uint32_t lit = board.scrollPos();
-  f.sleeper.Release(1);
-  ASSERT_TRUE(PumpUntil([&] { return board.scrollPos() == lit + 2; }));
 }
 
 TEST_F(RemoteControl, APauseFromAfarOpensNoDialogAndAResumeGoesOn) {
