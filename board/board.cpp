@@ -23,7 +23,7 @@ void CBoard::RemoveObserver(int id) {
 }
 
 BoardView CBoard::View() const {
-  return BoardView{m_comment, m_colorIndex, m_speed, m_paused != 0};
+  return BoardView{m_comment, m_colorIndex, m_speed, m_paused != 0, lit_, brightness_};
 }
 
 void CBoard::NotifyObservers(ChangeSource source) {

@@ -96,6 +96,12 @@ class CBoard {
   void SetSpeed(uint16_t speed);
   // Replaces the message: it is laid out anew and scrolls in from the right.
   void SetMessage(std::string message);
+  // Applies what set gives together (board/remote_control.cpp): one write of
+  // the store, one announcement. A pause opens no dialog; a resume while the
+  // settings dialog is open is left out (the dialog is the operator's), the
+  // rest is applied. Dark: every LED unlit, no step taken, the message and the
+  // scroll position kept; lit again, the scroll goes on where it stopped.
+  void ApplySet(const BoardSetCommand& set);
   // One command from a command source (the UDP receiver, MQTT), on the source's
   // thread: handed to the owner and applied there. A refused hand-off means the
   // board is going away: nothing is applied or written. Commands are taken even
@@ -160,6 +166,8 @@ class CBoard {
     return {m_displayText, static_cast<size_t>(m_textLength)};
   }
   bool settingsOpen() const { return settingsOpen_; }
+  bool lit() const { return lit_; }
+  int32_t brightness() const { return brightness_; }
   // Any thread.
   bool paused() const { return m_paused != 0; }
   bool closing() const { return m_closing != 0; }
@@ -198,6 +206,9 @@ class CBoard {
   int32_t m_penX = 0;           // layout pen, in frame words
   int32_t m_textWidth = 0;      // width of the last layout, in frame words
   bool settingsOpen_ = false;  // the settings dialog is open
+  bool lit_ = true;            // false: dark, no LED lit and no scroller
+  bool pausedFromAfar_ = false;  // the pause came from a command source: no dialog
+  int32_t brightness_ = 100;     // of the lit LEDs, 1 to 100 %
   ColumnFrame m_columns;
   std::string m_comment;                 // the message: Shift-JIS bytes, bare LF line breaks
   char m_displayText[kDisplayTextSize];  // NUL-terminated copy of m_comment for the layout

@@ -4,6 +4,7 @@
 // profile (settings/profile.h) implements it, and holds the entries' names.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "board/log_font.h"
@@ -16,6 +17,17 @@ struct BoardSettings {
   uint16_t speed = 0;
   int32_t colorIndex = 0;
   int32_t port = 0;
+  bool lit = true;  // false: the board was switched dark
+  int32_t brightness = 100;  // of the lit LEDs, 1 to 100 %
+};
+
+// The settings of one command that sets several at once: each that is given.
+struct BoardSettingsChange {
+  std::optional<std::string> comment;
+  std::optional<uint16_t> speed;
+  std::optional<int32_t> colorIndex;
+  std::optional<bool> lit;
+  std::optional<int32_t> brightness;
 };
 
 class BoardStore {
@@ -27,4 +39,7 @@ class BoardStore {
   virtual void SaveSpeed(uint16_t speed) = 0;
   virtual void SaveColor(int32_t colorIndex) = 0;
   virtual void SavePort(int32_t port) = 0;
+  virtual void SaveLit(bool lit) = 0;
+  // Writes what change gives in one write of the store.
+  virtual void SaveChange(const BoardSettingsChange& change) = 0;
 };

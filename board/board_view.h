@@ -10,6 +10,8 @@ struct BoardView {
   int32_t color = 0;
   uint16_t speed = 0;
   bool paused = false;
+  bool lit = true;  // false: dark, every LED unlit
+  int32_t brightness = 100;  // of the lit LEDs, 1 to 100 %
 
   friend bool operator==(const BoardView&, const BoardView&) = default;
 };

@@ -49,6 +49,7 @@ void CBoard::ApplyRemoteCommand(const RemoteCommand& command) {
                    [this](const ColorCommand& c) { SetColor(c.colorIndex); },
                    [this](const SpeedCommand& c) { SetSpeed(c.speed); },
                    [this](const MessageCommand& c) { SetMessage(c.message); },
+                   [this](const BoardSetCommand& c) { ApplySet(c); },
                },
                command);
   });

@@ -7,13 +7,17 @@
 void CBoard::Pause() {
   // The scroller, woken from its sleep, sees the flag and opens the settings dialog.
   m_paused = 1;
+  pausedFromAfar_ = false;
   WakeScroller();
+  // A dark board has no scroller to open the dialog: one starts for it.
+  if (!lit_) StartScroller();
   NotifyObservers(ChangeSource::kOperator);
 }
 
 void CBoard::Resume() {
   m_paused = 0;
-  StartScroller();
+  pausedFromAfar_ = false;
+  if (lit_) StartScroller();
   NotifyObservers(ChangeSource::kOperator);
 }
 
@@ -25,7 +29,7 @@ void CBoard::RequestClose() {
 
 void CBoard::CancelClose() {
   m_closing = 0;
-  if (m_paused == 0) StartScroller();
+  if (m_paused == 0 && lit_) StartScroller();
 }
 
 void CBoard::ConfirmQuit() {

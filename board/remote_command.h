@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -28,7 +29,21 @@ struct MessageCommand {
   friend bool operator==(const MessageCommand&, const MessageCommand&) = default;
 };
 
-using RemoteCommand = std::variant<ColorCommand, SpeedCommand, MessageCommand>;
+// Several settings at once (MQTT's <topic>/set): what is given is applied in
+// one step, with one write of the store and one announcement of the state.
+// paused false is a resume, refused while the settings dialog is open; lit
+// false switches the board dark.
+struct BoardSetCommand {
+  std::optional<std::string> message{};
+  std::optional<int32_t> colorIndex{};
+  std::optional<uint16_t> speed{};
+  std::optional<bool> paused{};
+  std::optional<bool> lit{};
+  std::optional<int32_t> brightness{};  // 1 to 100 %
+  friend bool operator==(const BoardSetCommand&, const BoardSetCommand&) = default;
+};
+
+using RemoteCommand = std::variant<ColorCommand, SpeedCommand, MessageCommand, BoardSetCommand>;
 
 // Where a command source hands each command it takes. Called on the source's
 // own thread; may block until the command is applied.

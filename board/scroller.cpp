@@ -81,7 +81,7 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
     const auto now = Clock::now();
     const auto handedOver = due && now >= *due && now - *due < kLatenessAbsorbed ? *due : now;
     const bool ran = env_.handOff.Run([&] {
-      if (m_paused != 0 || m_closing != 0) {
+      if (m_paused != 0 || m_closing != 0 || !lit_) {
         // Leaving the loop: the record is cleared first, so a new scroller may
         // start while this one shows the settings dialog.
         {
@@ -90,7 +90,8 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
         }
         // One settings dialog at a time: a scroller that a remote message started
         // while it is open just ends, and the open one stays the only one.
-        if (m_closing == 0 && !settingsOpen_) {
+        // A pause from afar, or a dark board, opens nothing.
+        if (m_closing == 0 && m_paused != 0 && !pausedFromAfar_ && !settingsOpen_) {
           OpenSettings();
           RefreshText();
         }

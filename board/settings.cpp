@@ -13,6 +13,8 @@ void CBoard::LoadSettings() {
   m_speed = settings.speed;
   m_colorIndex = settings.colorIndex;
   m_port = settings.port;
+  lit_ = settings.lit;
+  brightness_ = settings.brightness;
 }
 
 void CBoard::CreateDisplayFont() {

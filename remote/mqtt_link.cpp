@@ -30,9 +30,90 @@ constexpr std::chrono::seconds kStoreWait{3};
 constexpr std::chrono::seconds kSettled{10};
 // How long no retained command has come, after the marker, before the session's are taken to be in.
 constexpr std::chrono::milliseconds kStoreQuiet{300};
-// The setting a command sets, as MqttLink::otherChange_ counts them: colour,
-// speed, message, in the order of RemoteCommand's alternatives.
-int SettingOf(const RemoteCommand& command) { return static_cast<int>(command.index()); }
+// The settings as MqttLink::otherChange_ counts them.
+enum Setting {
+  kColorSetting,
+  kSpeedSetting,
+  kMessageSetting,
+  kPausedSetting,
+  kLitSetting,
+  kBrightnessSetting,
+  kSettingCount
+};
+
+// Whether command sets setting; with view, whether view holds the value it sets.
+bool Sets(const RemoteCommand& command, int setting) {
+  if (const auto* set = std::get_if<BoardSetCommand>(&command)) {
+    switch (setting) {
+      case kColorSetting: return set->colorIndex.has_value();
+      case kSpeedSetting: return set->speed.has_value();
+      case kMessageSetting: return set->message.has_value();
+      case kPausedSetting: return set->paused.has_value();
+      case kLitSetting: return set->lit.has_value();
+      default: return set->brightness.has_value();
+    }
+  }
+  // Colour, speed and message, in the order of RemoteCommand's alternatives.
+  return static_cast<int>(command.index()) == setting;
+}
+
+bool Holds(const RemoteCommand& command, const BoardView& view, int setting) {
+  const auto* set = std::get_if<BoardSetCommand>(&command);
+  if (set == nullptr) return CommandChangesNothing(command, view);
+  switch (setting) {
+    case kColorSetting: return set->colorIndex == view.color;
+    case kSpeedSetting: return set->speed == view.speed;
+    case kMessageSetting: return set->message == view.message;
+    case kPausedSetting: return set->paused == view.paused;
+    case kLitSetting: return set->lit == view.lit;
+    default: return set->brightness == view.brightness;
+  }
+}
+
+// The command that puts back the value of setting that another source gave
+// (view) while applying, a command of this link, waited for the board: added to
+// what is put back already. A setting of a set command goes back as part of one.
+RemoteCommand PutBack(const std::optional<RemoteCommand>& before, int setting, const BoardView& view,
+                      const RemoteCommand& applying) {
+  if (!std::holds_alternative<BoardSetCommand>(applying)) {
+    return setting == kColorSetting   ? RemoteCommand(ColorCommand{view.color})
+           : setting == kSpeedSetting ? RemoteCommand(SpeedCommand{view.speed})
+                                      : RemoteCommand(MessageCommand{view.message});
+  }
+  BoardSetCommand back;
+  if (before) {
+    if (const auto* earlier = std::get_if<BoardSetCommand>(&*before)) back = *earlier;
+  }
+  switch (setting) {
+    case kColorSetting: back.colorIndex = view.color; break;
+    case kSpeedSetting: back.speed = view.speed; break;
+    case kMessageSetting: back.message = view.message; break;
+    case kPausedSetting: back.paused = view.paused; break;
+    case kLitSetting: back.lit = view.lit; break;
+    default: back.brightness = view.brightness; break;
+  }
+  return back;
+}
+
+// command without the settings stale tells are stale; nothing when none is left.
+std::optional<RemoteCommand> WithoutStale(const RemoteCommand& command, const std::function<bool(int)>& stale) {
+  auto* set = std::get_if<BoardSetCommand>(&command);
+  if (set == nullptr) {
+    for (int s = 0; s < kSettingCount; ++s) {
+      if (Sets(command, s) && stale(s)) return std::nullopt;
+    }
+    return command;
+  }
+  BoardSetCommand fresh = *set;
+  if (stale(kColorSetting)) fresh.colorIndex.reset();
+  if (stale(kSpeedSetting)) fresh.speed.reset();
+  if (stale(kMessageSetting)) fresh.message.reset();
+  if (stale(kPausedSetting)) fresh.paused.reset();
+  if (stale(kLitSetting)) fresh.lit.reset();
+  if (stale(kBrightnessSetting)) fresh.brightness.reset();
+  if (fresh == BoardSetCommand{}) return std::nullopt;
+  return RemoteCommand(std::move(fresh));
+}
 
 void InitLibraryOnce() {
   static const int initialised = mosquitto_lib_init();
@@ -109,26 +190,28 @@ void MqttLink::StateChanged(BoardView view) {
     std::lock_guard lock(mutex_);
     // A change is this link's own when it is the one its command makes, to the
     // value the command sets; any other one comes from another source.
-    const bool changed[3] = {view.color != latest_.color, view.speed != latest_.speed,
-                             view.message != latest_.message};
-    for (int setting = 0; setting < 3; ++setting) {
+    const bool changed[kSettingCount] = {view.color != latest_.color, view.speed != latest_.speed,
+                                         view.message != latest_.message, view.paused != latest_.paused,
+                                         view.lit != latest_.lit, view.brightness != latest_.brightness};
+    // A command that sets several settings changes them in one announcement.
+    bool seen = false;
+    for (int setting = 0; setting < kSettingCount; ++setting) {
       if (!changed[setting]) continue;
-      const bool own = applying_ && !applyingSeen_ && setting == SettingOf(applyingCommand_) &&
-                       CommandChangesNothing(applyingCommand_, view);
+      const bool own = applying_ && !applyingSeen_ && Sets(applyingCommand_, setting) &&
+                       Holds(applyingCommand_, view, setting);
       if (own) {
-        applyingSeen_ = true;
+        seen = true;
       } else {
         otherChange_[setting] = received_;
         // Another source changed the setting that this link's command, already
         // handed to the board, is about to change: once it is in, the newer
         // value is put back (see Handle).
-        if (applying_ && !applyingSeen_ && setting == SettingOf(applyingCommand_)) {
-          overtaken_ = setting == 0   ? RemoteCommand(ColorCommand{view.color})
-                       : setting == 1 ? RemoteCommand(SpeedCommand{view.speed})
-                                      : RemoteCommand(MessageCommand{view.message});
+        if (applying_ && !applyingSeen_ && Sets(applyingCommand_, setting)) {
+          overtaken_ = PutBack(overtaken_, setting, view, applyingCommand_);
         }
       }
     }
+    if (seen) applyingSeen_ = true;
     latest_ = std::move(view);
     stateChanged_ = true;
   }
@@ -519,10 +602,9 @@ void MqttLink::CommandLoop() {
   }
 }
 
-bool MqttLink::Stale(const RemoteCommand& command, uint64_t sequence) const {
-  const int setting = SettingOf(command);
+std::optional<RemoteCommand> MqttLink::Fresh(const RemoteCommand& command, uint64_t sequence) const {
   std::lock_guard lock(mutex_);
-  return sequence <= otherChange_[setting];
+  return WithoutStale(command, [&](int setting) { return sequence <= otherChange_[setting]; });
 }
 
 void MqttLink::Handle(const MqttIncoming& incoming) {
@@ -556,12 +638,13 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
     return;
   }
   if (!*parsed) return;
-  const RemoteCommand& command = **parsed;
-  // Another source changed this setting after the command came: it is stale.
-  if (Stale(command, incoming.sequence)) {
+  // Another source changed a setting after the command came: that part of it is stale.
+  const std::optional<RemoteCommand> fresh = Fresh(**parsed, incoming.sequence);
+  if (!fresh) {
     done();
     return;
   }
+  const RemoteCommand& command = *fresh;
   // A value the board already holds writes nothing. The state still answers
   // it (after the session's retained commands, once), so that a sender that
   // waits for the state to confirm its command is not left waiting.
@@ -587,6 +670,11 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
   // The newest command wins whatever its source: a change that came while this
   // one waited for the board is not left undone by it.
   if (overtaken) sink_(*overtaken);
+  // The board leaves out a resume while its settings dialog is open.
+  const auto* set = std::get_if<BoardSetCommand>(&command);
+  if (set != nullptr && set->paused == false && LatestState().paused) {
+    PublishState(LatestState(), "the resume was refused: the settings dialog is open at the board", true);
+  }
   done();
 }
 

@@ -100,9 +100,9 @@ class MqttLink : public CommandSource {
   // The state last given to StateChanged.
   BoardView LatestState() const;
   void Handle(const MqttIncoming& incoming);
-  // Whether a command received as number sequence is older than a change from
-  // another source to the setting it sets.
-  bool Stale(const RemoteCommand& command, uint64_t sequence) const;
+  // command without what is older than a change from another source to the
+  // same setting (it came as number sequence); nothing when all of it is.
+  std::optional<RemoteCommand> Fresh(const RemoteCommand& command, uint64_t sequence) const;
   // The command level of topic, or empty for another topic; group tells which base it is under.
   std::string LevelOf(const std::string& topic, bool& group) const;
   // Network thread: the discovery configurations, and the removal of those of an
@@ -149,8 +149,9 @@ class MqttLink : public CommandSource {
   RemoteCommand applyingCommand_;      // guarded by mutex_: that command
   bool applyingSeen_ = false;          // guarded by mutex_: its change has come back
   std::optional<RemoteCommand> overtaken_;  // guarded by mutex_: a newer change it would undo
-  // guarded by mutex_: received_ when another source last changed the colour, speed, message.
-  uint64_t otherChange_[3] = {0, 0, 0};
+  // guarded by mutex_: received_ when another source last changed the colour,
+  // speed, message, pause, dark or lit, brightness.
+  uint64_t otherChange_[6] = {0, 0, 0, 0, 0, 0};
   std::atomic<bool> v5_{true};         // MQTT 5 until the broker refuses it
   std::atomic<uint32_t> maxPacket_{0};  // the broker's largest packet (MQTT 5), 0: none given
   bool stopping_ = false;              // guarded by mutex_

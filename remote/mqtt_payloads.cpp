@@ -53,7 +53,8 @@ std::string DiscoveryNodeId(const std::string& clientId) {
 
 std::vector<std::string> DiscoveryTopics(const std::string& prefix, const std::string& node) {
   return {prefix + "/text/" + node + "/message/config", prefix + "/select/" + node + "/color/config",
-          prefix + "/number/" + node + "/speed/config", prefix + "/binary_sensor/" + node + "/paused/config"};
+          prefix + "/number/" + node + "/speed/config", prefix + "/binary_sensor/" + node + "/paused/config",
+          prefix + "/light/" + node + "/light/config",  prefix + "/switch/" + node + "/pause/config"};
 }
 
 namespace {
@@ -111,6 +112,8 @@ size_t MqttPayloadLimit(std::string_view level) {
   if (level == "command") return kDatagramReadLimit;
   // Three UTF-8 bytes for each Shift-JIS byte at most (a half-width katakana).
   if (level == "message") return 3 * kMaxValueLength;
+  // The message written with an escape (six bytes) for each UTF-16 unit, and the rest.
+  if (level == "set") return 6 * kMaxValueLength + 512;
   return 64;
 }
 
@@ -128,6 +131,114 @@ std::string CommandMark(std::string_view topic, std::string_view payload) {
   return text;
 }
 
+namespace {
+
+MqttCommand ColorFromPayload(std::string_view payload) {
+  const std::optional<int32_t> color = ColorFromText(Trimmed(payload));
+  if (!color) {
+    return Rejected("the colour " + Quoted(payload) +
+                    " was rejected: a colour is a number from 0 to 6 or red, green, orange, blue, "
+                    "magenta, cyan or white");
+  }
+  return Command(ColorCommand{*color});
+}
+
+MqttCommand SpeedFromPayload(std::string_view payload) {
+  const std::optional<int32_t> speed = NumberUpTo(Trimmed(payload), 65535);
+  if (!speed) {
+    return Rejected("the speed " + Quoted(payload) + " was rejected: a speed is a whole number from 0 to 65535");
+  }
+  return Command(SpeedCommand{static_cast<uint16_t>(*speed)});
+}
+
+MqttCommand MessageFromPayload(std::string_view payload) {
+  Cp932EncodeError at;
+  std::optional<std::string> bytes = Utf8ToCp932(payload, &at);
+  if (!bytes) {
+    if (at.character == 0) return Rejected("the message is not valid UTF-8 at byte " + std::to_string(at.offset + 1));
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(at.character));
+    return Rejected(std::string("the message was rejected: ") + code + " has no code page 932 form");
+  }
+  if (bytes->find('\0') != std::string::npos) return Rejected("the message was rejected: it holds a NUL character");
+  if (bytes->size() > kMaxValueLength) {
+    return Rejected("the message was rejected: it is " + std::to_string(bytes->size()) +
+                    " bytes in code page 932, more than " + std::to_string(kMaxValueLength));
+  }
+  return Command(MessageCommand{std::move(*bytes)});
+}
+
+// The keys of <topic>/set, as Home Assistant's light and switch send them too.
+constexpr const char* kSetKeys[] = {"message", "color", "speed", "paused", "on", "brightness"};
+
+// A value of the JSON object as the text its own topic takes: a number's
+// digits, a string's characters.
+std::optional<std::string> ValueText(const QJsonValue& value) {
+  if (value.isString()) return value.toString().toStdString();
+  if (value.isDouble()) {
+    const double d = value.toDouble();
+    if (d != static_cast<double>(static_cast<int64_t>(d)) || d < -1e15 || d > 1e15) return std::nullopt;
+    return std::to_string(static_cast<int64_t>(d));
+  }
+  return std::nullopt;
+}
+
+MqttCommand SetFromPayload(std::string_view payload) {
+  QJsonParseError error;
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray(payload.data(), static_cast<qsizetype>(payload.size())), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    return Rejected("the set command was rejected: it is not a JSON object");
+  }
+  const QJsonObject object = document.object();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const std::string key = it.key().toStdString();
+    if (std::find(std::begin(kSetKeys), std::end(kSetKeys), key) == std::end(kSetKeys)) {
+      return Rejected("the set command was rejected: " + Quoted(key) +
+                      " is none of message, color, speed, paused, on and brightness");
+    }
+  }
+  BoardSetCommand set;
+  // Each value is checked as its own topic checks it; one refused value refuses
+  // the whole command, so that nothing of it is applied.
+  if (object.contains("message")) {
+    if (!object["message"].isString()) return Rejected("the set command was rejected: message is not a string");
+    const MqttCommand message = MessageFromPayload(object["message"].toString().toStdString());
+    if (!message) return message;
+    set.message = std::get<MessageCommand>(**message).message;
+  }
+  if (object.contains("color")) {
+    const std::optional<std::string> text = ValueText(object["color"]);
+    const MqttCommand color = ColorFromPayload(text.value_or("?"));
+    if (!color) return color;
+    set.colorIndex = std::get<ColorCommand>(**color).colorIndex;
+  }
+  if (object.contains("speed")) {
+    const std::optional<std::string> text = ValueText(object["speed"]);
+    const MqttCommand speed = SpeedFromPayload(text.value_or("?"));
+    if (!speed) return speed;
+    set.speed = std::get<SpeedCommand>(**speed).speed;
+  }
+  if (object.contains("brightness")) {
+    const std::optional<int32_t> brightness = NumberUpTo(ValueText(object["brightness"]).value_or("?"), 100);
+    if (!brightness || *brightness < 1) {
+      return Rejected("the set command was rejected: brightness is a whole number from 1 to 100");
+    }
+    set.brightness = *brightness;
+  }
+  for (const char* key : {"paused", "on"}) {
+    if (!object.contains(key)) continue;
+    if (!object[key].isBool()) {
+      return Rejected(std::string("the set command was rejected: ") + key + " is not true or false");
+    }
+    (std::string_view(key) == "paused" ? set.paused : set.lit) = object[key].toBool();
+  }
+  if (set == BoardSetCommand{}) return std::optional<RemoteCommand>();
+  return Command(std::move(set));
+}
+
+}  // namespace
+
 MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload) {
   // An empty payload deletes a retained message on the broker; it is no command.
   if (payload.empty() && level != "command") return std::optional<RemoteCommand>();
@@ -135,38 +246,10 @@ MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload) {
     return Rejected("the " + std::string(level == "color" ? "colour" : level) + " was rejected: it is longer than " +
                     std::to_string(MqttPayloadLimit(level)) + " bytes");
   }
-  if (level == "color") {
-    const std::optional<int32_t> color = ColorFromText(Trimmed(payload));
-    if (!color) {
-      return Rejected("the colour " + Quoted(payload) +
-                      " was rejected: a colour is a number from 0 to 6 or red, green, orange, blue, "
-                      "magenta, cyan or white");
-    }
-    return Command(ColorCommand{*color});
-  }
-  if (level == "speed") {
-    const std::optional<int32_t> speed = NumberUpTo(Trimmed(payload), 65535);
-    if (!speed) {
-      return Rejected("the speed " + Quoted(payload) + " was rejected: a speed is a whole number from 0 to 65535");
-    }
-    return Command(SpeedCommand{static_cast<uint16_t>(*speed)});
-  }
-  if (level == "message") {
-    Cp932EncodeError at;
-    std::optional<std::string> bytes = Utf8ToCp932(payload, &at);
-    if (!bytes) {
-      if (at.character == 0) return Rejected("the message is not valid UTF-8 at byte " + std::to_string(at.offset + 1));
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(at.character));
-      return Rejected(std::string("the message was rejected: ") + code + " has no code page 932 form");
-    }
-    if (bytes->find('\0') != std::string::npos) return Rejected("the message was rejected: it holds a NUL character");
-    if (bytes->size() > kMaxValueLength) {
-      return Rejected("the message was rejected: it is " + std::to_string(bytes->size()) +
-                      " bytes in code page 932, more than " + std::to_string(kMaxValueLength));
-    }
-    return Command(MessageCommand{std::move(*bytes)});
-  }
+  if (level == "color") return ColorFromPayload(payload);
+  if (level == "speed") return SpeedFromPayload(payload);
+  if (level == "message") return MessageFromPayload(payload);
+  if (level == "set") return SetFromPayload(payload);
   if (level == "command") {
     // Past the datagram's read limit nothing is read, as from the UDP port.
     const std::string text = DatagramText(payload.data(), std::min(payload.size(), MqttPayloadLimit(level)));
@@ -176,6 +259,11 @@ MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload) {
 }
 
 bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view) {
+  if (const auto* set = std::get_if<BoardSetCommand>(&command)) {
+    return (!set->message || *set->message == view.message) && (!set->colorIndex || *set->colorIndex == view.color) &&
+           (!set->speed || *set->speed == view.speed) && (!set->paused || *set->paused == view.paused) &&
+           (!set->lit || *set->lit == view.lit) && (!set->brightness || *set->brightness == view.brightness);
+  }
   if (const auto* color = std::get_if<ColorCommand>(&command)) return color->colorIndex == view.color;
   if (const auto* speed = std::get_if<SpeedCommand>(&command)) return speed->speed == view.speed;
   return std::get<MessageCommand>(command).message == view.message;
@@ -210,6 +298,8 @@ std::string StateJson(const BoardView& view, const std::string& rejected, size_t
   state["color_name"] = IsColorIndex(view.color) ? kColorNames[view.color] : "";
   state["speed"] = view.speed;
   state["paused"] = view.paused;
+  state["on"] = view.lit;
+  state["brightness"] = view.brightness;
   if (!rejected.empty()) state["rejected"] = Q(rejected);
   return Compact(state);
 }
@@ -275,11 +365,27 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
   // Paused while the settings dialog is open or the operator paused it.
   QJsonObject paused = shown("paused", "Paused", "{{ 'ON' if value_json.paused else 'OFF' }}");
 
+  // On/off is the board lit or dark, with its brightness; the pause from afar
+  // is a switch. Both send <topic>/set.
+  QJsonObject light = entity("light", "Light", "set", "");
+  light.remove("value_template");
+  light["payload_on"] = R"({"on":true})";
+  light["payload_off"] = R"({"on":false})";
+  light["state_value_template"] = R"({{ '{"on":true}' if value_json.on else '{"on":false}' }})";
+  light["brightness_command_topic"] = Q(s.topic + "/set");
+  light["brightness_command_template"] = R"({"brightness":{{ value }}})";
+  light["brightness_scale"] = 100;
+  light["brightness_state_topic"] = state;
+  light["brightness_value_template"] = "{{ value_json.brightness }}";
+
+  QJsonObject pause = entity("pause", "Pause", "set",
+                             R"({{ '{"paused":true}' if value_json.paused else '{"paused":false}' }})");
+  pause["payload_on"] = R"({"paused":true})";
+  pause["payload_off"] = R"({"paused":false})";
+
   const std::vector<std::string> topics = DiscoveryTopics(s.discoveryPrefix, node);
   return {
-      {topics[0], Compact(text)},
-      {topics[1], Compact(select)},
-      {topics[2], Compact(number)},
-      {topics[3], Compact(paused)},
+      {topics[0], Compact(text)},   {topics[1], Compact(select)}, {topics[2], Compact(number)},
+      {topics[3], Compact(paused)}, {topics[4], Compact(light)},  {topics[5], Compact(pause)},
   };
 }

@@ -17,7 +17,7 @@
 #include "remote/mqtt_settings.h"
 
 // The command levels under a base topic.
-inline constexpr const char* kMqttCommandLevels[] = {"color", "speed", "message", "command"};
+inline constexpr const char* kMqttCommandLevels[] = {"color", "speed", "message", "command", "set"};
 
 // The seven colour names, by colour index.
 inline constexpr const char* kColorNames[kColorCount] = {"red",     "green", "orange", "blue",
@@ -28,7 +28,9 @@ inline constexpr const char* kColorNames[kColorCount] = {"red",     "green", "or
 using MqttCommand = Result<std::optional<RemoteCommand>>;
 
 // The command that payload carries on a command level ("color", "speed",
-// "message", "command"). color takes a number from 0 to 6 or a colour's name
+// "message", "command", "set"). set takes a JSON object with any of message,
+// color, speed (each checked as on its own level), paused and on (true or
+// false), brightness (1 to 100); an unknown key or a refused value refuses all of it. color takes a number from 0 to 6 or a colour's name
 // (as Home Assistant's select sends it; letter case and surrounding blanks do
 // not count), speed a number from 0 to 65535, both as ledboard-send takes them
 // (an optional sign, decimal digits); anything else is refused. message takes
@@ -52,7 +54,7 @@ std::string CommandMark(std::string_view topic, std::string_view payload);
 bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view);
 
 // The retained JSON of <topic>/state: message (UTF-8), color, color_name,
-// speed, paused, and rejected when the last command was refused.
+// speed, paused, on (false: dark), brightness, and rejected when the last command was refused.
 // With maxMessageCharacters, a longer message is cut to that many characters,
 // and message_cut is true.
 std::string StateJson(const BoardView& view, const std::string& rejected = {},
@@ -72,8 +74,9 @@ struct RetainedPublish {
 };
 
 // The discovery configurations (homeassistant/<component>/<node>/<object>/config):
-// a text entity for the message, a select for the colour, a number for the speed
-// and a binary sensor for paused, each tied to one device (with the program's
+// a text entity for the message, a select for the colour, a number for the speed,
+// a binary sensor for paused, a light for dark and lit with its brightness and a
+// switch for the pause from afar, each tied to one device (with the program's
 // version) and to the availability topic, and naming ledboard as their origin.
 std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& settings);
 

@@ -61,5 +61,7 @@ class Profile : public BoardStore {
   void SaveMessage(const std::string& message) final;
   void SaveSpeed(uint16_t speed) final;
   void SaveColor(int32_t colorIndex) final;
+  void SaveLit(bool lit) final;
+  void SaveChange(const BoardSettingsChange& change) final;
   void SavePort(int32_t port) final;
 };

@@ -27,6 +27,10 @@ inline constexpr char kComment[] = "comment";
 inline constexpr char kSpeed[] = "commentspeed";
 inline constexpr char kColor[] = "color";
 inline constexpr char kPort[] = "port";
+// 0: the board was switched dark and starts dark; absent or any other number: lit.
+inline constexpr char kLit[] = "lit";
+// The lit LEDs' brightness, 1 to 100 %; absent or outside: 100, the full images.
+inline constexpr char kBrightness[] = "brightness";
 
 // The hosts that may send commands (remote/allow_list.h); none of the board's
 // own writes touches it.
@@ -64,5 +68,7 @@ inline constexpr char kDefaultComment[] = "Thank you for downloading.";
 inline constexpr int kDefaultSpeed = 50;
 inline constexpr int kDefaultColor = 0;
 inline constexpr int kDefaultPort = 8500;
+inline constexpr int kDefaultLit = 1;
+inline constexpr int kDefaultBrightness = 100;
 
 }  // namespace profile_entry

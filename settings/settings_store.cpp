@@ -69,6 +69,10 @@ BoardSettings LoadBoardSettings(Profile& p) {
   s.speed = SpeedCommand::FromNumber(p.GetProfileInt(pe::kDataSection, pe::kSpeed, pe::kDefaultSpeed));
   s.colorIndex = p.GetProfileInt(pe::kDataSection, pe::kColor, pe::kDefaultColor);
   s.port = p.GetProfileInt(pe::kDataSection, pe::kPort, pe::kDefaultPort);
+  s.lit = p.GetProfileInt(pe::kDataSection, pe::kLit, pe::kDefaultLit) != 0;
+  // A brightness outside 1 to 100 (written by hand) reads as the full one.
+  s.brightness = p.GetProfileInt(pe::kDataSection, pe::kBrightness, pe::kDefaultBrightness);
+  if (s.brightness < 1 || s.brightness > 100) s.brightness = pe::kDefaultBrightness;
   return s;
 }
 
@@ -88,6 +92,18 @@ void Profile::SaveSpeed(uint16_t speed) {
 
 void Profile::SaveColor(int32_t colorIndex) {
   WriteProfileInt(pe::kDataSection, pe::kColor, colorIndex);
+}
+
+void Profile::SaveLit(bool lit) { WriteProfileInt(pe::kDataSection, pe::kLit, lit ? 1 : 0); }
+
+void Profile::SaveChange(const BoardSettingsChange& change) {
+  std::vector<ProfileEntryWrite> entries;
+  if (change.comment) entries.push_back({pe::kComment, *change.comment});
+  if (change.speed) entries.push_back({pe::kSpeed, int32_t{*change.speed}});
+  if (change.colorIndex) entries.push_back({pe::kColor, *change.colorIndex});
+  if (change.lit) entries.push_back({pe::kLit, *change.lit ? 1 : 0});
+  if (change.brightness) entries.push_back({pe::kBrightness, *change.brightness});
+  if (!entries.empty()) WriteProfileEntries(pe::kDataSection, entries);
 }
 
 void Profile::SavePort(int32_t port) { WriteProfileInt(pe::kDataSection, pe::kPort, port); }

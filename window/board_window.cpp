@@ -23,6 +23,10 @@ namespace {
 // painting meanwhile.
 constexpr int kQuitDelayMs = 100;
 
+// The colour the lit cells are drawn in: none while the board is dark, so that
+// every cell shows unlit.
+int32_t ShownColor(const CBoard& board) { return board.lit() ? board.colorIndex() : -1; }
+
 // The quit question, owned by the board window: true for Yes.
 bool AskQuit(QWidget* owner) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("終了確認"), QStringLiteral("終了しますか？"),
@@ -130,8 +134,17 @@ void CBoardDlg::MeasureCells() {
   m_painter.Reset(m_cells);
 }
 
+void CBoardDlg::FollowBrightness() {
+  if (m_images.brightness() == m_board.brightness()) return;
+  // Images of the new brightness, and every cell drawn again with them.
+  m_images = LedImages(m_board.brightness());
+  m_painter.Reset(m_cells);
+  update();
+}
+
 void CBoardDlg::RequestRepaint() {
-  const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), m_board.colorIndex());
+  FollowBrightness();
+  const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), ShownColor(m_board));
   const QRegion changed = m_painter.Outdated(now);
   if (changed.isEmpty()) return;
   if (!PaintIntoShownImage(changed, now)) update(ToLogical(changed));
@@ -169,7 +182,8 @@ bool CBoardDlg::PaintIntoShownImage(const QRegion& changed, const BoardPicture& 
 
 void CBoardDlg::paintEvent(QPaintEvent* event) {
   // Painting only reads the board state.
-  const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), m_board.colorIndex());
+  FollowBrightness();
+  const BoardPicture now = ReadPicture(m_board.columns(), m_board.scrollPos(), ShownColor(m_board));
   const QRegion outdated = m_painter.Outdated(now);
   const QRegion area = ToDevice(event->region());
   // Qt paints the window into its backing store, or a grab or render into

@@ -93,6 +93,8 @@ class CBoardDlg : public QDialog {
 
  private:
   void PlaceOnScreen();
+  // Takes the LED images of the board's brightness when it changed.
+  void FollowBrightness();
   // Writes the changed cells into the backing store's image and sends them to
   // the window system; false, with nothing done, when that image is not the
   // window as shown.

@@ -1,6 +1,7 @@
 #include "window/led_images.h"
 
 #include <QString>
+#include <utility>
 
 namespace {
 
@@ -26,10 +27,26 @@ QImage LoadRgb(int number) {
   return QImage(QStringLiteral(":/led%1.png").arg(number)).convertToFormat(QImage::Format_RGB32);
 }
 
+// image with each colour channel scaled to percent, rounded.
+QImage Dimmed(QImage image, int percent) {
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      auto scale = [percent](int channel) { return (channel * percent + 50) / 100; };
+      row[x] = qRgb(scale(qRed(row[x])), scale(qGreen(row[x])), scale(qBlue(row[x])));
+    }
+  }
+  return image;
+}
+
 }  // namespace
 
-LedImages::LedImages() : unlit_(LoadRgb(kUnlitImageNumber)) {
-  for (int i = 0; i < kColorCount; ++i) lit_[i] = LoadRgb(kLitImages[i]);
+LedImages::LedImages(int brightnessPercent)
+    : unlit_(LoadRgb(kUnlitImageNumber)), brightness_(brightnessPercent) {
+  for (int i = 0; i < kColorCount; ++i) {
+    lit_[i] = LoadRgb(kLitImages[i]);
+    if (brightness_ < 100) lit_[i] = Dimmed(std::move(lit_[i]), brightness_);
+  }
 }
 
 const QImage* LedImages::Lit(int colorIndex) const {

@@ -18,16 +18,20 @@ constexpr int kUnlitImageNumber = 176;
 // Needs a QGuiApplication.
 QPixmap LedImage(int number);
 
-// The images that painting copies, loaded once, as 32-bit RGB pixels.
+// The images that painting copies, loaded once, as 32-bit RGB pixels. Below
+// 100 % brightness the lit images are dimmed copies (each channel scaled); the
+// unlit image stays as it is, and at 100 % the lit ones are the images themselves.
 class LedImages {
  public:
-  LedImages();
+  explicit LedImages(int brightnessPercent = 100);
 
   // The lit LED of a colour index, or null for an index outside 0 to 6.
   const QImage* Lit(int colorIndex) const;
   const QImage& Unlit() const { return unlit_; }
+  int brightness() const { return brightness_; }
 
  private:
   QImage lit_[kColorCount];
   QImage unlit_;
+  int brightness_;
 };

@@ -10,6 +10,7 @@ broker away it says so once on standard error and works on.
 Exits 77 (skipped) when Xvfb, xdotool, mosquitto or mosquitto_sub is missing.
 """
 
+import collections
 import json
 import os
 import shutil
@@ -96,6 +97,45 @@ class Watcher:
         self.process.wait()
 
 
+def cell_centres(image, size=(640, 480)):
+    """The centre pixel of each of the 48 x 32 cells' images on the screen."""
+    pitch_x, pitch_y = size[0] // 48, size[1] // 32
+    origin_x, origin_y = (size[0] - 48 * pitch_x) // 2, (size[1] - 32 * pitch_y) // 2
+    at = min(pitch_x, pitch_y, 20) // 2
+    return [image.pixel(origin_x + i * pitch_x + at, origin_y + r * pitch_y + at)
+            for i in range(48) for r in range(32)]
+
+
+def publish_set(broker, payload):
+    subprocess.run(["mosquitto_pub", "-p", str(broker.port), "-t", TOPIC + "/set", "-m", payload],
+                   check=True, timeout=10)
+
+
+def dark_and_dim(display, broker, watcher, board):
+    """<topic>/set from outside: dark shows every LED unlit; lit again at 30 %
+    the lit LEDs are dimmer and the unlit ones as they were. (What dark costs
+    is bench/measure-dark's.)"""
+    publish_set(broker, '{"speed":0}')
+    wait_for(lambda: watcher.state().get("speed") == 0, 5, "speed 0")
+    lit = cell_centres(display.screenshot())
+    unlit = collections.Counter(lit).most_common(1)[0][0]  # most cells are unlit
+    assert any(c != unlit for c in lit), "no lit LED before going dark"
+
+    publish_set(broker, '{"on":false}')
+    wait_for(lambda: watcher.state().get("on") is False, 5, "dark in the state")
+    wait_for(lambda: set(cell_centres(display.screenshot())) == {unlit}, 5, "every LED unlit")
+    publish_set(broker, '{"on":true,"brightness":30,"paused":true}')
+    wait_for(lambda: watcher.state().get("brightness") == 30, 5, "brightness 30 in the state")
+    dimmed = wait_for(lambda: (lambda c: c if any(x != unlit for x in c) else None)(
+        cell_centres(display.screenshot())), 5, "lit LEDs again")
+    brightest = max(max(c) for c in lit if c != unlit)
+    dim_brightest = max(max(c) for c in dimmed if c != unlit)
+    assert dim_brightest <= brightest * 0.3 + 1, (brightest, dim_brightest)
+    publish_set(broker, '{"brightness":100,"paused":false}')
+    wait_for(lambda: watcher.state().get("brightness") == 100 and watcher.state().get("paused") is False,
+             5, "full brightness, resumed")
+
+
 def main():
     ledboard, sender = sys.argv[1], sys.argv[2]
     if (not virtual_display.available() or not shutil.which("xdotool") or not mosquitto_program()
@@ -124,6 +164,7 @@ def main():
                          "the retained message in the state")
                 subprocess.run([sender, "--port", str(port), "color", "3"], check=True)
                 wait_for(lambda: watcher.state().get("color") == 3, 5, "the datagram's colour in the state")
+                dark_and_dim(display, broker, watcher, board)
 
                 # Yes on the quit question: "offline" and a clean disconnect, not the
                 # last will, and the program ends within a second.

@@ -420,7 +420,7 @@ TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
   };
   const Case cases[] = {
       // The broker tells its packet limit (MQTT 5); each configuration is larger.
-      {"a packet limit", "max_packet_size 400\nmax_keepalive 10\n", false, "packet limit"},
+      {"a packet limit", "max_packet_size 450\nmax_keepalive 10\n", false, "packet limit"},
       // The broker refuses the publish in its acknowledgement.
       {"a message size limit", "message_size_limit 1000\nmax_keepalive 10\n", true, "Packet too large"},
   };
@@ -914,6 +914,58 @@ TEST_F(MqttBoard, AMalformedSectionIsReportedOnceAndLeavesMqttOff) {
   StartLink();
   EXPECT_FALSE(link);
   EXPECT_EQ(reports.count(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MqttBoard, OneSetCommandChangesEverythingWithOneStateAndARefusedOneNothing) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["on"] == true && s["paused"] == false; }));
+  const int before = observer->Received(Sub(kTopic, "state"));
+  ASSERT_TRUE(observer->Publish(
+      Sub(kTopic, "set"), R"({"message":"all at once","color":"cyan","speed":9,"paused":true,"on":false,"brightness":40})"));
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) {
+    return s["message"] == "all at once" && s["color"] == 5 && s["speed"] == 9 && s["paused"] == true &&
+           s["on"] == false && s["brightness"] == 40;
+  })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+  // Nothing half-applied was published before it.
+  EXPECT_EQ(observer->Received(Sub(kTopic, "state")), before + 1);
+  EXPECT_FALSE(board().lit());
+  EXPECT_EQ(profile().GetProfileInt("Data", "lit", 1), 0);
+  EXPECT_EQ(profile().GetProfileInt("Data", "brightness", 0), 40);
+
+  // One bad value refuses the whole command, and says so.
+  ASSERT_TRUE(observer->Publish(Sub(kGroup, "set"), R"({"color":"red","on":"yes"})"));
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) {
+    return s["rejected"].toString().contains("on is not true or false") && s["color"] == 5 && s["on"] == false;
+  })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+
+  // Home Assistant's light switches the board lit again.
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "set"), R"({"on":true})"));
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["on"] == true && !s.contains("rejected"); }));
+  EXPECT_TRUE(board().lit());
+}
+
+TEST_F(MqttBoard, AResumeWhileTheSettingsDialogIsOpenIsRefusedOnTheState) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  bool refused = false;
+  receiving.fixture.requests.settingsDialog = [&](SettingsValues&) {
+    EXPECT_TRUE(observer->Publish(Sub(kTopic, "set"), R"({"paused":false})"));
+    refused = PumpForState([](const QJsonObject& s) {
+      return s["paused"] == true && s["rejected"].toString().contains("settings dialog is open");
+    });
+    return false;
+  };
+  board().Pause();
+  board().OpenSettings();
+  EXPECT_TRUE(refused) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+  EXPECT_TRUE(board().paused());
 }
 
 }  // namespace

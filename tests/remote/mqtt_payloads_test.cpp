@@ -152,8 +152,9 @@ TEST(MqttPayloads, StateIsJsonWithTheMessageInUtf8) {
   EXPECT_EQ(plain["color_name"].toString(), "");
 }
 
-// The configuration variables that Home Assistant's MQTT text, select, number
-// and binary sensor platforms document, with the ones each requires.
+// The configuration variables that Home Assistant's MQTT text, select, number,
+// binary sensor, light (default schema) and switch platforms document, with the
+// ones each requires.
 const std::set<std::string> kCommonKeys = {
     "availability",  "availability_mode", "availability_template", "availability_topic",
     "device",        "enabled_by_default", "encoding",             "entity_category",
@@ -170,6 +171,12 @@ const std::set<std::string> kNumberKeys = {"max", "min", "mode", "step", "unit_o
 const std::set<std::string> kBinarySensorKeys = {"device_class", "expire_after", "force_update",
                                                  "off_delay", "payload_off", "payload_on"};
 const std::set<std::string> kOriginKeys = {"name", "sw_version", "support_url"};
+const std::set<std::string> kLightKeys = {"payload_on", "payload_off", "state_value_template",
+                                          "brightness_command_topic", "brightness_state_topic",
+                                          "brightness_scale", "brightness_value_template",
+                                          "brightness_command_template", "on_command_type"};
+const std::set<std::string> kSwitchKeys = {"payload_on", "payload_off", "state_on", "state_off",
+                                           "device_class"};
 const std::set<std::string> kDeviceKeys = {"configuration_url", "connections", "hw_version",
                                            "identifiers", "manufacturer", "model", "model_id",
                                            "name", "serial_number", "suggested_area",
@@ -204,10 +211,10 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
   s.topic = "ledboard/shop-1";
   s.clientId = "ledboard-shop.1-abcdef01";
   const std::vector<RetainedPublish> configs = DiscoveryConfigs(s);
-  ASSERT_EQ(configs.size(), 4u);
+  ASSERT_EQ(configs.size(), 6u);
   // <discovery prefix>/<component>/[<node_id>/]<object_id>/config
   const QRegularExpression topicForm(
-      "^homeassistant/(text|select|number|binary_sensor)/[A-Za-z0-9_-]+/[A-Za-z0-9_-]+/config$");
+      "^homeassistant/(text|select|number|binary_sensor|light|switch)/[A-Za-z0-9_-]+/[A-Za-z0-9_-]+/config$");
   std::set<std::string> components;
   std::set<QString> uniqueIds;
   std::optional<QJsonObject> firstDevice;
@@ -225,6 +232,8 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
     const std::set<std::string>& own = component == "text"     ? kTextKeys
                                        : component == "select" ? kSelectKeys
                                        : sensor                ? kBinarySensorKeys
+                                       : component == "light"  ? kLightKeys
+                                       : component == "switch" ? kSwitchKeys
                                                                : kNumberKeys;
     for (const QString& key : config.keys()) {
       EXPECT_TRUE(kCommonKeys.count(key.toStdString()) || own.count(key.toStdString()) ||
@@ -254,9 +263,9 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
     EXPECT_EQ(config["payload_available"].toString(), "online");
     EXPECT_EQ(config["payload_not_available"].toString(), "offline");
     EXPECT_EQ(config["state_topic"].toString().toStdString(), s.topic + "/state");
-    if (!sensor) {
-      EXPECT_TRUE(config["value_template"].toString().startsWith("{{ value_json."));
-    }
+    const QString stateTemplate =
+        config[component == "light" ? "state_value_template" : "value_template"].toString();
+    EXPECT_TRUE(stateTemplate.startsWith("{{ ") && stateTemplate.contains("value_json.")) << stateTemplate.toStdString();
     EXPECT_GE(config["qos"].toInt(-1), 0);
     EXPECT_LE(config["qos"].toInt(-1), 2);
     // A device needs a unique_id on each entity and identifiers or connections.
@@ -280,6 +289,20 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
       // A state longer than max is refused: the template keeps it within.
       EXPECT_EQ(config["value_template"].toString(),
                 QString("{{ value_json.message[:%1] }}").arg(config["max"].toInt()));
+    } else if (component == "light" || component == "switch") {
+      // What Home Assistant sends on <topic>/set is a command the board takes,
+      // and sets the one setting the entity stands for.
+      EXPECT_EQ(config["command_topic"].toString().toStdString(), s.topic + "/set");
+      for (const char* key : {"payload_on", "payload_off"}) {
+        const MqttCommand command = CommandFromMqtt("set", config[key].toString().toStdString());
+        ASSERT_TRUE(command && *command) << key;
+        const auto* set = std::get_if<BoardSetCommand>(&**command);
+        ASSERT_NE(set, nullptr);
+        const bool on = std::string_view(key) == "payload_on";
+        EXPECT_EQ(set->lit, component == "light" ? std::optional<bool>(on) : std::nullopt);
+        EXPECT_EQ(set->paused, component == "switch" ? std::optional<bool>(on) : std::nullopt);
+        EXPECT_TRUE(stateTemplate.contains(config[key].toString())) << "the state renders as " << key;
+      }
     } else if (component == "select") {
       EXPECT_EQ(config["command_topic"].toString().toStdString(), s.topic + "/color");
       QStringList options;
@@ -296,7 +319,77 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
       EXPECT_TRUE(mode == "auto" || mode == "box" || mode == "slider");
     }
   }
-  EXPECT_EQ(components, (std::set<std::string>{"text", "select", "number", "binary_sensor"}));
+  EXPECT_EQ(components, (std::set<std::string>{"text", "select", "number", "binary_sensor", "light", "switch"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MqttPayloads, ASetCommandCarriesWhatItNamesCheckedAsOnItsOwnTopic) {
+  const struct {
+    const char* payload;
+    BoardSetCommand set;
+  } cases[] = {
+      {R"({"on":false})", {.lit = false}},
+      {R"({"paused":true})", {.paused = true}},
+      {R"({"message":"Caf\uFF71","color":"Blue","speed":"12","paused":false,"on":true})",
+       {.message = "Caf\xb1", .colorIndex = 3, .speed = 12, .paused = false, .lit = true}},
+      {R"({"color":6,"speed":65535})", {.colorIndex = 6, .speed = 65535}},
+      {R"({"brightness":1})", {.brightness = 1}},
+      {R"({"on":true,"brightness":"100"})", {.lit = true, .brightness = 100}},
+      {R"({"message":"\u6F22"})", {.message = "\x8a\xbf"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload);
+    const RemoteCommand command = Accepted("set", c.payload);
+    ASSERT_TRUE(std::holds_alternative<BoardSetCommand>(command));
+    EXPECT_EQ(std::get<BoardSetCommand>(command), c.set);
+  }
+  // An empty payload deletes a retained message; an empty object names nothing.
+  EXPECT_FALSE(CommandOf("set", ""));
+  EXPECT_FALSE(CommandOf("set", "{}"));
+}
+
+TEST(MqttPayloads, ASetCommandWithOneBadPartIsRefusedWhole) {
+  const struct {
+    std::string payload;
+    const char* said;
+  } cases[] = {
+      {"not json", "not a JSON object"},
+      {"[1,2]", "not a JSON object"},
+      {R"({"on":"yes"})", "on is not true or false"},
+      {R"({"paused":1})", "paused is not true or false"},
+      {R"({"dim":50})", "\"dim\" is none of"},
+      {R"({"brightness":0})", "1 to 100"},
+      {R"({"brightness":101})", "1 to 100"},
+      {R"({"brightness":50.5})", "1 to 100"},
+      {R"({"brightness":true})", "1 to 100"},
+      {R"({"color":7,"on":false})", "0 to 6"},
+      {R"({"speed":1.5})", "0 to 65535"},
+      {R"({"speed":-1})", "0 to 65535"},
+      {R"({"message":5})", "message is not a string"},
+      {R"({"message":"\u00e9\ud83d\ude00"})", "has no code page 932 form"},
+      {R"({"message":")" + std::string(5000, 'x') + R"("})", "more than 2040"},
+      {R"({"message":")" + std::string(20000, 'x') + R"("})", "longer than"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload.substr(0, 60));
+    const MqttCommand parsed = CommandFromMqtt("set", c.payload);
+    ASSERT_FALSE(parsed);
+    EXPECT_NE(parsed.reason().find(c.said), std::string::npos) << parsed.reason();
+    EXPECT_LT(parsed.reason().size(), 300u);
+  }
+}
+
+TEST(MqttPayloads, TheStateSaysWhetherTheBoardIsLitAndHowBright) {
+  for (const bool lit : {true, false}) {
+    const QJsonObject state =
+        QJsonDocument::fromJson(QByteArray::fromStdString(StateJson(BoardView{"m", 1, 2, false, lit, 37}))).object();
+    ASSERT_TRUE(state["on"].isBool());
+    EXPECT_EQ(state["on"].toBool(), lit);
+    EXPECT_EQ(state["brightness"], 37);
+  }
 }
 
 }  // namespace

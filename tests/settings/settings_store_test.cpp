@@ -211,6 +211,31 @@ TEST_F(SettingsStoreTest, TheFontIsWrittenInOneReplacementWithTheLinesOfSeparate
   EXPECT_EQ(LoadFontSettings(profile_), font);
 }
 
+TEST_F(SettingsStoreTest, ASetOfSeveralSettingsIsOneReplacementAndComesBackAtTheNextStart) {
+  WriteFile("; by hand\n[Data]\ncomment=old\nport=8600\n");
+  ReplacementCounter replacements(dir_.filePath("Tindarra").toStdString(), "ledboard.ini");
+  ASSERT_TRUE(replacements.ok());
+  BoardSettingsChange change;
+  change.comment = "new";
+  change.speed = 9;
+  change.colorIndex = 4;
+  change.lit = false;
+  change.brightness = 25;
+  profile_.SaveChange(change);
+  EXPECT_EQ(replacements.Count(), 1);
+  IniProfile again(FilePath());
+  const BoardSettings read = LoadBoardSettings(again);
+  EXPECT_EQ(read.comment, "new");
+  EXPECT_EQ(read.speed, 9);
+  EXPECT_EQ(read.colorIndex, 4);
+  EXPECT_FALSE(read.lit);
+  EXPECT_EQ(read.brightness, 25);
+  EXPECT_EQ(read.port, 8600);  // what the change does not name stays
+  // A change that names nothing writes nothing.
+  profile_.SaveChange(BoardSettingsChange{});
+  EXPECT_EQ(replacements.Count(), 0);
+}
+
 TEST(SettingsStore, TheFontIsItsFourteenEntriesAndNeedsNoBoard) {
   LOGFONT font;
   font.lfHeight = -20;

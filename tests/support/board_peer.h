@@ -23,4 +23,6 @@ class BoardPeer {
   static std::atomic<int32_t>& paused(CBoard& b) { return b.m_paused; }
   static std::atomic<int32_t>& closing(CBoard& b) { return b.m_closing; }
   static std::atomic<bool>& quitConfirmed(CBoard& b) { return b.quitConfirmed_; }
+  static bool& lit(CBoard& b) { return b.lit_; }
+  static int32_t& brightness(CBoard& b) { return b.brightness_; }
 };

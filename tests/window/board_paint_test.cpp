@@ -117,6 +117,47 @@ TEST_F(BoardPaint, EachCellShowsItsImageCutToTheCellAndTheRestIsBlack) {
   }
 }
 
+TEST_F(BoardPaint, ABrightnessDimsTheLitLedsOnlyAndADarkBoardShowsEveryLedUnlit) {
+  const QImage unlit = LedImage(kUnlitImageNumber).toImage();
+  const QImage lit = LedImage(LitImageNumber(0)).toImage();
+  const struct {
+    bool dark;
+    int brightness;
+  } cases[] = {{false, 1}, {false, 40}, {false, 99}, {true, 100}, {true, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dark ? "dark" : "lit") + " at " + std::to_string(c.brightness) + " %");
+    BoardPeer::lit(board) = !c.dark;
+    BoardPeer::brightness(board) = c.brightness;
+    const QImage painted = Render(800, 600);
+    const CellGeometry g = ComputeCellGeometry(800, 600);
+    int wrong = 0;
+    for (int r = 0; r < 32; ++r) {
+      for (int i = 0; i < 48; ++i) {
+        for (int dy = 0; dy < 20; ++dy) {
+          for (int dx = 0; dx < 16; ++dx) {  // the pitch cuts each image to 16 x 18
+            if (dy >= g.pitchY) continue;
+            QColor expected = unlit.pixelColor(dx, dy);
+            if (!c.dark && Lit(i, r)) {
+              const QColor full = lit.pixelColor(dx, dy);
+              auto dim = [&](int channel) { return (channel * c.brightness + 50) / 100; };
+              expected = QColor(dim(full.red()), dim(full.green()), dim(full.blue()));
+            }
+            const QColor got = painted.pixelColor(g.originX + i * g.pitchX + dx, g.originY + r * g.pitchY + dy);
+            if (got != expected && ++wrong <= 3) ADD_FAILURE() << "cell " << i << "," << r << " pixel " << dx << "," << dy;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  // Lit again at full brightness: the images themselves, as before any of it.
+  BoardPeer::lit(board) = true;
+  BoardPeer::brightness(board) = 100;
+  const QImage painted = Render(800, 600);
+  const CellGeometry g = ComputeCellGeometry(800, 600);
+  EXPECT_EQ(painted.pixelColor(g.originX + 10 * g.pitchX + 9, g.originY + 31 * g.pitchY + 9), lit.pixelColor(9, 9));
+}
+
 TEST_F(BoardPaint, LitLedsOfAColourIndexWithoutImageShowAsUnlit) {
   BoardPeer::colorIndex(board) = 0;
   const QImage red = Render(1024, 768);
