@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringDecoder>
 
-#include <cmath>
 #include <optional>
 
 #include "board/codepage.h"
@@ -26,31 +25,6 @@ Result<QJsonObject> ObjectOf(std::string_view body) {
   return document.object();
 }
 
-// A value as the payload text that its MQTT level takes: a message is text, a
-// speed a whole number, a colour a whole number or one of the colour names.
-std::optional<std::string> PayloadOf(const QJsonValue& value, std::string_view level) {
-  if (level == "message") {
-    if (!value.isString()) return std::nullopt;
-    return value.toString().toStdString();
-  }
-  if (level == "color" && value.isString()) {
-    const std::string name = value.toString().toStdString();
-    for (const char* known : kColorNames) {
-      if (name == known) return name;
-    }
-    return std::nullopt;
-  }
-  if (!value.isDouble()) return std::nullopt;
-  // Whole numbers that a double holds exactly, and no others (a cast of a larger
-  // one would be undefined).
-  const double number = value.toDouble();
-  constexpr double kExactLimit = 9007199254740992.0;  // 2^53
-  if (!(number >= -kExactLimit && number <= kExactLimit) || number != std::trunc(number)) {
-    return std::nullopt;
-  }
-  return std::to_string(static_cast<long long>(number));
-}
-
 }  // namespace
 
 bool IsUtf8(std::string_view bytes) {
@@ -62,27 +36,12 @@ bool IsUtf8(std::string_view bytes) {
 Result<std::vector<RemoteCommand>> CommandsFromJson(std::string_view body) {
   const Result<QJsonObject> object = ObjectOf(body);
   if (!object) return Reason{object.reason()};
-  for (const QString& key : object->keys()) {
-    if (key != "message" && key != "color" && key != "speed") {
-      return Reason{"unknown field \"" + key.toStdString() + "\""};
-    }
-  }
-  std::vector<RemoteCommand> commands;
-  for (const char* level : {"message", "color", "speed"}) {
-    if (!object->contains(level)) continue;
-    const std::optional<std::string> payload = PayloadOf(object->value(level), level);
-    if (!payload) {
-      return Reason{std::string(level) + (std::string_view(level) == "message" ? " must be text"
-                                          : std::string_view(level) == "color"
-                                              ? " must be a whole number or a colour name"
-                                              : " must be a whole number")};
-    }
-    const MqttCommand command = CommandFromMqtt(level, *payload);
-    if (!command) return Reason{command.reason()};
-    if (*command) commands.push_back(**command);
-  }
-  if (commands.empty()) return Reason{"no field to change"};
-  return commands;
+  // The body is what MQTT's <topic>/set takes: the same keys, the same checks,
+  // applied in one step.
+  const MqttCommand command = CommandFromMqtt("set", body);
+  if (!command) return Reason{command.reason()};
+  if (!*command) return Reason{"no field to change"};
+  return std::vector<RemoteCommand>{**command};
 }
 
 Result<std::string> MessageCheckJson(std::string_view body) {

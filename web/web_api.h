@@ -13,10 +13,9 @@
 // The longest request body taken; a longer one is refused whole.
 inline constexpr size_t kWebBodyLimit = 16 * 1024;
 
-// The commands of a POST /api/state body: a JSON object with any of "message"
-// (text), "color" (0 to 6, or a colour name) and "speed" (0 to 65535), applied
-// in that order. The body must be UTF-8; each value is checked as the MQTT
-// level of that name checks its payload.
+// The command of a POST /api/state body: a UTF-8 JSON object as MQTT's
+// <topic>/set takes it (message, color, speed, paused, on, brightness), checked
+// by its rules and applied in one step.
 Result<std::vector<RemoteCommand>> CommandsFromJson(std::string_view body);
 
 // The answer to POST /api/check {"message": text}: {"bytes": the text's length

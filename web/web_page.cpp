@@ -42,6 +42,7 @@ const std::string& PageHtml() {
   </div>
   <span id="speedLabel" hidden data-text="speed">Step pause (ms)</span>
   <button type="button" id="setSpeed" data-text="setSpeed">Set speed</button>
+  <button type="button" id="pause" aria-pressed="false" data-text="pause">Pause</button>
 </form>
 <p id="status" role="status" aria-live="polite"></p>
 </main>
@@ -62,7 +63,8 @@ const texts = {
        refused: chars => `The board cannot show: ${chars}`,
        colors: ['Red', 'Green', 'Orange', 'Blue', 'Magenta', 'Cyan', 'White'],
        wrong: 'Wrong password.', wait: 'Too many tries: wait a moment.', done: 'Done.',
-       offline: 'No connection to the board.', paused: ' (paused)'},
+       offline: 'No connection to the board.', paused: ' (paused)',
+       pause: 'Pause', resume: 'Resume'},
   ja: {title: 'LED 電光掲示板', showing: '表示中:', password: 'パスワード', logIn: 'ログイン',
        message: 'メッセージ', send: 'このメッセージを表示', color: '色',
        speed: '1 ステップの間隔 (ミリ秒)', setSpeed: '速度を設定',
@@ -71,7 +73,8 @@ const texts = {
        refused: chars => `表示できない文字: ${chars}`,
        colors: ['赤', '緑', '橙', '青', '紫', '水色', '白'],
        wrong: 'パスワードが違います。', wait: '試行が多すぎます。しばらく待ってください。',
-       done: '設定しました。', offline: '掲示板に接続できません。', paused: ' (一時停止中)'},
+       done: '設定しました。', offline: '掲示板に接続できません。', paused: ' (一時停止中)',
+       pause: '一時停止', resume: '再開'},
 };
 const lang = (navigator.languages || [navigator.language || 'en'])
   .some(l => String(l).toLowerCase().startsWith('ja')) ? 'ja' : 'en';
@@ -92,8 +95,12 @@ async function call(path, body) {
 
 function say(text) { $('status').textContent = text; }
 
+let paused = false;
 function show(state) {
+  paused = state.paused;
   $('shown').textContent = state.message + (state.paused ? t.paused : '');
+  $('pause').textContent = state.paused ? t.resume : t.pause;
+  $('pause').setAttribute('aria-pressed', String(state.paused));
   for (const radio of document.querySelectorAll('input[name=color]')) {
     radio.checked = Number(radio.value) === state.color;
   }
@@ -188,6 +195,7 @@ document.addEventListener('DOMContentLoaded', () => {
   $('speedRange').addEventListener('input', () => { $('speed').value = $('speedRange').value; });
   $('speedRange').addEventListener('change', () => change({speed: Number($('speedRange').value)}));
   $('setSpeed').addEventListener('click', () => change({speed: Number($('speed').value)}));
+  $('pause').addEventListener('click', () => change({paused: !paused}));
   $('login').addEventListener('submit', async e => {
     e.preventDefault();
     const button = $('login').querySelector('button');

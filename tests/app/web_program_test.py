@@ -6,7 +6,7 @@ headless Chromium through Selenium and by plain HTTP requests:
 - a message typed in the page reaches the profile and the board's state, and
   is text in the page (a message of markup runs nothing and makes no element);
   the live count shows its Shift-JIS bytes and refuses what the board cannot show;
-- a colour chosen with the keyboard reaches the profile;
+- a colour chosen with the keyboard reaches the profile; pause and resume;
 - a change made over UDP appears in the page;
 - a form on another site that posts to the board fails, and changes nothing;
 - the API itself refuses oversized bodies, invalid JSON, invalid UTF-8 and a
@@ -194,6 +194,10 @@ def main():
             except urllib.error.HTTPError as e:
                 return e.code, json.loads(e.read() or b"{}")
 
+        def get_state():
+            with opener.open(base + "/api/state", timeout=10) as answer:
+                return json.loads(answer.read())
+
         def logged_in():
             return api("/api/login", json.dumps({"password": PASSWORD}).encode())[0] == 200
         wait_for(logged_in, 40, "the slowdown after a wrong password to pass")
@@ -260,6 +264,16 @@ def main():
         blue = phone.find_element(By.CSS_SELECTOR, "input[name=color][value='3']")
         blue.send_keys(Keys.SPACE)
         wait_for(lambda: profile_entries(reader, profile).get("color") == "3", 10, "the colour in the profile")
+
+        # Pause and resume, with the keyboard.
+        pause = phone.find_element(By.ID, "pause")
+        pause.send_keys(Keys.ENTER)
+        wait_for(lambda: api("/api/check", b'{"message":""}')[0] == 200 and
+                 pause.text == "Resume" and pause.get_attribute("aria-pressed") == "true", 10,
+                 "the board paused")
+        assert get_state()["paused"] is True
+        pause.send_keys(Keys.ENTER)
+        wait_for(lambda: pause.text == "Pause" and get_state()["paused"] is False, 10, "the board resumed")
 
         # Changes over UDP appear in the page.
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:

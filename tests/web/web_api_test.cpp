@@ -1,4 +1,4 @@
-// The web API's bodies: each accepted body and the commands it gives, each
+// The web API's bodies: each accepted body and the set command it gives, each
 // refused body (not JSON, not UTF-8, too large, a message code page 932 cannot
 // hold or too long), the live byte count, and the checks against other sites.
 
@@ -14,23 +14,24 @@ namespace {
 
 struct Accepted {
   std::string body;
-  std::vector<RemoteCommand> commands;
+  BoardSetCommand command;
 };
 
-TEST(WebApi, BodiesGiveTheirCommandsInOrder) {
+TEST(WebApi, ABodyIsOneSetCommandOfWhatItGives) {
   const std::vector<Accepted> cases = {
-      {R"({"color":3})", {ColorCommand{3}}},
-      {R"({"color":"white"})", {ColorCommand{6}}},
-      {R"({"speed":250})", {SpeedCommand{250}}},
-      {R"({"speed":65535})", {SpeedCommand{65535}}},
-      {R"({"message":"\u672c\u65e5 <b>"})", {MessageCommand{"\x96\x7b\x93\xfa <b>"}}},
-      {R"({"speed":1,"color":2,"message":"a"})",
-       {MessageCommand{"a"}, ColorCommand{2}, SpeedCommand{1}}},
+      {R"({"color":3})", {.colorIndex = 3}},
+      {R"({"color":"white"})", {.colorIndex = 6}},
+      {R"({"speed":250})", {.speed = 250}},
+      {R"({"speed":65535})", {.speed = 65535}},
+      {R"({"message":"\u672c\u65e5 <b>"})", {.message = "\x96\x7b\x93\xfa <b>"}},
+      {R"({"paused":true})", {.paused = true}},
+      {R"({"on":false,"brightness":40})", {.lit = false, .brightness = 40}},
+      {R"({"speed":1,"color":2,"message":"a"})", {.message = "a", .colorIndex = 2, .speed = 1}},
   };
   for (const Accepted& c : cases) {
     const Result<std::vector<RemoteCommand>> read = CommandsFromJson(c.body);
     ASSERT_TRUE(read) << c.body << ": " << read.reason();
-    EXPECT_EQ(*read, c.commands) << c.body;
+    EXPECT_EQ(*read, std::vector<RemoteCommand>{c.command}) << c.body;
   }
 }
 
@@ -46,15 +47,16 @@ TEST(WebApi, BadBodiesAreRefusedWithAReason) {
       {"{\"message\":\"" + longest + "a\"}", "more than"},
       {"{\"message\":\"" + std::string(kWebBodyLimit, 'a') + "\"}", "too large"},
       {R"({"message":"smile \ud83d\ude00"})", "code page 932"},
-      {R"({"message":5})", "must be text"},
-      {R"({"color":1.5})", "whole number"},
+      {R"({"message":5})", "not a string"},
+      {R"({"color":1.5})", "a colour is a number from 0 to 6"},
       {R"({"speed":65536})", "0 to 65535"},  // refused as MQTT refuses it
-      {R"({"speed":8.03e23})", "whole number"},
-      {R"({"speed":-1e300})", "whole number"},
-      {R"({"color":"purple"})", "colour name"},
-      {R"({"speed":"fast"})", "whole number"},
-      {R"({"speed":"5"})", "whole number"},
-      {R"({"paint":1})", "unknown field"},
+      {R"({"speed":8.03e23})", "0 to 65535"},
+      {R"({"speed":-1e300})", "0 to 65535"},
+      {R"({"brightness":0})", "1 to 100"},
+      {R"({"paused":"yes"})", "true or false"},
+      {R"({"color":"purple"})", "a colour is a number from 0 to 6"},
+      {R"({"speed":"fast"})", "0 to 65535"},
+      {R"({"paint":1})", "is none of"},
       {R"({})", "no field"},
   };
   for (const auto& [body, reason] : cases) {

@@ -115,6 +115,12 @@ class ServerFixture : public ::testing::Test {
             if (auto* c = std::get_if<ColorCommand>(&command)) view_.color = c->colorIndex;
             if (auto* s = std::get_if<SpeedCommand>(&command)) view_.speed = s->speed;
             if (auto* m = std::get_if<MessageCommand>(&command)) view_.message = m->message;
+            if (auto* set = std::get_if<BoardSetCommand>(&command)) {
+              if (set->message) view_.message = *set->message;
+              if (set->colorIndex) view_.color = *set->colorIndex;
+              if (set->speed) view_.speed = *set->speed;
+              if (set->paused) view_.paused = *set->paused;
+            }
             view = view_;
           }
           server_->StateChanged(view);
@@ -151,10 +157,12 @@ TEST_F(ServerFixture, CommandsReachTheSinkAndTheAnswerIsTheNewState) {
   const Reply reply = Post(ports_[0], "/api/state", R"({"message":"hi","color":"blue","speed":50})");
   EXPECT_EQ(reply.status, 200) << reply.body;
   EXPECT_EQ(reply.body, StateJson(BoardView{"hi", 3, 50, false}));
+  // As over MQTT: a command that would change nothing is not sent.
+  EXPECT_EQ(Post(ports_[0], "/api/state", R"({"color":3})").status, 200);
   {
-    // The speed was 50 already: as over MQTT, nothing is sent for it.
     std::lock_guard lock(mutex_);
-    EXPECT_EQ(commands_, (std::vector<RemoteCommand>{MessageCommand{"hi"}, ColorCommand{3}}));
+    EXPECT_EQ(commands_, (std::vector<RemoteCommand>{
+                             BoardSetCommand{.message = "hi", .colorIndex = 3, .speed = 50}}));
   }
   EXPECT_EQ(Get(ports_[0], "/api/state").body, reply.body);
   EXPECT_NE(Get(ports_[0], "/").body.find("<!DOCTYPE html>"), std::string::npos);
@@ -184,7 +192,7 @@ TEST_F(ServerFixture, RequestsThatAnotherSiteCouldSendAreRefused) {
                 .status,
             200);
   std::lock_guard lock(mutex_);
-  EXPECT_EQ(commands_, (std::vector<RemoteCommand>{ColorCommand{5}}));
+  EXPECT_EQ(commands_, (std::vector<RemoteCommand>{BoardSetCommand{.colorIndex = 5}}));
 }
 
 TEST_F(ServerFixture, BadBodiesAndHeadersAreRefusedAndTheServerGoesOn) {
