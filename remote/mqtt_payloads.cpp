@@ -177,7 +177,10 @@ std::optional<std::string> ValueText(const QJsonValue& value) {
   if (value.isString()) return value.toString().toStdString();
   if (value.isDouble()) {
     const double d = value.toDouble();
-    if (d != static_cast<double>(static_cast<int64_t>(d)) || d < -1e15 || d > 1e15) return std::nullopt;
+    // The range first: casting a double outside int64_t's range is undefined.
+    if (!(d >= -1e15 && d <= 1e15) || d != static_cast<double>(static_cast<int64_t>(d))) {
+      return std::nullopt;
+    }
     return std::to_string(static_cast<int64_t>(d));
   }
   return std::nullopt;
