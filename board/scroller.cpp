@@ -104,6 +104,7 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
         m_scrollPos = 0;
         RefreshText();
       }
+      NotifyStepObservers();
       env_.requests.Repaint();
       speed = m_speed;
     });

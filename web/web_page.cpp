@@ -17,6 +17,7 @@ const std::string& PageHtml() {
 <main>
 <h1 id="title" data-text="title">LED board</h1>
 <p id="now" aria-live="polite"><span data-text="showing">Showing:</span> <output id="shown"></output></p>
+<canvas id="picture" width="480" height="320" role="img" hidden></canvas>
 
 <form id="login" hidden>
   <label for="password" data-text="password">Password</label>
@@ -43,6 +44,13 @@ const std::string& PageHtml() {
   <span id="speedLabel" hidden data-text="speed">Step pause (ms)</span>
   <button type="button" id="setSpeed" data-text="setSpeed">Set speed</button>
   <button type="button" id="pause" aria-pressed="false" data-text="pause">Pause</button>
+
+  <label for="brightness" data-text="brightness">Brightness (%)</label>
+  <div class="speed">
+    <input id="brightness" type="range" min="1" max="100" step="1">
+    <output id="brightnessShown" for="brightness"></output>
+  </div>
+  <button type="button" id="lit" data-text="darken">Turn the board dark</button>
 </form>
 <p id="status" role="status" aria-live="polite"></p>
 </main>
@@ -64,7 +72,9 @@ const texts = {
        colors: ['Red', 'Green', 'Orange', 'Blue', 'Magenta', 'Cyan', 'White'],
        wrong: 'Wrong password.', wait: 'Too many tries: wait a moment.', done: 'Done.',
        offline: 'No connection to the board.', paused: ' (paused)',
-       pause: 'Pause', resume: 'Resume'},
+       pause: 'Pause', resume: 'Resume', brightness: 'Brightness (%)',
+       darken: 'Turn the board dark', light: 'Light the board', dark: ' (dark)',
+       picture: 'The board now'},
   ja: {title: 'LED 電光掲示板', showing: '表示中:', password: 'パスワード', logIn: 'ログイン',
        message: 'メッセージ', send: 'このメッセージを表示', color: '色',
        speed: '1 ステップの間隔 (ミリ秒)', setSpeed: '速度を設定',
@@ -74,7 +84,8 @@ const texts = {
        colors: ['赤', '緑', '橙', '青', '紫', '水色', '白'],
        wrong: 'パスワードが違います。', wait: '試行が多すぎます。しばらく待ってください。',
        done: '設定しました。', offline: '掲示板に接続できません。', paused: ' (一時停止中)',
-       pause: '一時停止', resume: '再開'},
+       pause: '一時停止', resume: '再開', brightness: '明るさ (%)',
+       darken: '消灯する', light: '点灯する', dark: ' (消灯中)', picture: '掲示板の今の表示'},
 };
 const lang = (navigator.languages || [navigator.language || 'en'])
   .some(l => String(l).toLowerCase().startsWith('ja')) ? 'ja' : 'en';
@@ -96,9 +107,14 @@ async function call(path, body) {
 function say(text) { $('status').textContent = text; }
 
 let paused = false;
+let lit = true;
 function show(state) {
   paused = state.paused;
-  $('shown').textContent = state.message + (state.paused ? t.paused : '');
+  lit = state.lit;
+  $('shown').textContent = state.message + (state.paused ? t.paused : '') + (state.lit ? '' : t.dark);
+  $('lit').textContent = state.lit ? t.darken : t.light;
+  if (document.activeElement !== $('brightness')) $('brightness').value = state.brightness;
+  $('brightnessShown').textContent = $('brightness').value + ' %';
   $('pause').textContent = state.paused ? t.resume : t.pause;
   $('pause').setAttribute('aria-pressed', String(state.paused));
   for (const radio of document.querySelectorAll('input[name=color]')) {
@@ -131,6 +147,60 @@ async function watch() {
   }
   watching = false;
   start();
+}
+
+// The board's LEDs, as the board's own columns give them: each answer is the
+// latest picture, and the server sends at most 25 a second on one connection.
+// Without it (an error, an older board) the rest of the page works on.
+const ledColors = [[254, 81, 93], [106, 255, 120], [255, 221, 128], [81, 159, 255],
+                   [255, 128, 250], [128, 242, 255], [227, 227, 227]];
+const unlitColor = 'rgb(40, 52, 54)';
+function draw(picture) {
+  const canvas = $('picture');
+  const context = canvas.getContext('2d');
+  const pitch = canvas.width / 48;
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  const rgb = ledColors[picture.color] || [0, 0, 0];
+  const scale = picture.brightness / 100;
+  const litColor = `rgb(${rgb.map(c => Math.round(c * scale)).join(',')})`;
+  for (let column = 0; column < 48; column++) {
+    const bits = parseInt(picture.columns.substr(column * 8, 8), 16) || 0;
+    for (let row = 0; row < 32; row++) {
+      const on = picture.lit && ((bits >>> (31 - row)) & 1) === 1;
+      context.fillStyle = on ? litColor : unlitColor;
+      context.beginPath();
+      context.arc((column + 0.5) * pitch, (row + 0.5) * pitch, pitch * 0.42, 0, 2 * Math.PI);
+      context.fill();
+    }
+  }
+  canvas.hidden = false;
+}
+
+let picturing = false;
+async function watchPicture() {
+  if (picturing) return;
+  picturing = true;
+  let version = '';
+  while (!$('controls').hidden) {
+    // A page in the background asks for nothing.
+    if (document.hidden) {
+      await new Promise(resolve => document.addEventListener('visibilitychange', resolve, {once: true}));
+      continue;
+    }
+    try {
+      const response = await fetch('/api/picture?after=' + version, {credentials: 'same-origin'});
+      if (response.status === 401) break;
+      if (response.status !== 200) throw new Error(String(response.status));
+      const picture = await response.json();
+      version = String(picture.version);
+      draw(picture);
+    } catch (e) {
+      $('picture').hidden = true;
+      await new Promise(resolve => setTimeout(resolve, 2000));
+    }
+  }
+  picturing = false;
 }
 
 let checkTimer = 0;
@@ -178,6 +248,7 @@ async function start() {
   $('message').value = data.message;
   checkMessage();
   watch();
+  watchPicture();
 }
 
 document.addEventListener('DOMContentLoaded', () => {
@@ -196,6 +267,12 @@ document.addEventListener('DOMContentLoaded', () => {
   $('speedRange').addEventListener('change', () => change({speed: Number($('speedRange').value)}));
   $('setSpeed').addEventListener('click', () => change({speed: Number($('speed').value)}));
   $('pause').addEventListener('click', () => change({paused: !paused}));
+  $('brightness').addEventListener('input', () => {
+    $('brightnessShown').textContent = $('brightness').value + ' %';
+  });
+  $('brightness').addEventListener('change', () => change({brightness: Number($('brightness').value)}));
+  $('lit').addEventListener('click', () => change({on: !lit}));
+  $('picture').setAttribute('aria-label', t.picture);
   $('login').addEventListener('submit', async e => {
     e.preventDefault();
     const button = $('login').querySelector('button');
@@ -242,6 +319,10 @@ label.color input { width: 1.4rem; height: 1.4rem; margin: 0; }
 .speed input[type=number] { width: 6.5rem; }
 .refused { color: #f77; font-weight: 600; }
 #count { margin: .3rem 0; }
+#picture { display: block; width: 100%; height: auto; margin: .5rem 0; background: #000;
+           border-radius: .3rem; }
+#picture[hidden] { display: none; }
+#brightnessShown { width: 4rem; text-align: right; }
 )css";
   return style;
 }

@@ -117,6 +117,41 @@ MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, co
              : MHD_NO;
 }
 
+// What one connection keeps between its requests.
+struct ConnectionState {
+  // Its last picture's answer, to bound the pictures a second it is sent.
+  std::chrono::steady_clock::time_point lastPicture{};
+};
+
+void OnConnection(void* /*self*/, MHD_Connection* /*connection*/, void** socketState,
+                  MHD_ConnectionNotificationCode code) {
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    *socketState = new ConnectionState;
+  } else {
+    delete static_cast<ConnectionState*>(*socketState);
+    *socketState = nullptr;
+  }
+}
+
+ConnectionState* StateOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
+}
+
+// The version a watcher has, from its after argument; none (~0) when missing or no number.
+uint64_t VersionSeen(MHD_Connection* connection) {
+  const char* after = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "after");
+  uint64_t seen = ~uint64_t{0};
+  if (after && *after) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(after, &end, 10);
+    if (errno == 0 && *end == '\0') seen = value;
+  }
+  return seen;
+}
+
 void OnCompleted(void* /*self*/, MHD_Connection* /*connection*/, void** requestState,
                  MHD_RequestTerminationCode /*code*/) {
   delete static_cast<WebServer::Request*>(*requestState);
@@ -125,10 +160,12 @@ void OnCompleted(void* /*self*/, MHD_Connection* /*connection*/, void** requestS
 
 }  // namespace
 
-WebServer::WebServer(WebSettings settings, CommandSink sink, BoardView initial, ReportSink report)
+WebServer::WebServer(WebSettings settings, CommandSink sink, BoardView initial, ReportSink report,
+                     std::function<bool()> refreshPicture)
     : settings_(std::move(settings)),
       sink_(std::move(sink)),
       report_(report ? std::move(report) : ReportSink(ReportToStandardError)),
+      picture_(std::move(refreshPicture)),
       view_(std::move(initial)) {}
 
 WebServer::~WebServer() { Stop(); }
@@ -191,6 +228,7 @@ bool WebServer::TryStart() {
       {MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kHeaderMemory), nullptr},
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&OnCompleted), this},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&OnConnection), this},
   };
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL;
   const bool tls = !settings_.certificatePem.empty();
@@ -230,6 +268,7 @@ void WebServer::Stop() {
     stopping_ = true;
   }
   changed_.notify_all();
+  picture_.Stop();
   if (retry_.joinable()) retry_.join();
   MHD_Daemon* daemon = nullptr;
   {
@@ -310,9 +349,10 @@ int WebServer::Answer(MHD_Connection* connection, const std::string& url,
     if (url == "/") return Send(connection, 200, "text/html; charset=utf-8", PageHtml());
     if (url == "/page.js") return Send(connection, 200, "text/javascript; charset=utf-8", PageScript());
     if (url == "/page.css") return Send(connection, 200, "text/css; charset=utf-8", PageStyle());
-    if (url == "/api/state" || url == "/api/events") {
+    if (url == "/api/state" || url == "/api/events" || url == "/api/picture") {
       if (!Authorized(connection)) return SendJson(connection, 401, ErrorJson("log in first"));
       if (url == "/api/state") return SendJson(connection, 200, StateJsonNow());
+      if (url == "/api/picture") return ServePicture(connection);
       return ServeEvents(connection);
     }
     return SendJson(connection, 404, ErrorJson("not found"));
@@ -393,14 +433,7 @@ int WebServer::Login(MHD_Connection* connection, const std::string& body) {
 
 int WebServer::ServeEvents(MHD_Connection* connection) {
   // The page's version of the state; the answer waits until the board's differs.
-  const char* after = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "after");
-  uint64_t seen = ~uint64_t{0};
-  if (after && *after) {
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(after, &end, 10);
-    if (errno == 0 && *end == '\0') seen = value;
-  }
+  const uint64_t seen = VersionSeen(connection);
   std::string body;
   {
     std::unique_lock lock(mutex_);
@@ -409,4 +442,15 @@ int WebServer::ServeEvents(MHD_Connection* connection) {
     body = "{\"version\":" + std::to_string(version_) + ",\"state\":" + StateJson(view_) + "}";
   }
   return SendJson(connection, 200, body);
+}
+
+int WebServer::ServePicture(MHD_Connection* connection) {
+  ConnectionState* state = StateOf(connection);
+  if (!state) return SendJson(connection, 500, ErrorJson("no connection state"));
+  const auto notBefore = state->lastPicture + std::chrono::milliseconds(1000) / kPicturesPerSecond;
+  const std::optional<LivePicture::Frame> frame =
+      picture_.Await(VersionSeen(connection), notBefore, kLongestWait);
+  if (!frame) return SendJson(connection, 503, ErrorJson("the board is going away"));
+  state->lastPicture = std::chrono::steady_clock::now();
+  return SendJson(connection, 200, PictureJson(*frame));
 }

@@ -16,7 +16,9 @@
 //
 // Routes: GET / (the page), GET /page.js, GET /page.css, GET /api/state,
 // GET /api/events?after=V (waits up to 20 s for a state other than version V,
-// then answers {"version", "state"}),
+// then answers {"version", "state"}), GET /api/picture?after=V (the LEDs, as
+// LivePicture keeps them: waits up to 20 s for a picture other than version V,
+// answering at most kPicturesPerSecond times a second on one connection),
 // POST /api/state (message, color, speed), POST /api/check (a message's byte
 // count), POST /api/login (the password; answers with a session cookie).
 // Every POST must carry Content-Type application/json and the header
@@ -37,6 +39,7 @@
 #include "board/command_source.h"
 #include "board/remote_command.h"
 #include "board/report_sink.h"
+#include "web/live_picture.h"
 #include "web/web_settings.h"
 
 struct MHD_Daemon;
@@ -49,9 +52,12 @@ class WebServer : public CommandSource {
   static constexpr unsigned kIdleSeconds = 30;
   static constexpr size_t kHeaderMemory = 32 * 1024;  // request line and headers, per connection
   static constexpr size_t kSessionLimit = 64;         // the oldest goes first
+  static constexpr int kPicturesPerSecond = 25;      // on one connection, at most
 
-  // initial is what the board shows when the server is made.
-  WebServer(WebSettings settings, CommandSink sink, BoardView initial, ReportSink report);
+  // initial is what the board shows when the server is made; refresh has the
+  // board take its picture now (LivePicture).
+  WebServer(WebSettings settings, CommandSink sink, BoardView initial, ReportSink report,
+            std::function<bool()> refreshPicture = {});
   ~WebServer() override;
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
@@ -68,6 +74,9 @@ class WebServer : public CommandSource {
   // The port being served; 0 while not bound. Any thread.
   uint16_t BoundPort() const;
 
+  // The LEDs for the watching pages: the board publishes its steps there.
+  LivePicture& picture() { return picture_; }
+
   // ---- libmicrohttpd's calls (web_server.cpp) ----
   struct Request;
   // One request's call: the first (no data yet), each piece of the body, and
@@ -79,6 +88,7 @@ class WebServer : public CommandSource {
   int Answer(MHD_Connection* connection, const std::string& url, const std::string& method,
              const Request& request);
   int ServeEvents(MHD_Connection* connection);
+  int ServePicture(MHD_Connection* connection);
   bool Authorized(MHD_Connection* connection);
   int Login(MHD_Connection* connection, const std::string& body);
   int ChangeState(MHD_Connection* connection, const std::string& body);
@@ -91,6 +101,9 @@ class WebServer : public CommandSource {
   const WebSettings settings_;
   const CommandSink sink_;
   const ReportSink report_;
+
+  // ---- Thread-safe ----
+  LivePicture picture_;
 
   // ---- Guarded by mutex_ ----
   mutable std::mutex mutex_;
