@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -88,6 +89,33 @@ Reply Post(uint16_t port, const std::string& path, const std::string& body,
 Reply Get(uint16_t port, const std::string& path, const std::string& extra = "") {
   return Exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                             "\r\nConnection: close\r\n" + extra + "\r\n");
+}
+
+// One request on a connection kept open, and its answer, read to the end of its body.
+Reply KeepAliveGet(int fd, uint16_t port, const std::string& path) {
+  const std::string request =
+      "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const std::string raw = ReadUntil(fd, [](const std::string& got) {
+    const size_t end = got.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    const size_t at = got.find("Content-Length: ");
+    return at != std::string::npos && at < end &&
+           got.size() >= end + 4 + std::stoul(got.substr(at + 16));
+  });
+  Reply reply;
+  if (raw.size() > 12) reply.status = std::stoi(raw.substr(9, 3));
+  const size_t end = raw.find("\r\n\r\n");
+  reply.headers = raw.substr(0, end);
+  if (end != std::string::npos) reply.body = raw.substr(end + 4);
+  return reply;
+}
+
+// The "version" of an answer of /api/events or /api/picture.
+std::string VersionOf(const std::string& body) {
+  const std::string prefix = "{\"version\":";
+  if (body.rfind(prefix, 0) != 0) return "";
+  return body.substr(prefix.size(), body.find(',') - prefix.size());
 }
 
 template <typename Predicate>
@@ -249,6 +277,51 @@ TEST_F(ServerFixture, AWatcherLearnsEachChangeAtOnceAndIsFreedAtTheStop) {
   EXPECT_TRUE(last.status == 503 || last.status == 0) << last.status;
 }
 
+TEST_F(ServerFixture, APictureWatcherGetsTheLatestAtMost25ASecondAndIsFreedAtTheStop) {
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  LedPicture picture;
+  picture.columns[0] = 1;
+  server_->picture().Publish(picture);
+  const int fd = Connect(port);
+  ASSERT_GE(fd, 0);
+  const auto asked = std::chrono::steady_clock::now();
+  Reply reply = KeepAliveGet(fd, port, "/api/picture");
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  EXPECT_NE(reply.body.find("\"columns\":\"00000001"), std::string::npos) << reply.body;
+  // Many steps between two answers: the next answer is the last of them.
+  constexpr int kAnswers = 5;
+  for (int i = 1; i < kAnswers; ++i) {
+    const std::string seen = VersionOf(reply.body);
+    for (int step = 0; step < 30; ++step) {
+      ++picture.columns[0];
+      server_->picture().Publish(picture);
+    }
+    reply = KeepAliveGet(fd, port, "/api/picture?after=" + seen);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(std::stoull(VersionOf(reply.body)), std::stoull(seen) + 30);
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", picture.columns[0]);
+    EXPECT_NE(reply.body.find(std::string("\"columns\":\"") + hex), std::string::npos) << reply.body;
+  }
+  // However fast the board steps, one connection is answered at most 25 times a second.
+  EXPECT_GE(std::chrono::steady_clock::now() - asked,
+            (kAnswers - 1) * std::chrono::milliseconds(1000) / WebServer::kPicturesPerSecond);
+
+  // A watcher of a picture that does not change waits, and is answered at the stop.
+  Reply last;
+  std::thread waiting([&] { last = KeepAliveGet(fd, port, "/api/picture?after=" + VersionOf(reply.body)); });
+  while (!server_->picture().Wanted()) std::this_thread::yield();
+  const auto before = std::chrono::steady_clock::now();
+  server_->Stop();
+  waiting.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  EXPECT_TRUE(last.status == 503 || last.status == 0) << last.status;
+  ::close(fd);
+}
+
 TEST_F(ServerFixture, ATakenPortIsReportedAndTakenOnceFree) {
   const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
@@ -277,6 +350,7 @@ TEST_F(ServerFixture, AWrongPasswordIsRefusedAndSlowsTheNextTry) {
   const uint16_t port = ports_[0];
   EXPECT_EQ(Get(port, "/api/state").status, 401);
   EXPECT_EQ(Get(port, "/api/events").status, 401);
+  EXPECT_EQ(Get(port, "/api/picture").status, 401);
   EXPECT_EQ(Post(port, "/api/state", R"({"color":1})").status, 401);
   EXPECT_EQ(Post(port, "/api/login", R"({"password":"wrong"})").status, 401);
   // Even the right password waits out the pause.
@@ -296,6 +370,7 @@ TEST_F(ServerFixture, AWrongPasswordIsRefusedAndSlowsTheNextTry) {
   EXPECT_NE(cookieLine.find("SameSite=Strict"), std::string::npos);
   const std::string token = cookieLine.substr(12, cookieLine.find(';') - 12);
   EXPECT_EQ(Get(port, "/api/state", "Cookie: " + token + "\r\n").status, 200);
+  EXPECT_EQ(Get(port, "/api/picture", "Cookie: " + token + "\r\n").status, 200);
   EXPECT_EQ(Post(port, "/api/state", R"({"color":1})",
                  "Cookie: " + token + "\r\nX-Ledboard: 1\r\nContent-Type: application/json\r\n")
                 .status,
