@@ -110,9 +110,9 @@ let paused = false;
 let lit = true;
 function show(state) {
   paused = state.paused;
-  lit = state.lit;
-  $('shown').textContent = state.message + (state.paused ? t.paused : '') + (state.lit ? '' : t.dark);
-  $('lit').textContent = state.lit ? t.darken : t.light;
+  lit = state.on;
+  $('shown').textContent = state.message + (state.paused ? t.paused : '') + (state.on ? '' : t.dark);
+  $('lit').textContent = state.on ? t.darken : t.light;
   if (document.activeElement !== $('brightness')) $('brightness').value = state.brightness;
   $('brightnessShown').textContent = $('brightness').value + ' %';
   $('pause').textContent = state.paused ? t.resume : t.pause;
@@ -152,26 +152,48 @@ async function watch() {
 // The board's LEDs, as the board's own columns give them: each answer is the
 // latest picture, and the server sends at most 25 a second on one connection.
 // Without it (an error, an older board) the rest of the page works on.
-const ledColors = [[254, 81, 93], [106, 255, 120], [255, 221, 128], [81, 159, 255],
-                   [255, 128, 250], [128, 242, 255], [227, 227, 227]];
-const unlitColor = 'rgb(40, 52, 54)';
+// Each LED as the board's own images draw it: colours at the centre, 6/10 out
+// and at the edge, by colour index (red, green, orange, blue, magenta, cyan, white).
+const ledStops = [
+  [[255, 150, 157], [254, 20, 36], [54, 0, 3]], [[178, 255, 186], [42, 255, 62], [0, 54, 5]],
+  [[255, 240, 199], [255, 204, 65], [54, 39, 0]], [[151, 198, 255], [19, 125, 255], [0, 24, 54]],
+  [[255, 199, 253], [255, 65, 248], [54, 0, 52]], [[199, 249, 255], [65, 235, 255], [0, 48, 54]],
+  [[244, 244, 244], [212, 212, 212], [28, 28, 28]]];
+const unlitStops = [[87, 121, 125], [55, 76, 79], [23, 32, 33]];
+const sprites = new Map();
+function sprite(stops, scale, pitch) {
+  const key = stops.join() + scale + ':' + pitch;
+  if (!sprites.has(key)) {
+    const image = document.createElement('canvas');
+    image.width = image.height = pitch;
+    const context = image.getContext('2d');
+    const middle = pitch / 2;
+    const gradient = context.createRadialGradient(middle, middle, 0, middle, middle, middle);
+    const css = rgb => `rgb(${rgb.map(c => Math.round(c * scale)).join(',')})`;
+    gradient.addColorStop(0, css(stops[0]));
+    gradient.addColorStop(0.6, css(stops[1]));
+    gradient.addColorStop(0.95, css(stops[2]));
+    gradient.addColorStop(1, '#000');
+    context.fillStyle = gradient;
+    context.fillRect(0, 0, pitch, pitch);
+    sprites.set(key, image);
+  }
+  return sprites.get(key);
+}
 function draw(picture) {
   const canvas = $('picture');
   const context = canvas.getContext('2d');
   const pitch = canvas.width / 48;
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
-  const rgb = ledColors[picture.color] || [0, 0, 0];
-  const scale = picture.brightness / 100;
-  const litColor = `rgb(${rgb.map(c => Math.round(c * scale)).join(',')})`;
+  const unlit = sprite(unlitStops, 1, pitch);
+  // A colour index that names no colour lights nothing, as on the board.
+  const lit = ledStops[picture.color] ? sprite(ledStops[picture.color], picture.brightness / 100, pitch) : unlit;
   for (let column = 0; column < 48; column++) {
     const bits = parseInt(picture.columns.substr(column * 8, 8), 16) || 0;
     for (let row = 0; row < 32; row++) {
       const on = picture.lit && ((bits >>> (31 - row)) & 1) === 1;
-      context.fillStyle = on ? litColor : unlitColor;
-      context.beginPath();
-      context.arc((column + 0.5) * pitch, (row + 0.5) * pitch, pitch * 0.42, 0, 2 * Math.PI);
-      context.fill();
+      context.drawImage(on ? lit : unlit, column * pitch, row * pitch);
     }
   }
   canvas.hidden = false;

@@ -8,6 +8,9 @@ headless Chromium through Selenium and by plain HTTP requests:
   the live count shows its Shift-JIS bytes and refuses what the board cannot show;
 - a colour chosen with the keyboard reaches the profile; pause and resume;
 - a change made over UDP appears in the page;
+- the live picture moves as the board scrolls, and shows what UDP sends, in
+  the board's colour and brightness, and nothing lit when the board is dark;
+  the brightness and dark/lit controls work from the keyboard;
 - a form on another site that posts to the board fails, and changes nothing;
 - the API itself refuses oversized bodies, invalid JSON, invalid UTF-8 and a
   message that is too long, and changes nothing then;
@@ -283,19 +286,82 @@ def main():
         wait_for(lambda: phone.find_element(
             By.CSS_SELECTOR, "input[name=color][value='5']").is_selected(), 10, "the UDP colour")
 
-        # Every control fits the phone's width; the picture goes to the README.
+        # The live picture, drawn from the board's columns, moves as the board scrolls.
+        canvas = phone.find_element(By.ID, "picture")
+        wait_for(canvas.is_displayed, 10, "the live picture")
+
+        def drawn():
+            return phone.execute_script("return document.getElementById('picture').toDataURL()")
+
+        def leds():
+            """(pixels brighter than an unlit LED's brightest, cyan ones, the brightest channel)."""
+            return phone.execute_script("""
+                const c = document.getElementById('picture');
+                const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+                let bright = 0, cyan = 0, most = 0;
+                for (let i = 0; i < d.length; i += 4) {
+                  const m = Math.max(d[i], d[i + 1], d[i + 2]);
+                  most = Math.max(most, m);
+                  if (m > 140) bright++;
+                  if (d[i + 1] > 200 && d[i + 2] > 200 && d[i] < 170) cyan++;
+                }
+                return [bright, cyan, most];""")
+        first = drawn()
+        wait_for(lambda: drawn() != first, 10, "the picture to move")
+
+        def udp_send(datagram):
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as u:
+                u.sendto(datagram, ("127.0.0.1", udp_port))
+        # A blank message lights nothing; a block of squares lights LEDs in cyan.
+        udp_send("<comme> ".encode("cp932"))
+        wait_for(lambda: leds()[0] == 0, 10, "a blank picture")
+        udp_send("<comme>■■■■■■■■■■".encode("cp932"))
+        wait_for(lambda: leds()[1] > 0, 10, "the squares in cyan")
+
+        # Brightness and dark, from the keyboard.
+        brightness = phone.find_element(By.ID, "brightness")
+        brightness.send_keys(Keys.HOME)
+        wait_for(lambda: get_state()["brightness"] == 1, 10, "the lowest brightness")
+        wait_for(lambda: leds()[2] <= 125, 10, "the picture dimmed to below the unlit LEDs' centres")
+        brightness.send_keys(Keys.END)
+        wait_for(lambda: get_state()["brightness"] == 100 and leds()[1] > 0, 10, "full brightness")
+        assert phone.find_element(By.ID, "brightnessShown").text == "100 %"
+        lit = phone.find_element(By.ID, "lit")
+        assert lit.text == "Turn the board dark"
+        lit.send_keys(Keys.ENTER)
+        wait_for(lambda: get_state()["on"] is False and lit.text == "Light the board", 10, "the board dark")
+        wait_for(lambda: leds()[0] == 0, 10, "a dark picture")
+        assert phone.find_element(By.ID, "shown").text.endswith("(dark)")
+        lit.send_keys(Keys.ENTER)
+        wait_for(lambda: get_state()["on"] is True and leds()[1] > 0, 10, "the board lit again")
+
+        # Every control fits the phone's width, none over another; the picture goes to the README.
         assert phone.execute_script("return document.scrollingElement.scrollWidth") <= 360
-        for control in ("message", "send", "speed", "speedRange", "setSpeed"):
+        boxes = {}
+        for control in ("picture", "message", "send", "colors", "speedRange", "speed", "setSpeed",
+                        "pause", "brightness", "brightnessShown", "lit"):
             element = phone.find_element(By.ID, control)
             assert element.is_displayed(), control
             box = element.rect
             assert box["x"] >= 0 and box["x"] + box["width"] <= 360, (control, box)
+            assert box["width"] > 0 and box["height"] > 0, (control, box)
+            boxes[control] = box
+
+        def overlap(a, b):
+            return (a["x"] < b["x"] + b["width"] and b["x"] < a["x"] + a["width"] and
+                    a["y"] < b["y"] + b["height"] and b["y"] < a["y"] + a["height"])
+        crowded = [(a, b) for a in boxes for b in boxes if a < b and overlap(boxes[a], boxes[b])]
+        assert crowded == [], f"controls over one another: {crowded}"
         labels = phone.execute_script(
             "return [...document.querySelectorAll('input,textarea,button')].filter(e => "
             "!e.hidden && e.type !== 'hidden' && !(e.labels && e.labels.length) && "
             "!e.getAttribute('aria-labelledby') && !e.textContent.trim()).map(e => e.id)")
         assert labels == [], f"controls without a label: {labels}"
         if screenshot:
+            udp_send("<comme> ".encode("cp932"))
+            wait_for(lambda: leds()[0] == 0, 10, "a blank picture")
+            udp_send("<comme>いらっしゃいませ".encode("cp932"))
+            wait_for(lambda: leds()[1] > 6000, 20, "the greeting in view")
             phone.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
             phone.get_screenshot_as_file(screenshot)
 
