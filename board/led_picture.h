@@ -1,6 +1,7 @@
 #pragma once
 // What the board's 48 x 32 LEDs show at one moment, as a watcher outside the
-// window draws it (the web page's live picture).
+// window draws it (the web page's live picture), and the observer of the steps
+// after which it is taken.
 
 #include <array>
 #include <cstdint>
