@@ -322,6 +322,38 @@ TEST_F(ServerFixture, APictureWatcherGetsTheLatestAtMost25ASecondAndIsFreedAtThe
   ::close(fd);
 }
 
+TEST_F(ServerFixture, AReaderThatNeverReadsHoldsUpOnlyItsOwnConnection) {
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  server_->picture().Publish(LedPicture{});
+  // 100 pictures asked for at once and never read: at 25 a second that
+  // connection's answers take 4 s to go out.
+  const int greedy = Connect(port);
+  ASSERT_GE(greedy, 0);
+  std::string requests;
+  for (int i = 0; i < 100; ++i) {
+    requests += "GET /api/picture HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  }
+  ASSERT_EQ(::send(greedy, requests.data(), requests.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(requests.size()));
+  // Another page is answered at once, and a new picture reaches it.
+  const auto start = std::chrono::steady_clock::now();
+  const int other = Connect(port);
+  ASSERT_GE(other, 0);
+  const Reply first = KeepAliveGet(other, port, "/api/picture");
+  ASSERT_EQ(first.status, 200);
+  LedPicture changed;
+  changed.columns[5] = 0xf0f0f0f0u;
+  server_->picture().Publish(changed);
+  const Reply next = KeepAliveGet(other, port, "/api/picture?after=" + VersionOf(first.body));
+  EXPECT_NE(next.body.find("f0f0f0f0"), std::string::npos) << next.body;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  ::close(other);
+  ::close(greedy);
+}
+
 TEST_F(ServerFixture, ATakenPortIsReportedAndTakenOnceFree) {
   const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
