@@ -381,6 +381,8 @@ def main():
         ja.get(base + "/")
         wait_for(lambda: ja.find_element(By.ID, "title").text == "LED 電光掲示板", 10, "the Japanese page")
         assert ja.find_element(By.CSS_SELECTOR, "label[for=password]").text == "パスワード"
+        assert ja.find_element(By.CSS_SELECTOR, "label[for=brightness]").get_attribute("textContent") == "明るさ (%)"
+        assert ja.find_element(By.ID, "picture").get_attribute("aria-label") == "掲示板の今の表示"
 
         board.send_signal(signal.SIGTERM)
         assert board.wait(timeout=20) == 0
