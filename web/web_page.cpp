@@ -149,9 +149,6 @@ async function watch() {
   start();
 }
 
-// The board's LEDs, as the board's own columns give them: each answer is the
-// latest picture, and the server sends at most 25 a second on one connection.
-// Without it (an error, an older board) the rest of the page works on.
 // Each LED as the board's own images draw it: colours at the centre, 6/10 out
 // and at the edge, by colour index (red, green, orange, blue, magenta, cyan, white).
 const ledStops = [
@@ -182,8 +179,14 @@ function sprite(stops, scale, pitch) {
 }
 function draw(picture) {
   const canvas = $('picture');
+  canvas.hidden = false;
+  // As many pixels as the screen gives the canvas, a whole number per LED.
+  const pitch = Math.max(4, Math.round(canvas.clientWidth * (window.devicePixelRatio || 1) / 48));
+  if (canvas.width !== 48 * pitch) {
+    canvas.width = 48 * pitch;
+    canvas.height = 32 * pitch;
+  }
   const context = canvas.getContext('2d');
-  const pitch = canvas.width / 48;
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
   const unlit = sprite(unlitStops, 1, pitch);
@@ -196,9 +199,11 @@ function draw(picture) {
       context.drawImage(on ? lit : unlit, column * pitch, row * pitch);
     }
   }
-  canvas.hidden = false;
 }
 
+// The board's LEDs, as the board's own columns give them: each answer is the
+// latest picture, and the server sends at most 25 a second on one connection.
+// Without it (an error, an older board) the rest of the page works on.
 let picturing = false;
 async function watchPicture() {
   if (picturing) return;
@@ -212,7 +217,7 @@ async function watchPicture() {
     }
     try {
       const response = await fetch('/api/picture?after=' + version, {credentials: 'same-origin'});
-      if (response.status === 401) break;
+      if (response.status === 401) { $('picture').hidden = true; break; }
       if (response.status !== 200) throw new Error(String(response.status));
       const picture = await response.json();
       version = String(picture.version);

@@ -361,7 +361,12 @@ def main():
             udp_send("<comme> ".encode("cp932"))
             wait_for(lambda: leds()[0] == 0, 10, "a blank picture")
             udp_send("<comme>いらっしゃいませ".encode("cp932"))
-            wait_for(lambda: leds()[1] > 6000, 20, "the greeting in view")
+
+            def lit_leds():
+                with opener.open(base + "/api/picture", timeout=10) as answer:
+                    return bin(int(json.loads(answer.read())["columns"], 16)).count("1")
+            wait_for(lambda: lit_leds() > 150, 20, "the greeting in view")
+            wait_for(lambda: leds()[1] > 0, 10, "the greeting in the page")
             phone.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
             phone.get_screenshot_as_file(screenshot)
 
