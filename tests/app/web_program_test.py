@@ -10,7 +10,8 @@ headless Chromium through Selenium and by plain HTTP requests:
 - a change made over UDP appears in the page;
 - the live picture moves as the board scrolls, and shows what UDP sends, in
   the board's colour and brightness, and nothing lit when the board is dark;
-  the brightness and dark/lit controls work from the keyboard;
+  the brightness and dark/lit controls work from the keyboard; without the
+  picture (its requests failing) the page works on;
 - a form on another site that posts to the board fails, and changes nothing;
 - the API itself refuses oversized bodies, invalid JSON, invalid UTF-8 and a
   message that is too long, and changes nothing then;
@@ -369,6 +370,17 @@ def main():
             wait_for(lambda: leds()[1] > 0, 10, "the greeting in the page")
             phone.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
             phone.get_screenshot_as_file(screenshot)
+
+        # Without the picture (its requests failing) the page works on, without the canvas.
+        phone.execute_cdp_cmd("Network.enable", {})
+        phone.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/api/picture*"]})
+        phone.refresh()
+        wait_for(lambda: phone.find_element(By.ID, "controls").is_displayed(), 10, "the page again")
+        green = phone.find_element(By.CSS_SELECTOR, "input[name=color][value='1']")
+        green.send_keys(Keys.SPACE)
+        wait_for(lambda: get_state()["color"] == 1, 10, "a colour set without the picture")
+        assert not phone.find_element(By.ID, "picture").is_displayed()
+        phone.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
 
         # Another site's form posts to the board: refused, nothing changes.
         colour = profile_entries(reader, profile)["color"]
