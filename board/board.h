@@ -60,8 +60,6 @@ class CBoard {
     BoardClock* clock = nullptr;
   };
 
-  // Notifications that may wait behind the one shown; more are refused.
-  static constexpr size_t kMaxWaitingNotifications = 16;
 
   static constexpr size_t kDisplayTextSize = 2048;  // 2,047 bytes of text and a NUL
 
