@@ -26,14 +26,14 @@ bool InsideAny(const std::vector<MinuteWindow>& windows, int minute) {
 
 // The instants where the zone's offset changes within [from, to), found by
 // halving: the local clock jumps there, over any window edge in the gap.
-void AddOffsetChanges(TimePoint from, TimePoint to, std::vector<TimePoint>& out) {
-  const long before = LocalTm(from).tm_gmtoff;
-  if (LocalTm(to).tm_gmtoff == before) return;
-  while (to - from > std::chrono::seconds(1)) {
-    const TimePoint middle = from + (to - from) / 2;
-    (LocalTm(middle).tm_gmtoff == before ? from : to) = middle;
+void AddOffsetChanges(std::time_t from, std::time_t to, std::vector<TimePoint>& out) {
+  const long before = LocalTm(FromTimeT(from)).tm_gmtoff;
+  if (LocalTm(FromTimeT(to)).tm_gmtoff == before) return;
+  while (to - from > 1) {
+    const std::time_t middle = from + (to - from) / 2;
+    (LocalTm(FromTimeT(middle)).tm_gmtoff == before ? from : to) = middle;
   }
-  out.push_back(to);
+  out.push_back(FromTimeT(to));  // the first second of the new offset
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ std::optional<TimePoint> NextScheduleChange(const Schedule& schedule, TimePoint 
     midnight.tm_mday = today.tm_mday + day;
     midnight.tm_isdst = -1;
     const std::time_t dayStart = std::mktime(&midnight);
-    AddOffsetChanges(FromTimeT(dayStart), FromTimeT(dayStart) + std::chrono::hours(26), candidates);
+    AddOffsetChanges(dayStart, dayStart + 26 * 3600, candidates);
     for (const MinuteWindow& w : schedule.days[static_cast<size_t>((weekday + day) % 7)]) {
       for (const int minute : {w.start, w.end}) {
         for (const int isdst : {-1, 0, 1}) {

@@ -95,7 +95,10 @@ void CBoard::SetPlaylist(Playlist playlist) {
   // The entry under way is of the old playlist: it ends its pass, and the
   // rotation goes on with the standing message. One cut by a notification
   // comes back as it was.
-  if (showing_.kind == ShowingKind::kPlaylist) showing_.index = -1;
+  if (showing_.kind == ShowingKind::kPlaylist) {
+    showing_.index = -1;
+    showing_.entry.passes = showing_.passes + 1;
+  }
   if (interrupted_.kind == ShowingKind::kPlaylist) interrupted_.index = -1;
   NotifyObservers(ChangeSource::kRemote);
 }
