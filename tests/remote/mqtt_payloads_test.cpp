@@ -121,6 +121,25 @@ TEST(MqttPayloads, EqualValuesChangeNothing) {
   EXPECT_FALSE(CommandChangesNothing(Accepted("message", "\xe9\x9b\xbb "), view));
 }
 
+TEST(MqttPayloads, APassDoneEventSaysWhatPassedAndHowOften) {
+  const struct {
+    PassDone pass;
+    const char* json;
+  } cases[] = {
+      {{ShowingKind::kNotification, "\x93\x64", 2, 3, std::nullopt},
+       R"({"event":"pass_done","kind":"notification","message":"\u96fb","of":3,"passes":2})"},
+      {{ShowingKind::kPlaylist, "lunch", 1, 1, 4},
+       R"({"event":"pass_done","index":4,"kind":"playlist","message":"lunch","of":1,"passes":1})"},
+      {{ShowingKind::kMessage, "open", 7, std::nullopt, std::nullopt},
+       R"({"event":"pass_done","kind":"message","message":"open","passes":7})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(PassDoneJson(c.pass))),
+              QJsonDocument::fromJson(c.json))
+        << PassDoneJson(c.pass);
+  }
+}
+
 TEST(MqttPayloads, AStateCutToTheTextEntitysLengthCutsWholeCharacters) {
   std::string kanji;
   for (int i = 0; i < 300; ++i) kanji += "\x93\x64";  // 電
@@ -145,6 +164,18 @@ TEST(MqttPayloads, StateIsJsonWithTheMessageInUtf8) {
   EXPECT_EQ(state["speed"].toInt(), 65535);
   EXPECT_EQ(state["paused"].toBool(), true);
   EXPECT_EQ(state["rejected"].toString(), "why");
+  EXPECT_EQ(state["showing"], "message");
+  EXPECT_EQ(state["notifications_waiting"], 0);
+  BoardView showing;
+  showing.showing = ShowingKind::kNotification;
+  showing.notificationsWaiting = 16;
+  showing.playlistEntries = 3;
+  showing.scheduled = true;
+  const QJsonObject shown = QJsonDocument::fromJson(QByteArray::fromStdString(StateJson(showing))).object();
+  EXPECT_EQ(shown["showing"], "notification");
+  EXPECT_EQ(shown["notifications_waiting"], 16);
+  EXPECT_EQ(shown["playlist_entries"], 3);
+  EXPECT_EQ(shown["schedule"], true);
   const QJsonObject plain =
       QJsonDocument::fromJson(QByteArray::fromStdString(StateJson(BoardView{"", 9, 0, false}))).object();
   EXPECT_FALSE(plain.contains("rejected"));
