@@ -116,6 +116,9 @@ Playlist LoadPlaylist(Profile& p, std::vector<std::string>& problems) {
 }
 
 std::optional<Schedule> LoadSchedule(Profile& p, std::vector<std::string>& problems) {
+  // Most profiles have none: their days are not read one by one.
+  const std::vector<std::string> sections = p.SectionNames();
+  if (std::find(sections.begin(), sections.end(), pe::kScheduleSection) == sections.end()) return std::nullopt;
   Schedule schedule;
   bool named = false;
   for (int day = 0; day < 7; ++day) {
