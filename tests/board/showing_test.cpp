@@ -230,6 +230,7 @@ TEST_F(Showing, OpeningHoursSwitchTheBoardAndAManualSwitchHoldsUntilTheNextChang
   EXPECT_TRUE(PumpUntil([&] { return f.ScrollerRecorded(); }));
   f.clock.Advance(std::chrono::hours(12));  // 21:00
   EXPECT_FALSE(board.lit());
+  EXPECT_TRUE(PumpUntil([&] { return !f.ScrollerRecorded(); }));  // dark: no scroller, no steps
   // Switched on by hand at 22:00: lit through the night, which has no change...
   f.clock.Advance(std::chrono::hours(1));
   BoardSetCommand on;
