@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "board/board.h"
-#include "board/system_board_clock.h"
 
 BoardClock& CBoard::clock() const {
   if (env_.clock != nullptr) return *env_.clock;

@@ -3,6 +3,8 @@
 // command thread has not handled yet: at most one per command topic, the
 // newest, so that a burst of messages costs neither memory nor a profile write
 // per message, and a command is never applied after a newer one of its topic.
+// Notifications are the exception: each is shown, so each is kept, in order,
+// up to a bound.
 // Not locked: the link guards it.
 
 #include <cstddef>

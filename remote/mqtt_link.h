@@ -17,6 +17,9 @@
 //
 // <topic>/status is "online" while connected and "offline" otherwise, through a
 // clean stop or the broker's last will. Both it and the state are retained.
+// Notifications (<topic>/notify) and the playlist (<topic>/playlist) go to
+// sinks of their own; each end of a pass on the board goes out, not retained,
+// on <topic>/event.
 
 #include <chrono>
 #include <condition_variable>
