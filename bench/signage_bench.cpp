@@ -3,7 +3,8 @@
 // - how long a notification takes from its publish on a real Mosquitto broker
 //   on loopback to the board's first step showing it, while the standing
 //   message scrolls at speed 50 (each step sleeps 51 ms, which the
-//   notification cuts short);
+//   notification cuts short); the first one after connecting is given apart
+//   (first_ms), as is which run was the slowest;
 // - the board's steps per second at speed 0 while a playlist of 50 entries
 //   rotates (each one pass, half of them outside their hours and skipped),
 //   against the standing message alone (0 entries).
@@ -112,6 +113,8 @@ void BM_NotificationDelay(benchmark::State& state) {
     // Its one pass, at speed 0, and the standing message is back for the next.
     if (!WaitFor([&] { return board.showing() == ShowingKind::kMessage; })) return state.SkipWithError("stuck");
   }
+  state.counters["first_ms"] = millis.front();
+  state.counters["slowest_run"] = static_cast<double>(std::max_element(millis.begin(), millis.end()) - millis.begin());
   std::sort(millis.begin(), millis.end());
   state.counters["median_ms"] = millis[millis.size() / 2];
   state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
