@@ -20,6 +20,7 @@
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
 #include "tools/broadcast_addresses.h"
+#include "tools/discovery_removal.h"
 #include "tools/mqtt_publish.h"
 #include "tools/preview_command.h"
 #include "tools/send_options.h"
@@ -118,10 +119,41 @@ std::string Destinations(const SendOptions& options, std::vector<sockaddr_in>& t
   return {};
 }
 
+// What --mqtt publishes for options under the base topic: one command, or for
+// forget the deletion of every discovery configuration. Exit status 2 and why
+// when there is nothing that can be sent.
+struct Publishes {
+  std::vector<OutgoingPublish> list;
+  std::string error;
+  std::string done;  // what to print once the broker has taken them all
+};
+
+Publishes ForgetPublishes(const SendOptions& options) {
+  // The board's own profile gives its client id and discovery prefix, as the board reads them.
+  IniProfile stored(UserProfileFilePath(kProfileVendorKey, kBoardApplicationName));
+  const Result<DiscoveryPlace> place = BoardDiscoveryPlace(ReadMqttEntries(stored), LocalHostName(),
+                                                           stored.filePath(), options.clientId,
+                                                           options.discoveryPrefix);
+  if (!place) return {{}, place.reason(), {}};
+  return {DiscoveryRemovals(*place), {},
+          "removed the Home Assistant configurations of node " + place->node + " under " + place->prefix + "/"};
+}
+
+Publishes CommandPublishes(const SendOptions& options, const std::string& message, const std::string& base) {
+  if (options.command == SendCommand::kForget) return ForgetPublishes(options);
+  if (options.command == SendCommand::kNotify || options.command == SendCommand::kPlaylist) {
+    return {{}, "notify and playlist are not built yet", {}};
+  }
+  const MqttPublish publish = BuildMqttPublish(options, message);
+  if (!publish.ok) return {{}, publish.error, {}};
+  return {{{base + "/" + publish.level, publish.payload, publish.retainable && options.retain}}, {}, {}};
+}
+
 // Publishes the command to the board's topic on the broker of --mqtt.
 int SendOverMqtt(const SendOptions& options, const std::string& message) {
-  const MqttPublish publish = BuildMqttPublish(options, message);
-  if (!publish.ok) return Fail(kBadUsage, publish.error);
+  const std::string base = options.topic.empty() ? DefaultMqttTopic(LocalHostName()) : options.topic;
+  const Publishes publishes = CommandPublishes(options, message, base);
+  if (!publishes.error.empty()) return Fail(kBadUsage, publishes.error);
   MqttSettings broker = *ParseMqttUrl(*options.mqttUrl);  // checked with the arguments
   broker.username = options.user;
   broker.cafile = options.cafile;
@@ -135,9 +167,9 @@ int SendOverMqtt(const SendOptions& options, const std::string& message) {
       return Fail(kSendFailed, "the CA file " + broker.cafile + " " + problem->text);
     }
   }
-  const std::string base = options.topic.empty() ? DefaultMqttTopic(LocalHostName()) : options.topic;
-  const std::string error = PublishOnce(broker, base + "/" + publish.level, publish.payload, options.retain);
+  const std::string error = PublishAll(broker, publishes.list);
   if (!error.empty()) return Fail(kSendFailed, error);
+  if (!publishes.done.empty()) std::cout << publishes.done << "\n";
   return kSent;
 }
 
@@ -157,7 +189,8 @@ int main(int argc, char** argv) {
   const SendOptions& options = parsed.options;
 
   std::string message = options.value;
-  const bool text = options.command == SendCommand::kMessage || options.command == SendCommand::kPreview;
+  const bool text = options.command == SendCommand::kMessage || options.command == SendCommand::kNotify ||
+                    (options.command == SendCommand::kPreview && options.previewOf != PreviewOf::kPlaylist);
   if (text && options.value == "-") {
     message.clear();
     if (const InputRead read = ReadStandardInput(message); !read.error.empty()) {
