@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <QTemporaryDir>
+
 #include "remote/mqtt_board.h"
+#include "remote/mqtt_payloads.h"
+#include "remote/mqtt_settings.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/tools/run_program.h"
@@ -79,6 +83,36 @@ TEST_F(SenderOverMqtt, PublishesEachCommandRetainedOnTheBoardsTopic) {
   const ProgramRun cut = RunSender(To("ledboard/shop-1", {"--truncate", "message", katakana}));
   ASSERT_EQ(cut.exitCode, 0) << cut.err;
   EXPECT_EQ(Retained("ledboard/shop-1/message"), katakana.substr(0, 1020 * 3));
+}
+
+// The switches from afar go to <topic>/set as one JSON object each, never
+// retained (not even without --no-retain): a board that starts later must not
+// go dark or pause because of an old switch.
+TEST_F(SenderOverMqtt, SwitchesFromAfarPublishTheirJsonOnSetUnretained) {
+  Client board(broker.plainPort, "a-board");
+  ASSERT_TRUE(board.Subscribe("ledboard/shop-4/set"));
+  struct Case {
+    std::vector<std::string> command;
+    std::string payload;
+  };
+  const std::vector<Case> cases = {
+      {{"pause"}, R"({"paused":true})"},       {{"resume"}, R"({"paused":false})"},
+      {{"off"}, R"({"on":false})"},            {{"on"}, R"({"on":true})"},
+      {{"brightness", "+050"}, R"({"brightness":50})"}, {{"brightness", "1"}, R"({"brightness":1})"},
+      {{"brightness", "100"}, R"({"brightness":100})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.back());
+    const ProgramRun run = RunSender(To("ledboard/shop-4", c.command));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(board.WaitFor("ledboard/shop-4/set", c.payload));
+  }
+  EXPECT_EQ(board.Received("ledboard/shop-4/set"), static_cast<int>(cases.size()));
+  EXPECT_EQ(Retained("ledboard/shop-4/set"), std::nullopt);
+  // A refused value publishes nothing.
+  const ProgramRun refused = RunSender(To("ledboard/shop-4", {"brightness", "0"}));
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(board.Received("ledboard/shop-4/set"), static_cast<int>(cases.size()));
 }
 
 TEST_F(SenderOverMqtt, NoRetainLeavesNothingOnTheBrokerAndTheGroupTopicReachesSubscribers) {
@@ -261,6 +295,80 @@ TEST_F(SenderOverMqtt, ABoardThatStartsLaterTakesTheRetainedMessage) {
   EXPECT_TRUE(PumpUntil([&] { return board.comment() == "\x82\xa8\x92\x6d\x82\xe7\x82\xb9"; }));  // お知らせ
   board.StopWorkers();
   link.reset();
+}
+
+// forget removes the configurations that a real board published: the sender
+// finds the board's node id and discovery prefix in the board's profile (its
+// default client id made of the host name and the profile's path) or in
+// --client-id and --discovery-prefix, and leaves other boards' configurations alone.
+TEST_F(SenderOverMqtt, ForgetRemovesTheBoardsRetainedDiscoveryConfigurations) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const std::string config = home.path().toStdString();
+  const std::string profilePath = config + "/Tindarra/ledboard.ini";
+  std::filesystem::create_directories(config + "/Tindarra");
+  std::ofstream(profilePath) << "[MQTT]\nurl=" << Plain() << "\ntopic=ledboard/shop-5\ndiscovery_prefix=test-ha\n";
+
+  BoardFixture f;
+  f.profile.Set("MQTT", "url", Plain());
+  f.profile.Set("MQTT", "topic", std::string("ledboard/shop-5"));
+  f.profile.Set("MQTT", "discovery_prefix", std::string("test-ha"));
+  CBoard& board = f.Build();
+  const MqttEntries entries = ReadMqttEntries(f.profile);
+  const std::string node = DiscoveryNodeId((*MqttSettingsOf(entries, LocalHostName(), profilePath))->clientId);
+  const std::vector<std::string> topics = DiscoveryTopics("test-ha", node);
+  Client watcher(broker.plainPort, "watcher");
+  ASSERT_TRUE(watcher.Subscribe("test-ha/#"));
+  {
+    std::unique_ptr<MqttLink> link = MakeBoardMqtt(board, entries, profilePath, [](const std::string&) {});
+    ASSERT_TRUE(link);
+    link->Start();
+    ASSERT_TRUE(PumpUntil([&] {
+      for (const std::string& topic : topics) {
+        if (watcher.Last(topic).value_or("").empty()) return false;
+      }
+      return true;
+    }));
+    board.StopWorkers();
+  }
+  // Another board's configuration, and one of this client id under another prefix.
+  Client other(broker.plainPort, "other");
+  const std::string otherTopic = DiscoveryTopics("test-ha", DiscoveryNodeId("shop-6"))[0];
+  const std::string elsewhere = DiscoveryTopics("other-ha", node)[0];
+  ASSERT_TRUE(other.Publish(otherTopic, "{}", true) && other.Publish(elsewhere, "{}", true));
+  ASSERT_TRUE(watcher.Subscribe("other-ha/#"));
+  ASSERT_TRUE(watcher.WaitFor(elsewhere, "{}"));
+
+  const ProgramRun run = RunProgram(LEDBOARD_SEND_PROGRAM,
+                                    {{"--mqtt", Plain(), "forget"}, "", {"XDG_CONFIG_HOME=" + config}, false});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find(node), std::string::npos) << run.out;
+  for (const std::string& topic : topics) {
+    SCOPED_TRACE(topic);
+    EXPECT_EQ(Retained(topic), std::nullopt);
+  }
+  EXPECT_EQ(Retained(otherTopic), "{}");
+  EXPECT_EQ(Retained(elsewhere), "{}");
+
+  // The options name a board that the profile does not.
+  const ProgramRun named = RunProgram(
+      LEDBOARD_SEND_PROGRAM,
+      {{"--mqtt", Plain(), "forget", "--client-id", "shop-6"}, "", {"XDG_CONFIG_HOME=" + config}, false});
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(Retained(otherTopic), std::nullopt);
+  const ProgramRun prefixed = RunProgram(
+      LEDBOARD_SEND_PROGRAM,
+      {{"--mqtt", Plain(), "forget", "--discovery-prefix", "other-ha"}, "", {"XDG_CONFIG_HOME=" + config}, false});
+  ASSERT_EQ(prefixed.exitCode, 0) << prefixed.err;
+  EXPECT_EQ(Retained(elsewhere), std::nullopt);
+
+  // A profile whose prefix cannot be a topic: nothing is removed, and the
+  // option stands in for it.
+  std::ofstream(profilePath) << "[MQTT]\ndiscovery_prefix=ha/#\n";
+  const ProgramRun bad =
+      RunProgram(LEDBOARD_SEND_PROGRAM, {{"--mqtt", Plain(), "forget"}, "", {"XDG_CONFIG_HOME=" + config}, false});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("discovery_prefix"), std::string::npos) << bad.err;
 }
 
 }  // namespace
