@@ -94,6 +94,9 @@ std::optional<int32_t> NumberUpTo(std::string_view s, int32_t max) {
   return static_cast<int32_t>(value);
 }
 
+
+}  // namespace
+
 std::optional<int32_t> ColorFromText(std::string_view text) {
   for (int32_t i = 0; i < kColorCount; ++i) {
     const std::string_view name = kColorNames[i];
@@ -105,8 +108,6 @@ std::optional<int32_t> ColorFromText(std::string_view text) {
   }
   return NumberUpTo(text, kColorCount - 1);
 }
-
-}  // namespace
 
 size_t MqttPayloadLimit(std::string_view level) {
   if (level == "command") return kDatagramReadLimit;

@@ -23,6 +23,10 @@ inline constexpr const char* kMqttCommandLevels[] = {"color", "speed", "message"
 inline constexpr const char* kColorNames[kColorCount] = {"red",     "green", "orange", "blue",
                                               "magenta", "cyan",  "white"};
 
+// The colour index of a colour's name (letter case does not count) or of a
+// number from 0 to 6 as ledboard-send takes it; nothing for anything else.
+std::optional<int32_t> ColorFromText(std::string_view text);
+
 // What a payload on a command level gives: a command; none (a datagram without
 // a tag, an unknown level); or the reason why it is refused.
 using MqttCommand = Result<std::optional<RemoteCommand>>;
