@@ -81,6 +81,27 @@ uint32_t PassSteps(int32_t textWidth) {
   return (static_cast<uint32_t>(textWidth) + ColumnFrame::kLeadInWords) / 2;
 }
 
+namespace {
+
+uint64_t PassMs(int32_t textWidth, uint16_t speed) { return PassSteps(textWidth) * (uint64_t{speed} + 1); }
+
+}  // namespace
+
+std::string PassesLine(int32_t textWidth, uint16_t speed, int passes) {
+  const uint64_t ms = PassMs(textWidth, speed) * static_cast<uint64_t>(passes);
+  char line[96];
+  std::snprintf(line, sizeof line, "%d pass%s: %" PRIu64 ".%03" PRIu64 " s\n", passes, passes == 1 ? "" : "es",
+                ms / 1000, ms % 1000);
+  return line;
+}
+
+std::string SecondsLine(int32_t textWidth, uint16_t speed, int seconds) {
+  const double passes = seconds * 1000.0 / static_cast<double>(PassMs(textWidth, speed));
+  char line[96];
+  std::snprintf(line, sizeof line, "shown for %d s: %.2f passes\n", seconds, passes);
+  return line;
+}
+
 std::string PreviewSummary(int32_t textWidth, uint16_t speed) {
   const uint32_t steps = PassSteps(textWidth);
   const uint64_t stepMs = uint64_t{speed} + 1;

@@ -45,3 +45,9 @@ uint32_t PassSteps(int32_t textWidth);
 // The line under the picture: the width in LED columns and how long one pass
 // takes, e.g. "40 LED columns; one pass: 68 steps x 51 ms = 3.468 s".
 std::string PreviewSummary(int32_t textWidth, uint16_t speed);
+
+// How long passes passes take, e.g. "3 passes: 10.404 s" ("1 pass: 3.468 s").
+std::string PassesLine(int32_t textWidth, uint16_t speed, int passes);
+
+// How many passes a showing of seconds holds, e.g. "shown for 30 s: 8.65 passes".
+std::string SecondsLine(int32_t textWidth, uint16_t speed, int seconds);

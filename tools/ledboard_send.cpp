@@ -25,6 +25,8 @@
 #include "tools/preview_command.h"
 #include "tools/send_options.h"
 #include "tools/send_payload.h"
+#include "tools/signage_publish.h"
+#include "remote/signage_payloads.h"
 
 namespace {
 
@@ -126,6 +128,7 @@ struct Publishes {
   std::vector<OutgoingPublish> list;
   std::string error;
   std::string done;  // what to print once the broker has taken them all
+  int status = kBadUsage;  // with error: the exit status
 };
 
 Publishes ForgetPublishes(const SendOptions& options) {
@@ -141,8 +144,20 @@ Publishes ForgetPublishes(const SendOptions& options) {
 
 Publishes CommandPublishes(const SendOptions& options, const std::string& message, const std::string& base) {
   if (options.command == SendCommand::kForget) return ForgetPublishes(options);
-  if (options.command == SendCommand::kNotify || options.command == SendCommand::kPlaylist) {
-    return {{}, "notify and playlist are not built yet", {}};
+  if (options.command == SendCommand::kNotify) {
+    const Result<Notification> notification = NotificationOf(options, message);
+    if (!notification) return {{}, notification.reason(), {}};
+    const Result<std::string> json = NotificationPayload(*notification);
+    if (!json) return {{}, json.reason(), {}};
+    // A notification is an event of the moment: a board that connects later must not show it.
+    return {{{base + "/notify", *json, false}}, {}, {}};
+  }
+  if (options.command == SendCommand::kPlaylist) {
+    const PlaylistRead read = ReadPlaylistFile(options.value);
+    if (!read.playlist) return {{}, read.playlist.reason(), {}, read.readable ? kBadUsage : kSendFailed};
+    // Retained as the message is: the playlist is a standing state that a board
+    // starting later should show too, and the board takes a retained one once.
+    return {{{base + "/playlist", PlaylistJson(*read.playlist), options.retain}}, {}, {}};
   }
   const MqttPublish publish = BuildMqttPublish(options, message);
   if (!publish.ok) return {{}, publish.error, {}};
@@ -153,7 +168,7 @@ Publishes CommandPublishes(const SendOptions& options, const std::string& messag
 int SendOverMqtt(const SendOptions& options, const std::string& message) {
   const std::string base = options.topic.empty() ? DefaultMqttTopic(LocalHostName()) : options.topic;
   const Publishes publishes = CommandPublishes(options, message, base);
-  if (!publishes.error.empty()) return Fail(kBadUsage, publishes.error);
+  if (!publishes.error.empty()) return Fail(publishes.status, publishes.error);
   MqttSettings broker = *ParseMqttUrl(*options.mqttUrl);  // checked with the arguments
   broker.username = options.user;
   broker.cafile = options.cafile;
@@ -171,6 +186,36 @@ int SendOverMqtt(const SendOptions& options, const std::string& message) {
   if (!error.empty()) return Fail(kSendFailed, error);
   if (!publishes.done.empty()) std::cout << publishes.done << "\n";
   return kSent;
+}
+
+// preview: lays the message, the notification or the playlist's entries out
+// in the board's profile and prints them.
+int Preview(const SendOptions& options, const std::string& message) {
+  std::vector<PreviewShowing> showings;
+  if (options.previewOf == PreviewOf::kPlaylist) {
+    const PlaylistRead read = ReadPlaylistFile(options.value);
+    if (!read.playlist) return Fail(read.readable ? kBadUsage : kSendFailed, read.playlist.reason());
+    const std::vector<PlaylistEntry>& entries = read.playlist->entries;
+    const int count = static_cast<int>(entries.size());
+    if (count == 0) return Fail(kBadUsage, options.value + ": the playlist has no entry to preview");
+    if (options.entry && *options.entry > count) {
+      return Fail(kBadUsage, options.value + ": the playlist has no entry " + std::to_string(*options.entry) +
+                                 ", only " + std::to_string(count));
+    }
+    for (int i = 0; i < count; ++i) {
+      if (!options.entry || *options.entry == i + 1) showings.push_back(ShowingOf(entries[i], i + 1, count));
+    }
+  } else if (options.previewOf == PreviewOf::kNotification) {
+    const Result<Notification> notification = NotificationOf(options, message);
+    if (!notification) return Fail(kBadUsage, notification.reason());
+    showings.push_back(ShowingOf(*notification));
+  } else {
+    const Payload payload = BuildPayload(options, message);
+    if (!payload.ok) return Fail(kBadUsage, payload.error);
+    showings.push_back(PreviewShowing{payload.datagram.substr(kTagLength), {}, {}, {}, {}, {}});
+  }
+  IniProfile stored(UserProfileFilePath(kProfileVendorKey, kBoardApplicationName));
+  return RunPreview(options, showings, stored, ColorOutput(), std::cout, std::cerr);
 }
 
 }  // namespace
@@ -199,15 +244,10 @@ int main(int argc, char** argv) {
     if (!options.raw) message = TextFromStandardInput(std::move(message));
   }
   if (options.mqttUrl) return SendOverMqtt(options, message);
+  if (options.command == SendCommand::kPreview) return Preview(options, message);
 
   const Payload payload = BuildPayload(options, message);
   if (!payload.ok) return Fail(kBadUsage, payload.error);
-
-  if (options.command == SendCommand::kPreview) {
-    IniProfile stored(UserProfileFilePath(kProfileVendorKey, kBoardApplicationName));
-    return RunPreview(options, payload.datagram.substr(kTagLength), stored, ColorOutput(), std::cout,
-                      std::cerr);
-  }
 
   std::vector<sockaddr_in> to;
   if (const std::string error = Destinations(options, to); !error.empty()) return Fail(kSendFailed, error);

@@ -115,6 +115,116 @@ TEST_F(SenderOverMqtt, SwitchesFromAfarPublishTheirJsonOnSetUnretained) {
   EXPECT_EQ(board.Received("ledboard/shop-4/set"), static_cast<int>(cases.size()));
 }
 
+// notify publishes the notification's JSON on <topic>/notify, never retained:
+// a board that connects later must not show an event that is over.
+TEST_F(SenderOverMqtt, NotifyPublishesItsJsonUnretainedAndRefusesWhatMessageRefuses) {
+  Client board(broker.plainPort, "a-board");
+  ASSERT_TRUE(board.Subscribe("ledboard/shop-7/notify"));
+  struct Case {
+    std::vector<std::string> command;
+    std::string input;
+    std::string payload;
+  };
+  const std::vector<Case> cases = {
+      {{"notify", "Order 42"}, "", R"({"message":"Order 42"})"},
+      // 電光, a backslash and a tilde, as the board reads them back.
+      {{"notify", "\xe9\x9b\xbb\xe5\x85\x89 C:\\dir ~", "--passes", "3", "--color", "2", "--speed", "9"}, "",
+       "{\"color\":2,\"message\":\"\xe9\x9b\xbb\xe5\x85\x89 C:\\\\dir ~\",\"passes\":3,\"speed\":9}"},
+      {{"--seconds", "30", "notify", "x"}, "", R"({"message":"x","seconds":30})"},
+      {{"notify", "-"}, "one\r\ntwo\n", R"({"message":"one\ntwo"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payload);
+    const ProgramRun run = RunSender(To("ledboard/shop-7", c.command), c.input);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(board.WaitFor("ledboard/shop-7/notify", c.payload)) << board.Last("ledboard/shop-7/notify").value_or("");
+  }
+  EXPECT_EQ(Retained("ledboard/shop-7/notify"), std::nullopt);
+
+  struct Refused {
+    std::vector<std::string> command;
+    std::string input;
+    std::string errorPart;
+  };
+  const std::vector<Refused> refused = {
+      {{"notify", "\xf0\x9f\x98\x80"}, "", "U+1F600"},
+      {{"notify", "-"}, std::string("a\0b", 3), "NUL"},
+      {{"notify", "-"}, std::string(2041, 'x'), "2041 bytes"},
+      {{"notify", ""}, "", "not empty"},
+      {{"notify", "-"}, "\n", "not empty"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.errorPart);
+    const ProgramRun run = RunSender(To("ledboard/shop-7", r.command), r.input);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(r.errorPart), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(board.Received("ledboard/shop-7/notify"), static_cast<int>(cases.size()));
+}
+
+// playlist FILE publishes the playlist, as the board reads it back, on
+// <topic>/playlist, retained as the message is; a file the board would refuse
+// publishes nothing.
+TEST_F(SenderOverMqtt, PlaylistPublishesTheFilesPlaylistRetainedAfterTheBoardsChecks) {
+  const std::string folder = broker.Folder();
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(folder + "/" + name) << text;
+    return folder + "/" + name;
+  };
+  const std::string lunch = write("lunch.json", R"({
+  "entries": [
+    {"message": "Lunch 500", "days": "mon-fri", "hours": "11:00-14:00", "passes": 2, "color": "green"},
+    {"message": "Welcome", "speed": 9}
+  ]
+})");
+  const ProgramRun run = RunSender(To("ledboard/shop-8", {"playlist", lunch}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Retained("ledboard/shop-8/playlist"),
+            R"({"entries":[{"color":1,"days":"Mon-Fri","hours":"11:00-14:00","message":"Lunch 500","passes":2},)"
+            R"({"message":"Welcome","speed":9}]})");
+
+  Client board(broker.plainPort, "a-board");
+  ASSERT_TRUE(board.Subscribe("ledboard/shop-9/playlist"));
+  const ProgramRun empty = RunSender(To("ledboard/shop-9", {"--no-retain", "playlist", write("empty.json", R"({"entries":[]})")}));
+  ASSERT_EQ(empty.exitCode, 0) << empty.err;
+  EXPECT_TRUE(board.WaitFor("ledboard/shop-9/playlist", R"({"entries":[]})"));
+  EXPECT_EQ(Retained("ledboard/shop-9/playlist"), std::nullopt);
+
+  const std::string fifo = folder + "/fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string many = R"({"entries":[)";
+  for (int i = 0; i < 101; ++i) many += std::string(i ? "," : "") + R"({"message":"m"})";
+  many += "]}";
+  struct Case {
+    const char* what;
+    std::string file;
+    int exitCode;
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {"a window that ends before it starts",
+       write("night.json", R"({"entries":[{"message":"a"},{"message":"b","hours":"22:00-02:00"}]})"), 2,
+       "entry 2: the hours \"22:00-02:00\" end before they start"},
+      {"a character outside code page 932", write("emoji.json", R"({"entries":[{"message":"\ud83d\ude00"}]})"), 2,
+       "entry 1: "},
+      {"an unknown key", write("key.json", R"({"entries":[{"message":"a","colour":1}]})"), 2, "entry 1: \"colour\""},
+      {"101 entries", write("many.json", many), 2, "101 entries"},
+      {"not JSON", write("text.json", "Lunch 11-14"), 2, "not a JSON object"},
+      {"a FIFO", fifo, 1, "is not a regular file but a FIFO"},
+      {"a device", "/dev/zero", 1, "is not a regular file but a character device"},
+      {"no file", folder + "/none.json", 1, "does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = std::chrono::steady_clock::now();
+    const ProgramRun refused = RunSender(To("ledboard/shop-9", {"playlist", c.file}));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+    EXPECT_EQ(refused.exitCode, c.exitCode) << refused.err;
+    EXPECT_NE(refused.err.find(c.errorPart), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(board.Received("ledboard/shop-9/playlist"), 1);
+}
+
 TEST_F(SenderOverMqtt, NoRetainLeavesNothingOnTheBrokerAndTheGroupTopicReachesSubscribers) {
   Client board(broker.plainPort, "a-board");
   ASSERT_TRUE(board.Subscribe("ledboard/all/color"));
