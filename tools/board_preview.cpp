@@ -96,9 +96,13 @@ std::string PassesLine(int32_t textWidth, uint16_t speed, int passes) {
 }
 
 std::string SecondsLine(int32_t textWidth, uint16_t speed, int seconds) {
-  const double passes = seconds * 1000.0 / static_cast<double>(PassMs(textWidth, speed));
+  // The board ends the notification with the pass under way when its time is up.
+  const uint64_t passMs = PassMs(textWidth, speed);
+  const uint64_t passes = (static_cast<uint64_t>(seconds) * 1000 + passMs - 1) / passMs;
+  const uint64_t ms = passes * passMs;
   char line[96];
-  std::snprintf(line, sizeof line, "shown for %d s: %.2f passes\n", seconds, passes);
+  std::snprintf(line, sizeof line, "%d s: %" PRIu64 " pass%s, %" PRIu64 ".%03" PRIu64 " s\n", seconds, passes,
+                passes == 1 ? "" : "es", ms / 1000, ms % 1000);
   return line;
 }
 

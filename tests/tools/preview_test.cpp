@@ -406,9 +406,9 @@ TEST_F(Preview, ANotificationShowsItsColumnsAndItsPassTime) {
   }
   const ProgramRun seconds = Run({"--notify", kTextUtf8, "--seconds", "60"});
   ASSERT_EQ(seconds.exitCode, 0) << seconds.err;
-  char expected[64];
-  std::snprintf(expected, sizeof expected, "shown for 60 s: %.2f passes", 60000.0 / static_cast<double>(steps * 51));
-  EXPECT_EQ(Lines(seconds.out).back(), expected);
+  // The pass under way when the time is up ends first.
+  const uint64_t passes = (60000 + steps * 51 - 1) / (steps * 51);
+  EXPECT_EQ(Lines(seconds.out).back(), "60 s: " + std::to_string(passes) + " passes, " + Seconds(passes * steps * 51));
   // The notification's colour, on a terminal.
   const ProgramRun colored = Run({"--notify", "Hi", "--color", "1"}, "", true);
   ASSERT_EQ(colored.exitCode, 0) << colored.err;
