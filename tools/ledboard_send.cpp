@@ -1,5 +1,6 @@
 // ledboard-send: sends one command datagram to LED boards over UDP, or
-// previews a message as the board would lay it out.
+// publishes a command to a board's topics on an MQTT broker, or previews a
+// message, a notification or a playlist as the board would lay it out.
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -17,6 +18,7 @@
 
 #include "remote/datagram.h"
 #include "remote/mqtt_settings.h"
+#include "remote/signage_payloads.h"
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
 #include "tools/broadcast_addresses.h"
@@ -26,7 +28,6 @@
 #include "tools/send_options.h"
 #include "tools/send_payload.h"
 #include "tools/signage_publish.h"
-#include "remote/signage_payloads.h"
 
 namespace {
 
@@ -122,8 +123,8 @@ std::string Destinations(const SendOptions& options, std::vector<sockaddr_in>& t
 }
 
 // What --mqtt publishes for options under the base topic: one command, or for
-// forget the deletion of every discovery configuration. Exit status 2 and why
-// when there is nothing that can be sent.
+// forget the deletion of every discovery configuration; or, when nothing can be
+// sent, why and the exit status.
 struct Publishes {
   std::vector<OutgoingPublish> list;
   std::string error;

@@ -290,11 +290,13 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
   if ((options.clientId || options.discoveryPrefix) && c != SendCommand::kForget) {
     return UsageError("--client-id and --discovery-prefix apply to forget only");
   }
-  // An empty retained payload is what deletes a configuration.
   if (c == SendCommand::kForget && !options.topic.empty()) {
     return UsageError("forget finds the board's configurations by its client id (--client-id), not by --topic");
   }
-  if (c == SendCommand::kForget && !options.retain) return UsageError("forget deletes retained configurations: --no-retain does not apply");
+  // An empty retained payload is what deletes a configuration.
+  if (c == SendCommand::kForget && !options.retain) {
+    return UsageError("forget deletes retained configurations: --no-retain does not apply");
+  }
   return ParsedArguments{ParsedArguments::Action::kSend, options, {}};
 }
 
