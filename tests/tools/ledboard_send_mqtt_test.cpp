@@ -360,6 +360,15 @@ TEST_F(SenderOverMqtt, TopicsTheLibraryRefusesAndPublishesTheBrokerDeniesFail) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
   }
+  // Of several publishes on one connection (forget's six), a denied one fails the whole.
+  const ProgramRun forget = RunProgram(
+      LEDBOARD_SEND_PROGRAM, {{"--mqtt", login, "--user", Broker::kUser, "--password-file", password, "forget",
+                               "--client-id", "x", "--discovery-prefix", Broker::kDeniedTopic},
+                              "", {"XDG_CONFIG_HOME=" + broker.Folder()}, false});
+  EXPECT_EQ(forget.exitCode, 1) << forget.err;
+  EXPECT_NE(forget.err.find(std::string("refused the publish to ") + Broker::kDeniedTopic + "/"), std::string::npos)
+      << forget.err;
+  EXPECT_TRUE(forget.out.empty()) << forget.out;
 }
 
 // A broker that speaks only MQTT 3.1.1 (aedes): the sender falls back to it;
