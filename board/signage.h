@@ -4,6 +4,7 @@
 // take turns, each on its days and within its hours. Texts are Shift-JIS bytes,
 // as the board holds every message.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 inline constexpr int kMaxPlaylistEntries = 100;
 inline constexpr int kMaxNotificationPasses = 100;
 inline constexpr int kMaxNotificationSeconds = 86400;
+// Notifications that may wait behind the one shown; more are refused.
+inline constexpr size_t kMaxWaitingNotifications = 16;
 
 struct Notification {
   std::string message;                // Shift-JIS bytes

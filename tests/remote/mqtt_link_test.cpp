@@ -420,7 +420,7 @@ TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
   };
   const Case cases[] = {
       // The broker tells its packet limit (MQTT 5); each configuration is larger.
-      {"a packet limit", "max_packet_size 450\nmax_keepalive 10\n", false, "packet limit"},
+      {"a packet limit", "max_packet_size 500\nmax_keepalive 10\n", false, "packet limit"},
       // The broker refuses the publish in its acknowledgement.
       {"a message size limit", "message_size_limit 1000\nmax_keepalive 10\n", true, "Packet too large"},
   };
@@ -674,7 +674,9 @@ TEST_F(MqttBoard, AvailabilityAndDiscoveryAreRetained) {
     EXPECT_TRUE(PumpFor(config.topic, config.payload)) << config.topic;
     const QJsonObject c = Json(config.payload);
     EXPECT_EQ(c["availability_topic"], QString(kTopic) + "/status");
-    EXPECT_EQ(c["state_topic"], QString(kTopic) + "/state");
+    // The passes' ends come as events of their own.
+    const bool event = config.topic.find("/event/") != std::string::npos;
+    EXPECT_EQ(c["state_topic"], QString(kTopic) + (event ? "/event" : "/state"));
   }
   // The state comes from the command thread, once the board has answered.
   ASSERT_TRUE(PumpUntil([&] { return observer->Last(Sub(kTopic, "state")).has_value(); }));
