@@ -14,6 +14,7 @@
 
 #include <QTemporaryDir>
 
+#include "board/signage.h"
 #include "remote/mqtt_board.h"
 #include "remote/mqtt_payloads.h"
 #include "remote/mqtt_settings.h"
@@ -412,6 +413,39 @@ TEST_F(SenderOverMqtt, ABoardThatStartsLaterTakesTheRetainedMessage) {
   ASSERT_TRUE(link);
   link->Start();
   EXPECT_TRUE(PumpUntil([&] { return board.comment() == "\x82\xa8\x92\x6d\x82\xe7\x82\xb9"; }));  // お知らせ
+  board.StopWorkers();
+  link.reset();
+}
+
+// The playlist that ledboard-send publishes retained is the one a board that
+// starts later takes, entry by entry.
+TEST_F(SenderOverMqtt, ABoardThatStartsLaterTakesTheRetainedPlaylist) {
+  const std::string file = broker.Folder() + "/playlist.json";
+  std::ofstream(file) << R"({"entries":[{"message":"\u304a\u663c","hours":"11:00-14:00","days":"Mon-Fri","color":"cyan"},)"
+                      << R"({"message":"Open","passes":3,"speed":0}]})";
+  const ProgramRun run = RunSender(To("ledboard/shop-10", {"playlist", file}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  BoardFixture f;
+  f.profile.Set("MQTT", "url", Plain());
+  f.profile.Set("MQTT", "topic", std::string("ledboard/shop-10"));
+  CBoard& board = f.Build();
+  std::unique_ptr<MqttLink> link =
+      MakeBoardMqtt(board, ReadMqttEntries(f.profile), "profile", [](const std::string&) {});
+  ASSERT_TRUE(link);
+  link->Start();
+  PlaylistEntry lunch;
+  lunch.message = "\x82\xa8\x92\x8b";  // お昼
+  lunch.colorIndex = 5;
+  lunch.days = 0x1F;
+  lunch.startMinute = 11 * 60;
+  lunch.endMinute = 14 * 60;
+  PlaylistEntry open;
+  open.message = "Open";
+  open.passes = 3;
+  open.speed = 0;
+  const Playlist expected{{lunch, open}};
+  EXPECT_TRUE(PumpUntil([&] { return board.playlist() == expected; }));
   board.StopWorkers();
   link.reset();
 }
