@@ -418,8 +418,8 @@ TEST_F(SenderOverMqtt, ABoardThatStartsLaterTakesTheRetainedMessage) {
 }
 
 // The playlist that ledboard-send publishes retained is the one a board that
-// starts later takes, entry by entry.
-TEST_F(SenderOverMqtt, ABoardThatStartsLaterTakesTheRetainedPlaylist) {
+// starts later takes, entry by entry; its notification reaches the board too.
+TEST_F(SenderOverMqtt, ABoardTakesTheRetainedPlaylistAndTheNotification) {
   const std::string file = broker.Folder() + "/playlist.json";
   std::ofstream(file) << R"({"entries":[{"message":"\u304a\u663c","hours":"11:00-14:00","days":"Mon-Fri","color":"cyan"},)"
                       << R"({"message":"Open","passes":3,"speed":0}]})";
@@ -446,6 +446,11 @@ TEST_F(SenderOverMqtt, ABoardThatStartsLaterTakesTheRetainedPlaylist) {
   open.speed = 0;
   const Playlist expected{{lunch, open}};
   EXPECT_TRUE(PumpUntil([&] { return board.playlist() == expected; }));
+
+  // A notification, sent while the board listens, cuts in.
+  const ProgramRun notify = RunSender(To("ledboard/shop-10", {"notify", "Order 42", "--passes", "2"}));
+  ASSERT_EQ(notify.exitCode, 0) << notify.err;
+  EXPECT_TRUE(PumpUntil([&] { return board.showing() == ShowingKind::kNotification; }));
   board.StopWorkers();
   link.reset();
 }
