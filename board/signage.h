@@ -19,10 +19,10 @@ inline constexpr size_t kMaxWaitingNotifications = 16;
 
 struct Notification {
   std::string message;                // Shift-JIS bytes
-  std::optional<int32_t> colorIndex;  // none: the board's colour
-  std::optional<uint16_t> speed;      // none: the board's speed
+  std::optional<int32_t> colorIndex{};  // none: the board's colour
+  std::optional<uint16_t> speed{};      // none: the board's speed
   int passes = 1;                     // 1 to 100; left out when seconds is given
-  std::optional<int> seconds;         // 1 to 86,400: shown for so long instead
+  std::optional<int> seconds{};         // 1 to 86,400: shown for so long instead
   friend bool operator==(const Notification&, const Notification&) = default;
 };
 
@@ -31,13 +31,13 @@ inline constexpr uint8_t kEveryDay = 0x7F;
 
 struct PlaylistEntry {
   std::string message;                // Shift-JIS bytes
-  std::optional<int32_t> colorIndex;  // none: the board's colour
-  std::optional<uint16_t> speed;      // none: the board's speed
+  std::optional<int32_t> colorIndex{};  // none: the board's colour
+  std::optional<uint16_t> speed{};      // none: the board's speed
   int passes = 1;                     // 1 to 100
   uint8_t days = kEveryDay;
   // Minutes from local midnight: shown from startMinute up to (not including)
   // endMinute, end after start. Both or neither; neither: all day.
-  std::optional<int> startMinute, endMinute;
+  std::optional<int> startMinute{}, endMinute{};
   friend bool operator==(const PlaylistEntry&, const PlaylistEntry&) = default;
 };
 
