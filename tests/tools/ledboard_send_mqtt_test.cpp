@@ -361,7 +361,7 @@ TEST_F(SenderOverMqtt, TopicsTheLibraryRefusesAndPublishesTheBrokerDeniesFail) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
   }
-  // Of several publishes on one connection (forget's six), a denied one fails the whole.
+  // Of several publishes on one connection (forget's, one per configuration), a denied one fails the whole.
   const ProgramRun forget = RunProgram(
       LEDBOARD_SEND_PROGRAM, {{"--mqtt", login, "--user", Broker::kUser, "--password-file", password, "forget",
                                "--client-id", "x", "--discovery-prefix", Broker::kDeniedTopic},
