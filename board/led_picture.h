@@ -12,7 +12,7 @@ struct LedPicture {
   // The lit LEDs, column 0 leftmost: bit 31 is row 0 (top), bit 0 row 31. All
   // clear on a dark board, and when the colour index names no colour.
   std::array<uint32_t, kColumns> columns{};
-  int32_t color = 0;         // the colour index, as the board holds it
+  int32_t color = 0;         // the colour index shown, as the board holds it
   int32_t brightness = 100;  // of the lit LEDs, 1 to 100 %
   bool lit = true;           // false: dark
 

@@ -21,11 +21,11 @@ void CBoard::NotifyStepObservers() {
 
 LedPicture CBoard::Picture() const {
   LedPicture picture;
-  picture.color = m_colorIndex;
+  picture.color = shownColor();  // a notification's or a playlist entry's own, when it has one
   picture.brightness = brightness_;
   picture.lit = lit_;
   // A dark board, or a colour index that names no colour, lights nothing (as the window shows it).
-  if (!lit_ || !IsColorIndex(m_colorIndex)) return picture;
+  if (!lit_ || !IsColorIndex(picture.color)) return picture;
   for (int column = 0; column < LedPicture::kColumns; ++column) {
     const int64_t word = int64_t{m_scrollPos} + 2 * column;
     picture.columns[static_cast<size_t>(column)] =
