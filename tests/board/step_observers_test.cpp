@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "board/signage.h"
+
 #include "tests/support/board_fixture.h"
 #include "tests/support/board_peer.h"
 
@@ -84,6 +86,16 @@ TEST_F(StepObservers, ThePictureIsTheVisibleColumnsInTheBoardsColourAndBrightnes
     EXPECT_EQ(picture.lit, c.lit) << c.name;
     EXPECT_EQ(picture.color, c.color) << c.name;
   }
+
+  // A notification in a colour of its own shows in that colour.
+  BoardPeer::lit(board) = true;
+  BoardPeer::colorIndex(board) = 5;
+  Notification note;
+  note.message = "B";
+  note.colorIndex = 4;
+  ASSERT_TRUE(board.Notify(note));
+  ASSERT_TRUE(PumpUntil([&] { return board.showing() == ShowingKind::kNotification; }));
+  EXPECT_EQ(board.Picture().color, 4);
 }
 
 }  // namespace
