@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "remote/mqtt_board.h"
+#include "settings/ini_profile.h"
 #include "settings/profile_entries.h"
 #include "tests/remote/receiving_board.h"
 #include "tests/support/board_fixture.h"
@@ -882,6 +884,35 @@ TEST_F(MqttBoard, LoginAndTls) {
     }
     StopLink();
   }
+}
+
+// A profile as an editor saves it, whose [MQTT] entries are not ASCII: a topic
+// with a letter code page 932 lacks, a client id with a snowman, and a user
+// name, password and password file path that are not ASCII. The board logs in
+// with them and listens where they say.
+TEST_F(MqttBoard, EntriesThatAreNotAsciiAreUsedAsWritten) {
+  const std::string folder = broker.Folder() + "/profile ☃";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::string passwordFile = folder + "/pässwörd.txt";
+  std::ofstream(passwordFile) << Broker::kUtf8Password << "\n";
+  const std::string topic = "ledboard/café";
+  std::ofstream(folder + "/app.ini") << "[MQTT]\n"
+                                     << "url=mqtt://127.0.0.1:" << broker.passwordPort << "\n"
+                                     << "topic=" << topic << "\n"
+                                     << "client_id=board ☃\n"
+                                     << "username=" << Broker::kUtf8User << "\n"
+                                     << "password_file=" << passwordFile << "\n";
+  ASSERT_TRUE(observer->Subscribe(topic + "/#"));
+  IniProfile ini(folder + "/app.ini");
+  link = MakeBoardMqtt(board(), ReadMqttEntries(ini), "test profile", reports.sink());
+  ASSERT_TRUE(link) << reports.all();
+  EXPECT_EQ(link->settings().clientId, "board ☃");
+  link->Start();
+  ASSERT_TRUE(PumpUntil([&] { return observer->Last(Sub(topic, "status")) == "online"; })) << reports.all();
+  ASSERT_TRUE(observer->Publish(Sub(topic, "color"), "2"));
+  EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == 2; }));
+  EXPECT_TRUE(PumpUntil([&] { return Json(observer->Last(Sub(topic, "state")))["color"] == 2; }));
+  EXPECT_EQ(reports.count(), 0u) << reports.all();
 }
 
 TEST_F(MqttBoard, TlsWithTheSystemsCertificatesConnectsAgainAfterAnOutage) {
