@@ -272,8 +272,30 @@ bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view) 
   return std::get<MessageCommand>(command).message == view.message;
 }
 
+namespace {
+
+// The yen sign, which the board's Japanese fonts draw for the byte 0x5C.
+constexpr char kYenSign[] = "\xC2\xA5";
+
+// text with each backslash as the yen sign. In UTF-8 a backslash byte is
+// always the character itself, never part of another one.
+std::string WithYenSigns(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\\') {
+      out += kYenSign;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string MessageAsUtf8(std::string_view cp932) {
-  if (std::optional<std::string> utf8 = Cp932ToUtf8(cp932)) return *utf8;
+  if (std::optional<std::string> utf8 = Cp932ToUtf8(cp932)) return WithYenSigns(*std::move(utf8));
   QString text;
   for (size_t i = 0; i < cp932.size();) {
     const auto lead = static_cast<uint8_t>(cp932[i]);
@@ -282,6 +304,7 @@ std::string MessageAsUtf8(std::string_view cp932) {
     const uint32_t code = length == 2 ? lead * 256u + static_cast<uint8_t>(cp932[i + 1]) : lead;
     char32_t c = Cp932CodeToUnicode(code);
     if (c == 0 && code != 0) c = 0xFFFD;
+    if (c == U'\\') c = U'\u00A5';
     text += QString::fromUcs4(&c, 1);
     i += length;
   }

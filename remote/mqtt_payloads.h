@@ -64,8 +64,10 @@ std::string StateJson(const BoardView& view, const std::string& rejected = {},
 // state is cut to these when the broker refuses it whole.
 inline constexpr size_t kShortStateMessage = 255;
 
-// The board's message as UTF-8; a byte that code page 932 has no character
-// for shows as U+FFFD.
+// The board's message as UTF-8, as the board shows it: the byte 0x5C, which
+// its Japanese fonts draw as a yen sign, is U+00A5 (and a yen sign, like a
+// backslash, comes back as 0x5C: code page 932 maps both there); a byte that
+// code page 932 has no character for shows as U+FFFD.
 std::string MessageAsUtf8(std::string_view cp932);
 
 struct RetainedPublish {
