@@ -592,13 +592,18 @@ void MqttLink::CommandLoop() {
         if (stored.session == incoming->session) Handle(stored);
       }
       fromStore_.clear();
+      readySession_ = std::max(readySession_, incoming->session);
       statePublished_ = force = true;
     } else if (incoming) {
       // A command's own change comes back through StateChanged before the sink
       // returns, and is published by the next turn if not by this one.
       Handle(*incoming);
     }
-    if ((changed || force || republish) && statePublished_) PublishState(LatestState(), {}, force || republish);
+    // The state that follows the retained commands keeps a refusal that came
+    // meanwhile, which it would otherwise overwrite unseen.
+    if ((changed || force || republish) && statePublished_) {
+      PublishState(LatestState(), force ? std::exchange(heldRejection_, {}) : std::string(), force || republish);
+    }
   }
 }
 
@@ -633,7 +638,7 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
   };
   const MqttCommand parsed = CommandFromMqtt(incoming.level, incoming.payload);
   if (!parsed) {
-    PublishState(LatestState(), parsed.reason(), true);
+    Reject(incoming, parsed.reason());
     done();
     return;
   }
@@ -673,9 +678,17 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
   // The board leaves out a resume while its settings dialog is open.
   const auto* set = std::get_if<BoardSetCommand>(&command);
   if (set != nullptr && set->paused == false && LatestState().paused) {
-    PublishState(LatestState(), "the resume was refused: the settings dialog is open at the board", true);
+    Reject(incoming, "the resume was refused: the settings dialog is open at the board");
   }
   done();
+}
+
+void MqttLink::Reject(const MqttIncoming& incoming, const std::string& reason) {
+  if (incoming.session > readySession_) {
+    heldRejection_ = reason;
+  } else {
+    PublishState(LatestState(), reason, true);
+  }
 }
 
 void MqttLink::PublishState(const BoardView& view, const std::string& rejected, bool force) {

@@ -100,6 +100,9 @@ class MqttLink : public CommandSource {
   // The state last given to StateChanged.
   BoardView LatestState() const;
   void Handle(const MqttIncoming& incoming);
+  // Says on the state why incoming was refused; before its session's retained
+  // commands are in, the state that follows them says it.
+  void Reject(const MqttIncoming& incoming, const std::string& reason);
   // command without what is older than a change from another source to the
   // same setting (it came as number sequence); nothing when all of it is.
   std::optional<RemoteCommand> Fresh(const RemoteCommand& command, uint64_t sequence) const;
@@ -138,6 +141,8 @@ class MqttLink : public CommandSource {
   std::vector<MqttIncoming> fromStore_;  // the session's retained commands, until its marker
   bool statePublished_ = false;  // the first session's retained commands are in: changes are published
   std::set<std::string> ownTakenFromStore_;  // levels whose own retained command was taken this session
+  uint64_t readySession_ = 0;    // the last session whose retained commands are in
+  std::string heldRejection_;    // a refusal before then, for the state that follows them
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;       // the command thread's wait

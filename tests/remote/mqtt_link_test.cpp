@@ -630,6 +630,25 @@ TEST_F(MqttBoard, RefusedValuesAndEmptyPayloadsChangeNothing) {
   EXPECT_EQ(Writes(pe::kColor).size(), 1u);
 }
 
+// A command refused before the session's retained commands are all in (here a
+// retained one, taken with them) is said by the state that follows them, not
+// overwritten by it unseen.
+TEST_F(MqttBoard, ARefusalAtStartIsKeptByTheStateThatFollows) {
+  const std::string state = Sub(kTopic, "state");
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "yellow", true));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "message"), "kept", true));
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) {
+    return s["message"] == "kept" && s["rejected"].toString().contains("yellow");
+  })) << observer->Last(state).value_or("no state") << reports.all();
+  // A change after it: its state is the next one, without the refusal.
+  ASSERT_TRUE(receiving.WaitBound());
+  ASSERT_TRUE(receiving.Send("<speed>33"));
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["speed"] == 33 && !s.contains("rejected"); }));
+  EXPECT_EQ(observer->Received(state), 2);
+}
+
 TEST_F(MqttBoard, StateFollowsUdpTheDialogAndRejectedMessages) {
   Section(PlainUrl());
   StartLink();
