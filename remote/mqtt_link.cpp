@@ -124,7 +124,8 @@ void InitLibraryOnce() {
 
 MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSink report,
                    std::shared_ptr<TakenCommands> taken)
-    : settings_(std::move(settings)),
+    : share_(std::make_shared<NetworkShare>()),
+      settings_(std::move(settings)),
       sink_(std::move(sink)),
       report_(std::move(report)),
       statusTopic_(settings_.topic + "/status"),
@@ -132,7 +133,8 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
       taken_(taken ? std::move(taken) : std::make_shared<MemoryTakenCommands>()),
       latest_(std::move(initial)) {
   InitLibraryOnce();
-  client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
+  share_->link = this;
+  client_ = mosquitto_new(settings_.clientId.c_str(), true, share_.get());
   if (client_ == nullptr) return;
   mosquitto_threaded_set(client_, true);
   // The state follows a command's acknowledgement at once: without this, Nagle's
@@ -153,7 +155,7 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
 
 MqttLink::~MqttLink() {
   Stop();
-  if (client_ != nullptr) mosquitto_destroy(client_);
+  if (client_ != nullptr && !abandoned_) mosquitto_destroy(client_);
 }
 
 void MqttLink::Start() {
@@ -181,8 +183,51 @@ void MqttLink::Stop() {
   }
   wake_.notify_all();
   stopWake_.notify_all();
-  if (network_.joinable()) network_.join();
+  {
+    std::lock_guard lock(share_->mutex);
+    share_->stopping = true;
+    // Inside a connect, the thread may wait for a name lookup for many
+    // seconds: it is left to end on its own, with the client.
+    if (share_->connecting) abandoned_ = share_->abandoned = true;
+  }
+  if (network_.joinable()) {
+    if (abandoned_) {
+      network_.detach();
+    } else {
+      network_.join();
+    }
+  }
   if (commands_.joinable()) commands_.join();
+}
+
+std::optional<int> MqttLink::Connect(bool first) {
+  // Copies: once abandoned, the thread may touch only what it holds itself.
+  const std::shared_ptr<NetworkShare> share = share_;
+  mosquitto* const client = client_;
+  {
+    std::lock_guard lock(share->mutex);
+    if (share->stopping) return std::nullopt;
+    share->connecting = true;
+  }
+  // The library copies the host name before it looks it up.
+  const int rc = first ? mosquitto_connect_async(client, settings_.host.c_str(), settings_.port, settings_.keepAlive)
+                       : mosquitto_reconnect_async(client);
+  bool abandoned = false;
+  {
+    std::lock_guard lock(share->mutex);
+    share->connecting = false;
+    abandoned = share->abandoned;
+  }
+  if (abandoned) {
+    mosquitto_destroy(client);
+    return std::nullopt;
+  }
+  return rc;
+}
+
+std::string MqttLink::TakeLibraryError() {
+  std::lock_guard lock(share_->mutex);
+  return std::exchange(share_->lastLibraryError, {});
 }
 
 void MqttLink::StateChanged(BoardView view) {
@@ -234,7 +279,7 @@ bool MqttLink::Connected() const {
 }
 
 void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_property* properties) {
-  auto* link = static_cast<MqttLink*>(self);
+  auto* link = LinkOf(self);
   uint32_t maxPacket = 0;  // none given: no limit but MQTT's own
   if (properties != nullptr) mosquitto_property_read_int32(properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, &maxPacket, false);
   link->maxPacket_ = maxPacket;
@@ -290,7 +335,7 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_pr
 }
 
 void MqttLink::OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_property*) {
-  auto* link = static_cast<MqttLink*>(self);
+  auto* link = LinkOf(self);
   // Under MQTT 5 a broker that closes the connection says why.
   if (!link->v5_ || rc < 128) return;
   std::lock_guard lock(link->mutex_);
@@ -299,7 +344,7 @@ void MqttLink::OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_prop
 
 void MqttLink::OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
                            const mosquitto_property*) {
-  auto* link = static_cast<MqttLink*>(self);
+  auto* link = LinkOf(self);
   std::vector<std::string> refused;
   {
     std::lock_guard lock(link->mutex_);
@@ -357,7 +402,7 @@ void MqttLink::EndOfStore() {
 }
 
 void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
-  auto* link = static_cast<MqttLink*>(self);
+  auto* link = LinkOf(self);
   if (link->statusTopic_ == message->topic) {
     if (!message->retain && link->storeOpen_) link->markerAt_ = std::chrono::steady_clock::now();
     return;
@@ -391,9 +436,10 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
 
 void MqttLink::OnLog(mosquitto*, void* self, int level, const char* text) {
   if ((level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) == 0 || text == nullptr) return;
-  auto* link = static_cast<MqttLink*>(self);
-  std::lock_guard lock(link->mutex_);
-  link->lastLibraryError_ = text;
+  // The only callback that a connect may call, also after the link is gone.
+  auto* share = static_cast<NetworkShare*>(self);
+  std::lock_guard lock(share->mutex);
+  share->lastLibraryError = text;
 }
 
 std::string MqttLink::LevelOf(const std::string& topic, bool& group) const {
@@ -438,7 +484,7 @@ bool MqttLink::PublishRetained(const std::string& topic, const std::string& payl
 }
 
 void MqttLink::OnPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property*) {
-  auto* link = static_cast<MqttLink*>(self);
+  auto* link = LinkOf(self);
   std::string topic;
   {
     std::lock_guard lock(link->publishMutex_);
@@ -479,7 +525,7 @@ void MqttLink::ConnectionFailed(std::string what) {
     std::lock_guard lock(mutex_);
     wasConnected = connected_;
     connected_ = false;
-    detail = std::exchange(lastLibraryError_, {});
+    detail = TakeLibraryError();
     // The broker's own answer says more than the library's word for the closed connection.
     if (!refusal_.empty()) {
       what = std::exchange(refusal_, {});
@@ -507,18 +553,16 @@ void MqttLink::NetworkLoop() {
     if (rc == MOSQ_ERR_TLS) return TlsFailure(settings_);
     // libmosquitto's own word for it is "Unknown error."
     if (rc == MOSQ_ERR_KEEPALIVE) return "the broker did not answer within the keep-alive time";
-    if (rc == MOSQ_ERR_CONN_REFUSED) {
-      std::lock_guard lock(mutex_);
-      return std::exchange(lastLibraryError_, {});
-    }
+    if (rc == MOSQ_ERR_CONN_REFUSED) return TakeLibraryError();
     return mosquitto_strerror(rc);
   };
   while (!stopping()) {
     int rc = MOSQ_ERR_SUCCESS;
     if (!session) {
-      rc = first ? mosquitto_connect_async(client_, settings_.host.c_str(), settings_.port,
-                                           settings_.keepAlive)
-                 : mosquitto_reconnect_async(client_);
+      const std::optional<int> connected = Connect(first);
+      // Stopped: when abandoned, the link may be gone already.
+      if (!connected) return;
+      rc = *connected;
       first = false;
       session = rc == MOSQ_ERR_SUCCESS;
     }

@@ -114,7 +114,30 @@ class MqttLink : public CommandSource {
   // Network thread: the retained commands of this session are all in.
   void EndOfStore();
 
+  // What the network thread shares with the link, kept alive by both. A name
+  // lookup inside the library's connect may never end (a resolver that does
+  // not answer): Stop does not wait for it. The thread is then left the client
+  // and this, destroys the client once the connect returns and ends, touching
+  // nothing else of the link. The library's callbacks get this as their user
+  // data; all but the log's run only in the network loop, never after that.
+  struct NetworkShare {
+    MqttLink* link = nullptr;   // constant
+    std::mutex mutex;
+    bool stopping = false;      // guarded by mutex: no connect is begun any more
+    bool connecting = false;    // guarded by mutex: the thread is inside the library's connect
+    bool abandoned = false;     // guarded by mutex: the link is gone; the thread destroys the client
+    std::string lastLibraryError;  // guarded by mutex: the library's last error or warning
+  };
+  static MqttLink* LinkOf(void* self) { return static_cast<NetworkShare*>(self)->link; }
+  // Network thread: the library's connect, the first or again. Nothing when
+  // the link stopped meanwhile; then, when it was abandoned, the client is gone
+  // and nothing of the link may be touched.
+  std::optional<int> Connect(bool first);
+  // The library's last error or warning, taken.
+  std::string TakeLibraryError();
+
   // Constant after construction.
+  const std::shared_ptr<NetworkShare> share_;
   const MqttSettings settings_;
   const Sink sink_;
   const ReportSink report_;
@@ -125,9 +148,10 @@ class MqttLink : public CommandSource {
 
   const std::shared_ptr<TakenCommands> taken_;
 
+  bool abandoned_ = false;  // Stop left the client to a network thread inside a connect
+
   // Network thread only.
   bool outageReported_ = false;
-  std::string lastLibraryError_;
   std::chrono::seconds backoff_{1};
   uint64_t session_ = 0;        // the connections made so far
   bool storeOpen_ = false;      // the broker may still be handing over retained messages

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -729,6 +730,21 @@ TEST_F(MqttBoard, AThreadThatCannotStartTurnsItsSourceOffAndTheProcessRunsOn) {
   EXPECT_NE(run.err.find("MQTT is off"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("the receiver's thread cannot be started"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("still running\n"), std::string::npos) << run.err;
+}
+
+// A name server that never answers: the stop does not wait for the lookup
+// (which the resolver gives up only after about ten seconds), and the process
+// ends at once after it.
+TEST(MqttLinkStop, DoesNotWaitForANameLookup) {
+  const auto before = std::chrono::steady_clock::now();
+  const ProgramRun run = RunProgram(STALLED_LOOKUP_CHILD, {{"mqtt-broker.ledboard-test"}, "", {}, false});
+  const auto took = std::chrono::steady_clock::now() - before;
+  if (run.exitCode == 77) GTEST_SKIP() << "no name server of the test's own here: " << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  int stopMs = -1;
+  ASSERT_EQ(std::sscanf(run.out.c_str(), "stopped in %d ms", &stopMs), 1) << run.out;
+  EXPECT_LT(stopMs, 1000) << run.err;
+  EXPECT_LT(took, 5s) << run.err;
 }
 
 TEST_F(MqttBoard, AKilledBoardGoesOfflineThroughTheLastWill) {
