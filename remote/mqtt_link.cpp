@@ -307,11 +307,34 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_pr
   // MQTT 5 keeps the publisher's retain flag on what is forwarded live, so that
   // a retained command is remembered as such when it arrives.
   const int options = link->v5_ ? MQTT_SUB_OPT_RETAIN_AS_PUBLISHED : 0;
+  std::map<int, std::vector<std::string>> sent;  // each SUBSCRIBE's packet id and topics
+  std::vector<std::string> unsent;
   int mid = 0;
-  if (mosquitto_subscribe_multiple(link->client_, &mid, static_cast<int>(names.size()), names.data(), kQos,
-                                   options, nullptr) == MOSQ_ERR_SUCCESS) {
+  int subscribed = mosquitto_subscribe_multiple(link->client_, &mid, static_cast<int>(names.size()), names.data(),
+                                                kQos, options, nullptr);
+  if (subscribed == MOSQ_ERR_SUCCESS) {
+    sent[mid] = topics;
+  } else if (subscribed == MOSQ_ERR_OVERSIZE_PACKET) {
+    // All together longer than the broker's packet limit: one SUBSCRIBE per topic.
+    for (const std::string& topic : topics) {
+      subscribed = mosquitto_subscribe_v5(link->client_, &mid, topic.c_str(), kQos, options, nullptr);
+      if (subscribed == MOSQ_ERR_SUCCESS) {
+        sent[mid] = {topic};
+      } else {
+        unsent.push_back(topic);
+      }
+    }
+  } else {
+    unsent = topics;
+  }
+  {
     std::lock_guard lock(link->mutex_);
-    link->subscribeMid_ = mid;
+    link->subscribeMids_ = std::move(sent);
+  }
+  if (!unsent.empty()) {
+    link->SubscriptionFailed(": the subscription cannot be sent (" + std::string(mosquitto_strerror(subscribed)) +
+                                 ") to",
+                             unsent);
   }
   // The status topic last, without that option: the broker hands over the
   // retained messages of each subscription before it forwards the "online"
@@ -348,22 +371,26 @@ void MqttLink::OnSubscribe(mosquitto*, void* self, int mid, int count, const int
   std::vector<std::string> refused;
   {
     std::lock_guard lock(link->mutex_);
-    if (mid != link->subscribeMid_ || link->subscriptionsReported_) return;
-    // The command topics in the order subscribed: the group's, then the board's own.
-    size_t i = 0;
-    for (const std::string& base : {link->settings_.group, link->settings_.topic}) {
-      if (base.empty()) continue;
-      for (const char* level : kMqttCommandLevels) {
-        if (static_cast<int>(i) < count && granted[i] >= 128) refused.push_back(base + "/" + level);
-        ++i;
-      }
+    const auto it = link->subscribeMids_.find(mid);
+    if (it == link->subscribeMids_.end()) return;
+    // The topics in the order the SUBSCRIBE named them.
+    const std::vector<std::string>& topics = it->second;
+    for (size_t i = 0; i < topics.size() && static_cast<int>(i) < count; ++i) {
+      if (granted[i] >= 128) refused.push_back(topics[i]);
     }
-    if (!refused.empty()) link->subscriptionsReported_ = true;
+    link->subscribeMids_.erase(it);
   }
-  if (refused.empty()) return;
-  std::string line = "ledboard: MQTT broker " + link->settings_.BrokerName() + " refused the subscription to";
-  for (const std::string& topic : refused) line += " " + topic;
-  link->report_(line + "; commands there do not reach the board");
+  if (!refused.empty()) link->SubscriptionFailed(" refused the subscription to", refused);
+}
+
+void MqttLink::SubscriptionFailed(const std::string& what, const std::vector<std::string>& topics) {
+  {
+    std::lock_guard lock(mutex_);
+    if (std::exchange(subscriptionsReported_, true)) return;
+  }
+  std::string line = "ledboard: MQTT broker " + settings_.BrokerName() + what;
+  for (const std::string& topic : topics) line += " " + topic;
+  report_(line + "; commands there do not reach the board");
 }
 
 void MqttLink::PublishDiscovery() {

@@ -85,6 +85,9 @@ class MqttLink : public CommandSource {
   static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
                           const mosquitto_property* properties);
   static void OnLog(mosquitto*, void* self, int level, const char* text);
+  // The subscription to topics does not work (what: why, in words that the
+  // topics follow): said once.
+  void SubscriptionFailed(const std::string& what, const std::vector<std::string>& topics);
 
   void NetworkLoop();
   void CommandLoop();
@@ -189,7 +192,8 @@ class MqttLink : public CommandSource {
   std::mutex publishMutex_;            // held over a publish and the noting of its packet id
   std::map<int, std::string> pendingTopics_;  // guarded by publishMutex_: each unacknowledged publish's topic
   std::set<std::string> refusedReported_;     // guarded by mutex_
-  int subscribeMid_ = -1;              // guarded by mutex_: the command topics' SUBSCRIBE
+  // guarded by mutex_: the command topics' SUBSCRIBEs not yet answered, by packet id
+  std::map<int, std::vector<std::string>> subscribeMids_;
   bool subscriptionsReported_ = false; // guarded by mutex_
   bool shortState_ = false;            // guarded by mutex_: the broker refused the whole state
   bool republishState_ = false;        // guarded by mutex_: publish the state again, cut

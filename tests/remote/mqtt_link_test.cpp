@@ -411,6 +411,27 @@ TEST_F(MqttBoard, ABurstKeepsOnlyTheNewestCommandOfEachTopic) {
   EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["rejected"].toString().contains("longer than 64 bytes"); }));
 }
 
+// Command topics whose one SUBSCRIBE would pass the broker's packet limit
+// (which the library then does not send) are subscribed to one by one.
+TEST_F(MqttBoard, CommandTopicsLongerTogetherThanThePacketLimitAreSubscribedToOneByOne) {
+  Broker limited(false, "max_packet_size 300\n");
+  ASSERT_TRUE(limited.ready()) << limited.Log();
+  const std::string topic = "ledboard/" + std::string(60, 'b');
+  Client watcher(limited.plainPort, "watcher");
+  ASSERT_TRUE(watcher.Subscribe(topic + "/status"));
+  Section("mqtt://127.0.0.1:" + std::to_string(limited.plainPort));
+  profile().Set("MQTT", "topic", topic);
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(topic, "status")) == "online"; })) << reports.all();
+  int32_t color = 0;
+  for (const std::string& base : {topic, std::string(kGroup)}) {
+    ++color;
+    ASSERT_TRUE(watcher.Publish(Sub(base, "color"), std::to_string(color)));
+    EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == color; })) << base << "\n" << reports.all();
+  }
+  for (const std::string& line : reports.lines()) EXPECT_EQ(line.find("subscription"), std::string::npos) << line;
+}
+
 // A broker with limits of its own: the link keeps its connection, says once
 // what the broker would not take, keeps the state within the broker's limit,
 // and uses the keep-alive time that the profile gives.
