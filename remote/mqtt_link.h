@@ -61,8 +61,9 @@ class MqttLink : public CommandSource {
   // Starts both threads; returns at once, whether or not the broker answers.
   void Start() override;
   // Publishes "offline", disconnects and joins both threads, within about a
-  // second. A command thread blocked in the sink must be freed by the sink's
-  // owner first (the board's hand-off shutting down).
+  // second: a network thread inside a name lookup is not waited for (see
+  // NetworkShare). A command thread blocked in the sink must be freed by the
+  // sink's owner first (the board's hand-off shutting down).
   void Stop() override;
 
   // What the board shows now, after a change from any source. Any thread; the
