@@ -204,13 +204,15 @@ std::optional<int> MqttLink::Connect(bool first) {
   // Copies: once abandoned, the thread may touch only what it holds itself.
   const std::shared_ptr<NetworkShare> share = share_;
   mosquitto* const client = client_;
+  const std::string host = settings_.host;
+  const int port = settings_.port;
+  const int keepAlive = settings_.keepAlive;
   {
     std::lock_guard lock(share->mutex);
     if (share->stopping) return std::nullopt;
     share->connecting = true;
   }
-  // The library copies the host name before it looks it up.
-  const int rc = first ? mosquitto_connect_async(client, settings_.host.c_str(), settings_.port, settings_.keepAlive)
+  const int rc = first ? mosquitto_connect_async(client, host.c_str(), port, keepAlive)
                        : mosquitto_reconnect_async(client);
   bool abandoned = false;
   {
