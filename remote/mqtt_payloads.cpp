@@ -300,8 +300,8 @@ std::string WithYenSigns(std::string text) {
 
 }  // namespace
 
-std::string MessageAsUtf8(std::string_view cp932) {
-  if (std::optional<std::string> utf8 = Cp932ToUtf8(cp932)) return WithYenSigns(*std::move(utf8));
+std::string MessageAsTypedUtf8(std::string_view cp932) {
+  if (std::optional<std::string> utf8 = Cp932ToUtf8(cp932)) return *std::move(utf8);
   QString text;
   for (size_t i = 0; i < cp932.size();) {
     const auto lead = static_cast<uint8_t>(cp932[i]);
@@ -310,12 +310,13 @@ std::string MessageAsUtf8(std::string_view cp932) {
     const uint32_t code = length == 2 ? lead * 256u + static_cast<uint8_t>(cp932[i + 1]) : lead;
     char32_t c = Cp932CodeToUnicode(code);
     if (c == 0 && code != 0) c = 0xFFFD;
-    if (c == U'\\') c = U'\u00A5';
     text += QString::fromUcs4(&c, 1);
     i += length;
   }
   return text.toStdString();
 }
+
+std::string MessageAsUtf8(std::string_view cp932) { return WithYenSigns(MessageAsTypedUtf8(cp932)); }
 
 std::string StateJson(const BoardView& view, const std::string& rejected, size_t maxMessageCharacters) {
   QJsonObject state;

@@ -86,6 +86,11 @@ inline constexpr size_t kShortStateMessage = 255;
 // code page 932 has no character for shows as U+FFFD.
 std::string MessageAsUtf8(std::string_view cp932);
 
+// The message as UTF-8 in a command that carries it (a notification or a
+// playlist that ledboard-send publishes): 0x5C is the backslash it was typed
+// as; the board reads either as 0x5C.
+std::string MessageAsTypedUtf8(std::string_view cp932);
+
 struct RetainedPublish {
   std::string topic;
   std::string payload;
