@@ -306,10 +306,17 @@ std::string SetIniEntry(std::string_view text, std::string_view section, std::st
     result.append(line).append(place.lineEnd);
     result.append(text.substr(at));
   } else {
+    // A new section ends its lines as the text's first line ends, so that a
+    // file saved with Windows line ends keeps them throughout.
+    const size_t firstEnd = text.find('\n');
+    const std::string_view lineEnd = firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r'
+                                         ? std::string_view("\r\n")
+                                         : std::string_view("\n");
     result.append(text);
-    if (!text.empty() && text.back() != '\n') result.append("\n");
-    if (!text.empty()) result.append("\n");  // a blank line between sections
-    result.append("[").append(section).append("]\n").append(line).append("\n");
+    // A lone "\r" at the end becomes a whole Windows line end.
+    if (!text.empty() && text.back() != '\n') result.append(text.back() == '\r' ? "\n" : lineEnd);
+    if (!text.empty()) result.append(lineEnd);  // a blank line between sections
+    result.append("[").append(section).append("]").append(lineEnd).append(line).append(lineEnd);
   }
   return result;
 }

@@ -33,6 +33,10 @@ TEST(IniProfileText, ChangingAnEntryKeepsTheFormOfTheText) {
        "commentspeed", "[Data]\ncolor=1\n[Font32]\nlfWidth=0\n[Data]\nport=1\ncommentspeed=4\n"},
       {"an entry of another section with the same name", "[Font32]\ncolor=1\n", "color",
        "[Font32]\ncolor=1\n\n[Data]\ncolor=4\n"},
+      {"a new section after Windows line ends", "[Font32]\r\ncolor=1\r\n", "color",
+       "[Font32]\r\ncolor=1\r\n\r\n[Data]\r\ncolor=4\r\n"},
+      {"a new section after a last line without its Windows line end", "[Font32]\r\ncolor=1", "color",
+       "[Font32]\r\ncolor=1\r\n\r\n[Data]\r\ncolor=4\r\n"},
       {"blanks around the key and the section name", "[ Data ]\n  color =2\n", "color",
        "[ Data ]\ncolor=4\n"},
       // A new entry goes after the section's last entry (here its header): notes
