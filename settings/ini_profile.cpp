@@ -46,6 +46,8 @@ void IniProfile::ReportProblem(const std::string& problem) {
   if (reported_.insert(line).second) report_(line);
 }
 
+void IniProfile::ReportNote(const std::string& note) { report_("ledboard: profile " + filePath_ + ": " + note); }
+
 std::optional<std::string> IniProfile::ReadRaw(std::string_view section, std::string_view entry,
                                               bool* unreadable) {
   *unreadable = false;

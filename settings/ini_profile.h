@@ -66,6 +66,7 @@ class IniProfile : public Profile {
   std::vector<std::string> SectionNames() override;
   // In one replacement of the file.
   bool ReplaceSections(std::string_view prefix, const std::vector<SectionWrite>& sections) override;
+  void ReportNote(const std::string& note) override;
 
   const std::string& filePath() const { return filePath_; }
 

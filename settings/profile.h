@@ -79,6 +79,10 @@ class Profile : public BoardStore {
   // nothing and writes the sections one by one.
   virtual bool ReplaceSections(std::string_view prefix, const std::vector<SectionWrite>& sections);
 
+  // Says something about the profile where its problems go (a file's: standard
+  // error); this form says nothing.
+  virtual void ReportNote(const std::string& note) { (void)note; }
+
   // The board's settings (settings/settings_store.cpp).
   BoardSettings LoadBoardSettings() final;
   void SaveFont(const LOGFONT& font) final;

@@ -89,7 +89,10 @@ constexpr const char* kDayKeys[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "
 
 }  // namespace
 
-Playlist LoadPlaylist(Profile& p, std::vector<std::string>& problems) {
+namespace {
+
+// The playlist of the profile; leftOut gets the names of the sections not taken.
+Playlist ReadPlaylist(Profile& p, std::vector<std::string>& problems, std::vector<std::string>& leftOut) {
   std::vector<std::pair<unsigned long, std::string>> sections;
   for (const std::string& name : p.SectionNames()) {
     if (!IsNumberedSection(name, pe::kPlaylistSectionPrefix)) continue;
@@ -99,20 +102,33 @@ Playlist LoadPlaylist(Profile& p, std::vector<std::string>& problems) {
   }
   std::sort(sections.begin(), sections.end());
   Playlist playlist;
+  bool full = false;  // the entries past the most a playlist holds are said in one line
   for (const auto& [number, section] : sections) {
     if (playlist.entries.size() >= static_cast<size_t>(kMaxPlaylistEntries)) {
-      problems.push_back("[" + section + "] and those after it are left out: a playlist has at most " +
-                         std::to_string(kMaxPlaylistEntries) + " entries");
-      break;
+      if (!full) {
+        full = true;
+        problems.push_back("[" + section + "] and those after it are left out: a playlist has at most " +
+                           std::to_string(kMaxPlaylistEntries) + " entries");
+      }
+      leftOut.push_back(section);
+      continue;
     }
     std::string why;
     if (std::optional<PlaylistEntry> entry = EntryOf(p, section, why)) {
       playlist.entries.push_back(std::move(*entry));
     } else {
       problems.push_back("[" + section + "] is left out of the playlist: " + why);
+      leftOut.push_back(section);
     }
   }
   return playlist;
+}
+
+}  // namespace
+
+Playlist LoadPlaylist(Profile& p, std::vector<std::string>& problems) {
+  std::vector<std::string> leftOut;
+  return ReadPlaylist(p, problems, leftOut);
 }
 
 std::optional<Schedule> LoadSchedule(Profile& p, std::vector<std::string>& problems) {
@@ -154,5 +170,15 @@ void Profile::SavePlaylist(const Playlist& playlist) {
     }
     sections.push_back(std::move(s));
   }
-  ReplaceSections(pe::kPlaylistSectionPrefix, sections);
+  // Hand-edited entries the board could not read go with the old playlist:
+  // say which, so that a typo's work is not lost unseen.
+  std::vector<std::string> problems;
+  std::vector<std::string> leftOut;
+  ReadPlaylist(*this, problems, leftOut);
+  if (!ReplaceSections(pe::kPlaylistSectionPrefix, sections) || leftOut.empty()) return;
+  std::string names;
+  for (const std::string& section : leftOut) names += (names.empty() ? "[" : ", [") + section + "]";
+  ReportNote(names + (leftOut.size() == 1 ? ", which could not be read into the playlist, is" :
+                                            ", which could not be read into the playlist, are") +
+             " removed: a new playlist replaces every entry");
 }

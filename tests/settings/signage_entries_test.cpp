@@ -78,6 +78,19 @@ TEST_F(SignageEntriesTest, SavingReplacesEveryEntrySectionInOneWriteAndKeepsTheR
   EXPECT_TRUE(reports_.empty());
 }
 
+TEST_F(SignageEntriesTest, SavingOverEntriesThatCouldNotBeReadSaysWhichAreGone) {
+  Write("[Playlist1]\nmessage=kept\n[Playlist2]\nmessage=x\npasses=1000000\n"
+        "[Playlist3]\nmessage=late\nhours=24:00-25:00\n");
+  profile_.SavePlaylist(Playlist{{PlaylistEntry{"new"}}});
+  EXPECT_FALSE(Read().contains("1000000")) << Read().toStdString();
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_NE(reports_[0].find("[Playlist2], [Playlist3]"), std::string::npos) << reports_[0];
+  EXPECT_NE(reports_[0].find(Path()), std::string::npos) << reports_[0];
+  // Once they are gone there is nothing more to say.
+  profile_.SavePlaylist(Playlist{{PlaylistEntry{"newer"}}});
+  EXPECT_EQ(reports_.size(), 1u);
+}
+
 TEST_F(SignageEntriesTest, TheScheduleNamesDaysAndADayNotNamedIsDark) {
   Write("[Schedule]\nMon=09:00-21:00\nTue=09:00-12:00, 14:00-18:00\nWed=off\nThu=9-5\nSat=10:00-16:00\n");
   std::vector<std::string> problems;
