@@ -14,8 +14,6 @@
 // Naming: the board's state keeps the m_ names by which its behaviour is
 // described (m_speed, m_comment, ...); its own bookkeeping is named in the
 // project's style, with a trailing underscore.
-//
-// The object is large (the frame alone is 786,432 bytes): create it on the heap.
 
 #include <atomic>
 #include <cstdint>
