@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -127,6 +128,12 @@ class CBoard {
   void StartScroller();
   // The scroller thread's body.
   void ScrollThreadProc(WorkerThread* self);
+  // One pass of the scroller's loop, on the owner thread: leaves the loop when
+  // the board is paused, closing or dark (clearing self's record, opening the
+  // settings dialog after a pause), else moves the view one LED column,
+  // wrapping with a new layout. Asks for a repaint either way. Returns the
+  // pause before the next step in milliseconds, or nothing once it left.
+  std::optional<uint32_t> TakeStep(WorkerThread* self);
   // Ends the scroller's step sleep at once, so that a pause, a close request or
   // a new message takes effect now rather than when a long step ends. Any thread.
   void WakeScroller();

@@ -66,8 +66,6 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
   using Clock = StepSleeper::Clock;
   std::optional<Clock::time_point> due;  // when the last pause ended, on the clock
   for (;;) {
-    bool left = false;
-    uint16_t speed = 0;
     // The pause counts from here, so the owner thread's time to get to the step
     // (behind a paint, say) and run it lies inside the pause, not on top of it.
     // Here is when the step was due, if it comes less than 5 ms after that:
@@ -80,35 +78,37 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
     // it is that much shorter, once.)
     const auto now = Clock::now();
     const auto handedOver = due && now >= *due && now - *due < kLatenessAbsorbed ? *due : now;
-    const bool ran = env_.handOff.Run([&] {
-      if (m_paused != 0 || m_closing != 0 || !lit_) {
-        // Leaving the loop: the record is cleared first, so a new scroller may
-        // start while this one shows the settings dialog.
-        {
-          std::lock_guard lock(scrollerMutex_);
-          if (m_pScrollThread == self) m_pScrollThread = nullptr;
-        }
-        // One settings dialog at a time: a scroller that a remote message started
-        // while it is open just ends, and the open one stays the only one.
-        // A pause from afar, or a dark board, opens nothing.
-        if (m_closing == 0 && m_paused != 0 && !pausedFromAfar_ && !settingsOpen_) {
-          OpenSettings();
-          RefreshText();
-        }
-        env_.requests.Repaint();
-        left = true;
-        return;
-      }
-      m_scrollPos += 2;
-      if (m_scrollPos >= static_cast<uint32_t>(m_textWidth) + 96u) {
-        m_scrollPos = 0;
-        RefreshText();
-      }
-      env_.requests.Repaint();
-      speed = m_speed;
-    });
-    if (!ran || left) return;  // not ran: the board is going away
-    due = handedOver + std::chrono::milliseconds(StepPause(speed));
-    if (!env_.sleeper.Sleep(StepPause(speed), handedOver)) return;
+    std::optional<uint32_t> pause;
+    const bool ran = env_.handOff.Run([&] { pause = TakeStep(self); });
+    if (!ran || !pause) return;  // not ran: the board is going away
+    due = handedOver + std::chrono::milliseconds(*pause);
+    if (!env_.sleeper.Sleep(*pause, handedOver)) return;
   }
+}
+
+std::optional<uint32_t> CBoard::TakeStep(WorkerThread* self) {
+  if (m_paused != 0 || m_closing != 0 || !lit_) {
+    // Leaving the loop: the record is cleared first, so a new scroller may
+    // start while this one shows the settings dialog.
+    {
+      std::lock_guard lock(scrollerMutex_);
+      if (m_pScrollThread == self) m_pScrollThread = nullptr;
+    }
+    // One settings dialog at a time: a scroller that a remote message started
+    // while it is open just ends, and the open one stays the only one.
+    // A pause from afar, or a dark board, opens nothing.
+    if (m_closing == 0 && m_paused != 0 && !pausedFromAfar_ && !settingsOpen_) {
+      OpenSettings();
+      RefreshText();
+    }
+    env_.requests.Repaint();
+    return std::nullopt;
+  }
+  m_scrollPos += 2;
+  if (m_scrollPos >= static_cast<uint32_t>(m_textWidth) + 96u) {
+    m_scrollPos = 0;
+    RefreshText();
+  }
+  env_.requests.Repaint();
+  return StepPause(m_speed);
 }
