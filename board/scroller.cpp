@@ -2,7 +2,7 @@
 // opens the settings dialog when the board is paused.
 //
 // The thread itself only sleeps between steps; each step runs on the thread that
-// owns the board state, handed over through HandOff.
+// owns the board state, handed over through HandOff, one at a time.
 
 #include <chrono>
 #include <optional>
@@ -64,7 +64,9 @@ constexpr std::chrono::milliseconds kLatenessAbsorbed{5};
 
 void CBoard::ScrollThreadProc(WorkerThread* self) {
   using Clock = StepSleeper::Clock;
+  using Pause = StepSleeper::Pause;
   std::optional<Clock::time_point> due;  // when the last pause ended, on the clock
+  std::optional<uint32_t> lastPause;     // the last step's pause, in ms
   for (;;) {
     // The pause counts from here, so the owner thread's time to get to the step
     // (behind a paint, say) and run it lies inside the pause, not on top of it.
@@ -78,11 +80,20 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
     // it is that much shorter, once.)
     const auto now = Clock::now();
     const auto handedOver = due && now >= *due && now - *due < kLatenessAbsorbed ? *due : now;
-    std::optional<uint32_t> pause;
-    const bool ran = env_.handOff.Run([&] { pause = TakeStep(self); });
-    if (!ran || !pause) return;  // not ran: the board is going away
-    due = handedOver + std::chrono::milliseconds(*pause);
-    if (!env_.sleeper.Sleep(*pause, handedOver)) return;
+    // The step tells the sleeper its pause as it ends, and the scroller waits
+    // there for both, so that the answer itself wakes nobody when the pause is
+    // as long as the last one. The next step is handed over only after this
+    // one was taken: steps never overlap or queue up behind a dialog.
+    env_.handOff.Post([this, self, handedOver] {
+      const std::optional<uint32_t> pause = TakeStep(self);
+      env_.sleeper.StepTaken(self, pause ? std::optional(Pause{*pause, handedOver}) : std::nullopt);
+    });
+    const StepSleeper::Outcome outcome = env_.sleeper.AwaitPause(
+        self, lastPause ? std::optional(Pause{*lastPause, handedOver}) : std::nullopt);
+    // Left, or the board is going away (a step not yet taken then never runs).
+    if (outcome.what != StepSleeper::Outcome::kPassed) return;
+    due = handedOver + std::chrono::milliseconds(outcome.ms);
+    lastPause = outcome.ms;
   }
 }
 
