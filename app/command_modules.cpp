@@ -26,8 +26,8 @@ void* ModuleEntry(const char* file, const char* entry, const ReportSink& report)
   const std::filesystem::path path = ModuleFolder() / file;
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
-    const char* why = dlerror();
-    report(std::string("ledboard: cannot load ") + path.string() + ": " + (why ? why : "unknown error"));
+    const char* why = dlerror();  // names the path
+    report(std::string("ledboard: ") + (why ? why : path.string() + ": cannot be loaded"));
     return nullptr;
   }
   void* found = dlsym(module, entry);
