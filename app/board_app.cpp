@@ -50,6 +50,10 @@ int CBoardApp::InitInstance(const char* argv0) {
 
   auto board = std::make_unique<CBoard>(
       CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+  // A hand-edited playlist or schedule entry that cannot be read is said once.
+  for (const std::string& problem : board->settingsProblems()) {
+    ReportToStandardError("ledboard: profile " + profile.filePath() + ": " + problem);
+  }
   // The command sources start before the window, so that a font warning of the
   // first layout does not keep remote commands out.
   CommandSources sources(*board);

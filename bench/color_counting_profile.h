@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/profile.h"
 #include "settings/profile_entries.h"
@@ -32,6 +33,10 @@ class CountingProfile : public Profile {
   }
   bool WriteProfileString(std::string_view s, std::string_view e, const std::string& v) override {
     return inner_.WriteProfileString(s, e, v);
+  }
+  std::vector<std::string> SectionNames() override { return inner_.SectionNames(); }
+  bool ReplaceSections(std::string_view prefix, const std::vector<SectionWrite>& sections) override {
+    return inner_.ReplaceSections(prefix, sections);
   }
   int32_t lastColor() const { return lastColor_; }
   int64_t colorWrites() const { return colorWrites_; }

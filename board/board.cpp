@@ -1,14 +1,17 @@
 // Construction, the observers and the end of the board's worker threads.
 
 #include "board/board.h"
+#include "board/system_board_clock.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 CBoard::CBoard(Environment env) : env_(env) {
+  if (env_.clock == nullptr) ownClock_ = std::make_unique<SystemBoardClock>();
   std::memset(m_displayText, 0, sizeof m_displayText);
   LoadSettings();
+  StartSchedule();
 }
 
 CBoard::~CBoard() { StopWorkers(); }
@@ -23,7 +26,11 @@ void CBoard::RemoveObserver(int id) {
 }
 
 BoardView CBoard::View() const {
-  return BoardView{m_comment, m_colorIndex, m_speed, m_paused != 0, lit_, brightness_};
+  return BoardView{m_comment,       m_colorIndex,
+                   m_speed,         m_paused != 0,
+                   lit_,            brightness_,
+                   showing_.kind,   static_cast<int>(waiting_.size()),
+                   static_cast<int>(playlist_.entries.size()), schedule_.has_value()};
 }
 
 void CBoard::NotifyObservers(ChangeSource source) {
@@ -34,6 +41,7 @@ void CBoard::NotifyObservers(ChangeSource source) {
 
 void CBoard::StopWorkers() {
   stopping_ = true;
+  if (schedule_) clock().CancelWake();
   // Wake every wait a worker may be in: the step's sleep and a pending hand-off.
   // A command source's hand-off is refused from here on, so that its thread,
   // freed, can be stopped and joined by its owner.

@@ -17,15 +17,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "board/board_clock.h"
 #include "board/board_store.h"
 #include "board/board_view.h"
 #include "board/column_frame.h"
@@ -34,6 +36,8 @@
 #include "board/log_font.h"
 #include "board/operator_requests.h"
 #include "board/remote_command.h"
+#include "board/schedule.h"
+#include "board/signage.h"
 #include "board/step_sleeper.h"
 #include "board/worker_thread.h"
 
@@ -49,7 +53,11 @@ class CBoard {
     OperatorRequests& requests;
     HandOff& handOff;
     StepSleeper& sleeper;
+    // The wall clock of the opening hours, the playlist and the notifications'
+    // seconds; none: the system's (board/system_board_clock.h).
+    BoardClock* clock = nullptr;
   };
+
 
   static constexpr size_t kDisplayTextSize = 2048;  // 2,047 bytes of text and a NUL
 
@@ -109,6 +117,41 @@ class CBoard {
   // ApplyRemoteCommand as the sink of a command source.
   CommandSink RemoteCommandSink();
 
+  // ---- board/showing.cpp: notifications, the playlist and the passes (owner thread) ----
+  // Shows the notification now, cutting what shows (which comes back from its
+  // start once it is done), or queues it behind the one shown. False, and
+  // nothing changes, when kMaxWaitingNotifications wait already.
+  bool Notify(Notification notification);
+  // Notify as the sink of a command source, on the source's thread. False also
+  // when the board is going away.
+  std::function<bool(const Notification&)> NotificationSink();
+  // Replaces the playlist and saves it. An entry under way ends its pass; then
+  // the standing message, then the new playlist's due entries.
+  void SetPlaylist(Playlist playlist);
+  // SetPlaylist as the sink of a command source, on the source's thread.
+  std::function<void(const Playlist&)> PlaylistSink();
+  const Playlist& playlist() const { return playlist_; }
+  // Observers of the passes' ends; each is called once per pass.
+  int AddPassObserver(PassObserver observer);
+  void RemovePassObserver(int id);
+  // The scroller's wrap: the pass of what shows is done. Says so, decides what
+  // shows next and lays it out.
+  void EndPass();
+  // What shows now: its text, colour and step speed.
+  const std::string& ShownText() const;
+  int32_t shownColor() const;
+  uint16_t StepSpeed() const;
+  ShowingKind showing() const { return showing_.kind; }
+  size_t notificationsWaiting() const { return waiting_.size(); }
+
+  // ---- board/opening_hours.cpp: dark and lit by the schedule (owner thread) ----
+  // Applies the schedule's state for now and sets the wake for its next
+  // change; a manual dark or lit holds until then. Called once at start.
+  void StartSchedule();
+  const std::optional<Schedule>& schedule() const { return schedule_; }
+  // Problems found in the profile's playlist and schedule at start, one line each.
+  const std::vector<std::string>& settingsProblems() const { return settingsProblems_; }
+
   // ---- board/layout.cpp: text layout (owner thread); the walk, the spacing and
   // the plots are TextLayout's (board/text_layout.h) ----
   // Copies m_comment (at most 2,047 bytes of it) into m_displayText and lays it out.
@@ -131,7 +174,7 @@ class CBoard {
   // One pass of the scroller's loop, on the owner thread: leaves the loop when
   // the board is paused, closing or dark (clearing self's record, opening the
   // settings dialog after a pause), else moves the view one LED column,
-  // wrapping with a new layout. Asks for a repaint either way. Returns the
+  // ending the pass at a wrap (EndPass). Asks for a repaint either way. Returns the
   // pause before the next step in milliseconds, or nothing once it left.
   std::optional<uint32_t> TakeStep(WorkerThread* self);
   // Ends the scroller's step sleep at once, so that a pause, a close request or
@@ -195,6 +238,26 @@ class CBoard {
   void LayOutNewMessage();
   // ---- board/scroller.cpp ----
   void ReapFinishedScrollers();  // with scrollerMutex_ held
+  // ---- board/showing.cpp ----
+  // What shows, and how far it has come.
+  struct Showing {
+    ShowingKind kind = ShowingKind::kMessage;
+    Notification notification;   // kNotification
+    PlaylistEntry entry;          // kPlaylist: a copy, so that a new playlist does not pull it away
+    int index = 0;                // kPlaylist: its place in playlist_, -1 for a replaced playlist
+    int passes = 0;               // its passes done so far
+    std::optional<BoardClock::TimePoint> until;  // a notification's seconds end there
+  };
+  // Starts showing now from the start of its text.
+  void Show(Showing next);
+  // What the rotation shows after what shows now.
+  Showing NextInRotation() const;
+  BoardClock& clock() const;
+  // The new standing message arrived: whether it shows now (nothing but a
+  // notification holds it back). Switches a playlist entry off for it.
+  bool StandingMessageShowsNow();
+  // ---- board/opening_hours.cpp ----
+  void ScheduledChange();
 
   // ---- Constant after construction ----
   Environment env_;
@@ -222,6 +285,15 @@ class CBoard {
   bool layoutPosted_ = false;  // a layout of a new message is scheduled
   std::vector<std::pair<int, BoardObserver>> observers_;
   int lastObserverId_ = 0;
+  std::vector<std::pair<int, PassObserver>> passObservers_;
+  int lastPassObserverId_ = 0;
+  Showing showing_;                  // what shows
+  Showing interrupted_;              // what a notification cut, to come back from its start
+  std::deque<Notification> waiting_;  // behind the notification shown
+  Playlist playlist_;
+  std::optional<Schedule> schedule_;
+  std::vector<std::string> settingsProblems_;
+  std::unique_ptr<BoardClock> ownClock_;  // when the environment gives none
 
   // ---- Any thread, atomic ----
   std::atomic<int32_t> m_closing{0};  // the quit question is open, or quitting was confirmed

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/log_font.h"
+#include "board/schedule.h"
+#include "board/signage.h"
 
 // Everything the board reads at its start. A stored value keeps as many low
 // bits as its field has.
@@ -19,6 +22,9 @@ struct BoardSettings {
   int32_t port = 0;
   bool lit = true;  // false: the board was switched dark
   int32_t brightness = 100;  // of the lit LEDs, 1 to 100 %
+  Playlist playlist;
+  std::optional<Schedule> schedule;  // none: no opening hours, dark and lit only by hand
+  std::vector<std::string> problems;  // entries of the playlist or schedule that were left out, and why
 };
 
 // The settings of one command that sets several at once: each that is given.
@@ -40,6 +46,8 @@ class BoardStore {
   virtual void SaveColor(int32_t colorIndex) = 0;
   virtual void SavePort(int32_t port) = 0;
   virtual void SaveLit(bool lit) = 0;
+  // Replaces the whole playlist in one write of the store.
+  virtual void SavePlaylist(const Playlist& playlist) = 0;
   // Writes what change gives in one write of the store.
   virtual void SaveChange(const BoardSettingsChange& change) = 0;
 };

@@ -25,10 +25,13 @@ void CBoard::SetSpeed(uint16_t speed) {
 void CBoard::SetMessage(std::string message) {
   m_comment = std::move(message);
   env_.store.SaveMessage(m_comment);
-  m_scrollPos = 0;
-  LayOutNewMessage();
-  StartScroller();
-  WakeScroller();  // the new message starts moving now
+  // A notification under way keeps the board; the new message shows after it.
+  if (StandingMessageShowsNow()) {
+    m_scrollPos = 0;
+    LayOutNewMessage();
+    StartScroller();
+    WakeScroller();  // the new message starts moving now
+  }
   NotifyObservers(ChangeSource::kRemote);
 }
 

@@ -27,7 +27,7 @@ void CBoard::CopyDisplayText(const std::string& text) {
 }
 
 void CBoard::RefreshText() {
-  CopyDisplayText(m_comment);
+  CopyDisplayText(ShownText());
   LayoutText();
 }
 
@@ -58,7 +58,7 @@ void CBoard::HandleGlyphFailure(int result) {
 }
 
 void CBoard::LayOutNewMessage() {
-  CopyDisplayText(m_comment);
+  CopyDisplayText(ShownText());
   if (layingOut_) {
     // The layout under way waits for the operator: it starts over with this text.
     textReplaced_ = true;

@@ -67,8 +67,10 @@ void CBoard::ApplyDialogValues(const SettingsValues& shown, const SettingsValues
   if (dlg.m_strComment != shown.m_strComment) {
     m_comment = FromEditText(dlg.m_strComment);
     store.SaveMessage(m_comment);
-    CopyDisplayText(m_comment);
-    LayoutText();
+    if (StandingMessageShowsNow()) {
+      CopyDisplayText(ShownText());
+      LayoutText();
+    }
   }
   if (dlg.m_nColor != shown.m_nColor) {
     m_colorIndex = dlg.m_nColor;

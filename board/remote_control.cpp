@@ -25,6 +25,7 @@ void CBoard::ApplySet(const BoardSetCommand& set) {
     pausedFromAfar_ = false;
   }
   env_.store.SaveChange(saved);
+  if (relayOut && !StandingMessageShowsNow()) relayOut = false;  // after the notifications
   if (relayOut) {
     m_scrollPos = 0;
     LayOutNewMessage();

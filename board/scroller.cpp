@@ -40,7 +40,7 @@ uint32_t StepPause(uint16_t speed) { return uint32_t{speed} + 1; }
 
 void CBoard::WakeScroller() { env_.sleeper.Wake(); }
 
-void CBoard::RetimeScroller() { env_.sleeper.Retime(StepPause(m_speed)); }
+void CBoard::RetimeScroller() { env_.sleeper.Retime(StepPause(StepSpeed())); }
 
 bool CBoard::scrollerRecorded() const {
   std::lock_guard lock(scrollerMutex_);
@@ -118,8 +118,8 @@ std::optional<uint32_t> CBoard::TakeStep(WorkerThread* self) {
   m_scrollPos += 2;
   if (m_scrollPos >= static_cast<uint32_t>(m_textWidth) + 96u) {
     m_scrollPos = 0;
-    RefreshText();
+    EndPass();
   }
   env_.requests.Repaint();
-  return StepPause(m_speed);
+  return StepPause(StepSpeed());
 }

@@ -15,6 +15,9 @@ void CBoard::LoadSettings() {
   m_port = settings.port;
   lit_ = settings.lit;
   brightness_ = settings.brightness;
+  playlist_ = std::move(settings.playlist);
+  schedule_ = std::move(settings.schedule);
+  settingsProblems_ = std::move(settings.problems);
 }
 
 void CBoard::CreateDisplayFont() {

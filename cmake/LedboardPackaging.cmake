@@ -20,9 +20,6 @@ add_custom_command(OUTPUT ${changelog}.gz
                    VERBATIM)
 add_custom_target(changelog ALL DEPENDS ${changelog}.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The lintian tags that do not apply, each with its reason.
-install(FILES ${PROJECT_SOURCE_DIR}/debian/ledboard.lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ledboard)
 
 # CPack strips the programs and modules with a bare strip(1), which keeps the compiler's
 # notes in .comment; take them out too, as Debian's own packaging does. This

@@ -16,12 +16,19 @@ class BoardMqttLink : public MqttLink {
                  std::move(taken)),
         board_(board),
         observer_(board.AddObserver(
-            [this](const BoardView& view, ChangeSource) { StateChanged(view); })) {}
-  ~BoardMqttLink() override { board_.RemoveObserver(observer_); }
+            [this](const BoardView& view, ChangeSource) { StateChanged(view); })),
+        passObserver_(board.AddPassObserver([this](const PassDone& pass) { PassEnded(pass); })) {
+    SetSignageSinks({board.NotificationSink(), board.PlaylistSink()});
+  }
+  ~BoardMqttLink() override {
+    board_.RemovePassObserver(passObserver_);
+    board_.RemoveObserver(observer_);
+  }
 
  private:
   CBoard& board_;
   const int observer_;
+  const int passObserver_;
 };
 
 }  // namespace

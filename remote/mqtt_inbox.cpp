@@ -14,9 +14,17 @@ bool MqttInbox::Put(MqttIncoming incoming) {
   return replaced;
 }
 
+bool MqttInbox::PutNotification(MqttIncoming incoming, size_t most) {
+  if (notifications_ >= most) return false;
+  ++notifications_;
+  pending_.push_back(std::move(incoming));
+  return true;
+}
+
 std::optional<MqttIncoming> MqttInbox::Take() {
   if (pending_.empty()) return std::nullopt;
   MqttIncoming first = std::move(pending_.front());
   pending_.pop_front();
+  if (first.level == kNotificationLevel && !first.sessionReady) --notifications_;
   return first;
 }

@@ -3,6 +3,8 @@
 // command thread has not handled yet: at most one per command topic, the
 // newest, so that a burst of messages costs neither memory nor a profile write
 // per message, and a command is never applied after a newer one of its topic.
+// Notifications are the exception: each is shown, so each is kept, in order,
+// up to a bound.
 // Not locked: the link guards it.
 
 #include <cstddef>
@@ -11,9 +13,12 @@
 #include <optional>
 #include <string>
 
+// The level whose messages are each kept, in order (MqttInbox::PutNotification).
+inline constexpr char kNotificationLevel[] = "notify";
+
 struct MqttIncoming {
   bool group = false;    // under the group topic, else under the board's own
-  std::string level;     // "color", "speed", "message" or "command"
+  std::string level;     // "color", "speed", "message", "command", "set", "notify" or "playlist"
   std::string payload;   // at most what the level can need (see MqttPayloadLimit)
   bool retained = false;   // the broker says it was published retained
   bool fromStore = false;  // it came with the subscription, before the session's marker
@@ -28,6 +33,10 @@ class MqttInbox {
   // Adds incoming at the end; an older one of the same topic (or an older
   // session marker) goes. Returns whether one went.
   bool Put(MqttIncoming incoming);
+  // Adds a notification at the end, behind the others, which all stay: each is
+  // shown. False, and nothing is added, when most wait already.
+  bool PutNotification(MqttIncoming incoming, size_t most);
+  size_t notificationsWaiting() const { return notifications_; }
   // The oldest, or nothing.
   std::optional<MqttIncoming> Take();
   bool empty() const { return pending_.empty(); }
@@ -35,4 +44,5 @@ class MqttInbox {
 
  private:
   std::deque<MqttIncoming> pending_;
+  size_t notifications_ = 0;  // of pending_
 };

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+
+#include "remote/signage_payloads.h"
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -129,6 +131,7 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
       report_(std::move(report)),
       statusTopic_(settings_.topic + "/status"),
       stateTopic_(settings_.topic + "/state"),
+      eventTopic_(settings_.topic + "/event"),
       taken_(taken ? std::move(taken) : std::make_shared<MemoryTakenCommands>()),
       latest_(std::move(initial)) {
   InitLibraryOnce();
@@ -375,6 +378,25 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
   if (incoming.fromStore) link->lastStoredAt_ = std::chrono::steady_clock::now();
   incoming.session = link->session_;
   bool report = false;
+  if (incoming.level == kNotificationLevel) {
+    // A notification is an event, not a state: a retained one is stale by the
+    // time anyone sees it. Each live one is kept, in order, up to a bound.
+    {
+      std::lock_guard lock(link->mutex_);
+      ++link->received_;
+      if (incoming.retained) {
+        report = !std::exchange(link->retainedNotifyReported_, true);
+      } else if (!link->inbox_.PutNotification(std::move(incoming), kNotificationsInbox)) {
+        ++link->notificationsOverflowed_;
+      }
+    }
+    link->wake_.notify_all();
+    if (report) {
+      link->report_("ledboard: MQTT: a retained notification is left alone; a notification is shown only when "
+                    "it is published, not kept");
+    }
+    return;
+  }
   {
     std::lock_guard lock(link->mutex_);
     incoming.sequence = ++link->received_;
@@ -567,18 +589,32 @@ void MqttLink::NetworkLoop() {
 }
 
 void MqttLink::CommandLoop() {
+  std::deque<std::string> events;
   for (;;) {
     std::optional<MqttIncoming> incoming;
     bool changed = false;
     bool republish = false;  // the whole state was refused: again, cut
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !inbox_.empty() || stateChanged_ || republishState_; });
+      wake_.wait(lock, [this] {
+        return stopping_ || !inbox_.empty() || stateChanged_ || republishState_ || !events_.empty() ||
+               notificationsOverflowed_ != 0;
+      });
       if (stopping_) return;
       incoming = inbox_.Take();
       changed = std::exchange(stateChanged_, false);
       republish = std::exchange(republishState_, false);
+      events.swap(events_);
     }
+    for (const std::string& event : events) {
+      // Not kept and not acknowledged: an end of a pass is of use only as it happens.
+      const uint32_t limit = maxPacket_.load();
+      if (limit == 0 || 5 + 2 + eventTopic_.size() + 1 + event.size() <= limit) {
+        mosquitto_publish(client_, nullptr, eventTopic_.c_str(), static_cast<int>(event.size()), event.data(), 0,
+                          false);
+      }
+    }
+    events.clear();
     // What the broker hands over with the subscription waits for the session's
     // marker, and is then taken at once: the board's own topic before the
     // group, so that each level changes at most once, and the state follows once.
@@ -599,7 +635,48 @@ void MqttLink::CommandLoop() {
       Handle(*incoming);
     }
     if ((changed || force || republish) && statePublished_) PublishState(LatestState(), {}, force || republish);
+    ReportRefusedNotifications();
   }
+}
+
+void MqttLink::SetSignageSinks(SignageSinks sinks) { signage_ = std::move(sinks); }
+
+void MqttLink::PassEnded(const PassDone& pass) {
+  // A board that ends passes faster than they go out loses the oldest.
+  constexpr size_t kMostEvents = 256;
+  std::string event = PassDoneJson(pass);
+  {
+    std::lock_guard lock(mutex_);
+    if (events_.size() >= kMostEvents) events_.pop_front();
+    events_.push_back(std::move(event));
+  }
+  wake_.notify_all();
+}
+
+void MqttLink::HandleNotification(const MqttIncoming& incoming) {
+  if (!signage_.notify) return;
+  const Result<Notification> notification = NotificationFromJson(incoming.payload);
+  if (!notification) {
+    PublishState(LatestState(), notification.reason(), true);
+    return;
+  }
+  if (!signage_.notify(*notification)) ++notificationsRefused_;
+}
+
+void MqttLink::ReportRefusedNotifications() {
+  uint64_t refused = 0;
+  {
+    std::lock_guard lock(mutex_);
+    // While more wait, the refusals are counted on, so that a burst is one state.
+    if (inbox_.notificationsWaiting() != 0) return;
+    refused = notificationsRefused_ + std::exchange(notificationsOverflowed_, 0);
+  }
+  notificationsRefused_ = 0;
+  if (refused == 0) return;
+  PublishState(LatestState(),
+               (refused == 1 ? std::string("a notification was") : std::to_string(refused) + " notifications were") +
+                   " refused: " + std::to_string(kMaxWaitingNotifications) + " wait already",
+               true);
 }
 
 std::optional<RemoteCommand> MqttLink::Fresh(const RemoteCommand& command, uint64_t sequence) const {
@@ -608,6 +685,10 @@ std::optional<RemoteCommand> MqttLink::Fresh(const RemoteCommand& command, uint6
 }
 
 void MqttLink::Handle(const MqttIncoming& incoming) {
+  if (incoming.level == kNotificationLevel) {
+    HandleNotification(incoming);
+    return;
+  }
   if (incoming.session != handledSession_) {
     handledSession_ = incoming.session;
     ownTakenFromStore_.clear();
@@ -631,6 +712,20 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
     if (remember && taken_->Mark(slot) != mark) taken_->Remember(slot, mark);
     if (incoming.fromStore && !incoming.group) ownTakenFromStore_.insert(incoming.level);
   };
+  if (incoming.level == "playlist") {
+    // An empty payload deletes a retained playlist on the broker; it is no command.
+    if (incoming.payload.empty() || !signage_.playlist) return;
+    const Result<Playlist> playlist = PlaylistFromJson(incoming.payload);
+    if (!playlist) {
+      PublishState(LatestState(), playlist.reason(), true);
+    } else {
+      signage_.playlist(*playlist);
+      // The state answers it even when the number of entries stays.
+      PublishState(LatestState(), {}, true);
+    }
+    done();
+    return;
+  }
   const MqttCommand parsed = CommandFromMqtt(incoming.level, incoming.payload);
   if (!parsed) {
     PublishState(LatestState(), parsed.reason(), true);

@@ -17,10 +17,14 @@
 //
 // <topic>/status is "online" while connected and "offline" otherwise, through a
 // clean stop or the broker's last will. Both it and the state are retained.
+// Notifications (<topic>/notify) and the playlist (<topic>/playlist) go to
+// sinks of their own; each end of a pass on the board goes out, not retained,
+// on <topic>/event.
 
 #include <chrono>
 #include <condition_variable>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,6 +37,7 @@
 
 #include "board/command_source.h"
 #include "board/report_sink.h"
+#include "board/signage.h"
 #include "remote/datagram.h"
 #include "remote/mqtt_payloads.h"
 #include "remote/mqtt_inbox.h"
@@ -64,6 +69,21 @@ class MqttLink : public CommandSource {
   // second. A command thread blocked in the sink must be freed by the sink's
   // owner first (the board's hand-off shutting down).
   void Stop() override;
+
+  // Where notifications and playlists go (<topic>/notify, <topic>/playlist).
+  // notify says whether the board took the notification. Set before Start;
+  // without them the link leaves those topics alone.
+  struct SignageSinks {
+    std::function<bool(const Notification&)> notify;
+    std::function<void(const Playlist&)> playlist;
+  };
+  void SetSignageSinks(SignageSinks sinks);
+  // Notifications that may wait for the command thread; more are refused.
+  static constexpr size_t kNotificationsInbox = kMaxWaitingNotifications;
+
+  // A pass ended on the board: published on <topic>/event, not retained, QoS 0.
+  // Any thread; queued for the command thread.
+  void PassEnded(const PassDone& pass);
 
   // What the board shows now, after a change from any source. Any thread; the
   // state is queued and published by the command thread.
@@ -100,6 +120,10 @@ class MqttLink : public CommandSource {
   // The state last given to StateChanged.
   BoardView LatestState() const;
   void Handle(const MqttIncoming& incoming);
+  void HandleNotification(const MqttIncoming& incoming);
+  // Command thread: the notifications refused since the last report, once
+  // none waits any more, as one refusal on the state.
+  void ReportRefusedNotifications();
   // command without what is older than a change from another source to the
   // same setting (it came as number sequence); nothing when all of it is.
   std::optional<RemoteCommand> Fresh(const RemoteCommand& command, uint64_t sequence) const;
@@ -117,6 +141,8 @@ class MqttLink : public CommandSource {
   const ReportSink report_;
   const std::string statusTopic_;
   const std::string stateTopic_;
+  const std::string eventTopic_;
+  SignageSinks signage_;  // set before Start
   mosquitto* client_ = nullptr;
   std::string setupProblem_;  // the login or TLS could not be set up
 
@@ -138,6 +164,7 @@ class MqttLink : public CommandSource {
   std::vector<MqttIncoming> fromStore_;  // the session's retained commands, until its marker
   bool statePublished_ = false;  // the first session's retained commands are in: changes are published
   std::set<std::string> ownTakenFromStore_;  // levels whose own retained command was taken this session
+  uint64_t notificationsRefused_ = 0;  // by the board, not yet reported
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;       // the command thread's wait
@@ -166,6 +193,9 @@ class MqttLink : public CommandSource {
   bool republishState_ = false;        // guarded by mutex_: publish the state again, cut
   BoardView latest_;                   // guarded by mutex_: the board's state as last given
   bool stateChanged_ = false;          // guarded by mutex_: latest_ is not published yet
+  std::deque<std::string> events_;     // guarded by mutex_: event payloads to publish
+  uint64_t notificationsOverflowed_ = 0;  // guarded by mutex_: refused for a full inbox, not yet reported
+  bool retainedNotifyReported_ = false;   // guarded by mutex_
 
   std::thread network_;
   std::thread commands_;

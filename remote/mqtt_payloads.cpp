@@ -12,6 +12,7 @@
 
 #include "board/codepage.h"
 #include "board/sjis.h"
+#include "remote/signage_payloads.h"
 
 namespace {
 
@@ -54,7 +55,9 @@ std::string DiscoveryNodeId(const std::string& clientId) {
 std::vector<std::string> DiscoveryTopics(const std::string& prefix, const std::string& node) {
   return {prefix + "/text/" + node + "/message/config", prefix + "/select/" + node + "/color/config",
           prefix + "/number/" + node + "/speed/config", prefix + "/binary_sensor/" + node + "/paused/config",
-          prefix + "/light/" + node + "/light/config",  prefix + "/switch/" + node + "/pause/config"};
+          prefix + "/light/" + node + "/light/config",  prefix + "/switch/" + node + "/pause/config",
+          prefix + "/sensor/" + node + "/showing/config", prefix + "/sensor/" + node + "/waiting/config",
+          prefix + "/event/" + node + "/pass/config"};
 }
 
 namespace {
@@ -94,6 +97,9 @@ std::optional<int32_t> NumberUpTo(std::string_view s, int32_t max) {
   return static_cast<int32_t>(value);
 }
 
+
+}  // namespace
+
 std::optional<int32_t> ColorFromText(std::string_view text) {
   for (int32_t i = 0; i < kColorCount; ++i) {
     const std::string_view name = kColorNames[i];
@@ -106,14 +112,14 @@ std::optional<int32_t> ColorFromText(std::string_view text) {
   return NumberUpTo(text, kColorCount - 1);
 }
 
-}  // namespace
-
 size_t MqttPayloadLimit(std::string_view level) {
   if (level == "command") return kDatagramReadLimit;
   // Three UTF-8 bytes for each Shift-JIS byte at most (a half-width katakana).
   if (level == "message") return 3 * kMaxValueLength;
   // The message written with an escape (six bytes) for each UTF-16 unit, and the rest.
   if (level == "set") return 6 * kMaxValueLength + 512;
+  if (level == "notify") return kNotificationJsonLimit;
+  if (level == "playlist") return kPlaylistJsonLimit;
   return 64;
 }
 
@@ -303,8 +309,32 @@ std::string StateJson(const BoardView& view, const std::string& rejected, size_t
   state["paused"] = view.paused;
   state["on"] = view.lit;
   state["brightness"] = view.brightness;
+  state["showing"] = ShowingName(view.showing);
+  state["notifications_waiting"] = view.notificationsWaiting;
+  state["playlist_entries"] = view.playlistEntries;
+  state["schedule"] = view.scheduled;
   if (!rejected.empty()) state["rejected"] = Q(rejected);
   return Compact(state);
+}
+
+const char* ShowingName(ShowingKind kind) {
+  switch (kind) {
+    case ShowingKind::kNotification: return "notification";
+    case ShowingKind::kPlaylist: return "playlist";
+    case ShowingKind::kMessage: break;
+  }
+  return "message";
+}
+
+std::string PassDoneJson(const PassDone& pass) {
+  QJsonObject event;
+  event["event"] = "pass_done";
+  event["kind"] = ShowingName(pass.kind);
+  event["message"] = Q(MessageAsUtf8(pass.message));
+  event["passes"] = pass.passes;
+  if (pass.of) event["of"] = *pass.of;
+  if (pass.index) event["index"] = *pass.index;
+  return Compact(event);
 }
 
 std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
@@ -386,9 +416,24 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
   pause["payload_on"] = R"({"paused":true})";
   pause["payload_off"] = R"({"paused":false})";
 
+  // What shows (message, notification or playlist), and how many notifications wait behind it.
+  QJsonObject showing = shown("showing", "Showing", "{{ value_json.showing }}");
+  QJsonObject waiting = shown("waiting", "Notifications waiting", "{{ value_json.notifications_waiting }}");
+  waiting["state_class"] = "measurement";
+
+  // Each pass's end, from <topic>/event, which names its type "event": Home
+  // Assistant reads the type from event_type.
+  QJsonObject pass = shown("pass", "Pass done",
+                           "{{ {'event_type': value_json.event, 'kind': value_json.kind, "
+                           "'message': value_json.message, 'passes': value_json.passes} | tojson }}");
+  pass["state_topic"] = Q(s.topic + "/event");
+  pass["event_types"] = QJsonArray{"pass_done"};
+  pass["qos"] = 0;
+
   const std::vector<std::string> topics = DiscoveryTopics(s.discoveryPrefix, node);
   return {
       {topics[0], Compact(text)},   {topics[1], Compact(select)}, {topics[2], Compact(number)},
       {topics[3], Compact(paused)}, {topics[4], Compact(light)},  {topics[5], Compact(pause)},
+      {topics[6], Compact(showing)}, {topics[7], Compact(waiting)}, {topics[8], Compact(pass)},
   };
 }

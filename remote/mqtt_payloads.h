@@ -17,11 +17,16 @@
 #include "remote/mqtt_settings.h"
 
 // The command levels under a base topic.
-inline constexpr const char* kMqttCommandLevels[] = {"color", "speed", "message", "command", "set"};
+inline constexpr const char* kMqttCommandLevels[] = {"color",  "speed",  "message", "command",
+                                                     "set",    "notify", "playlist"};
 
 // The seven colour names, by colour index.
 inline constexpr const char* kColorNames[kColorCount] = {"red",     "green", "orange", "blue",
                                               "magenta", "cyan",  "white"};
+
+// The colour index of a colour's name (letter case does not count) or of a
+// number from 0 to 6 as ledboard-send takes it; nothing for anything else.
+std::optional<int32_t> ColorFromText(std::string_view text);
 
 // What a payload on a command level gives: a command; none (a datagram without
 // a tag, an unknown level); or the reason why it is refused.
@@ -54,11 +59,22 @@ std::string CommandMark(std::string_view topic, std::string_view payload);
 bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view);
 
 // The retained JSON of <topic>/state: message (UTF-8), color, color_name,
-// speed, paused, on (false: dark), brightness, and rejected when the last command was refused.
+// speed, paused, on (false: dark), brightness, showing ("message",
+// "notification" or "playlist"), notifications_waiting, playlist_entries,
+// schedule (opening hours are set), and rejected when the last command was refused.
 // With maxMessageCharacters, a longer message is cut to that many characters,
 // and message_cut is true.
 std::string StateJson(const BoardView& view, const std::string& rejected = {},
                       size_t maxMessageCharacters = 0);
+
+// The JSON of <topic>/event for the end of a pass: {"event":"pass_done",
+// "kind": what showed, "message": its text (UTF-8), "passes": its passes so
+// far, "of": the passes it is shown for when known, "index": its place in the
+// playlist, from 1}.
+std::string PassDoneJson(const PassDone& pass);
+
+// The name of what shows, as the state and the events give it.
+const char* ShowingName(ShowingKind kind);
 
 // The characters of the message that Home Assistant's text entity holds: the
 // state is cut to these when the broker refuses it whole.
@@ -76,7 +92,8 @@ struct RetainedPublish {
 // The discovery configurations (homeassistant/<component>/<node>/<object>/config):
 // a text entity for the message, a select for the colour, a number for the speed,
 // a binary sensor for paused, a light for dark and lit with its brightness and a
-// switch for the pause from afar, each tied to one device (with the program's
+// switch for the pause from afar, sensors for what shows and the
+// notifications waiting, and an event entity for the passes' ends, each tied to one device (with the program's
 // version) and to the availability topic, and naming ledboard as their origin.
 std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& settings);
 

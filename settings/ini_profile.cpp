@@ -106,29 +106,61 @@ bool IniProfile::WriteProfileString(std::string_view section, std::string_view e
   return Write(section, {{entry, EncodeIniString(UpToNul(value))}});
 }
 
-bool IniProfile::WriteProfileEntries(std::string_view section,
-                                     const std::vector<ProfileEntryWrite>& entries) {
+namespace {
+
+std::vector<std::pair<std::string_view, std::string>> Encoded(const std::vector<ProfileEntryWrite>& entries) {
   std::vector<std::pair<std::string_view, std::string>> encoded;
   for (const ProfileEntryWrite& e : entries) {
     const int32_t* number = std::get_if<int32_t>(&e.value);
     encoded.emplace_back(e.entry, number ? EncodeIniInt(*number)
                                          : EncodeIniString(UpToNul(std::get<std::string>(e.value))));
   }
-  return Write(section, encoded);
+  return encoded;
+}
+
+}  // namespace
+
+bool IniProfile::WriteProfileEntries(std::string_view section,
+                                     const std::vector<ProfileEntryWrite>& entries) {
+  return Write(section, Encoded(entries));
 }
 
 bool IniProfile::Write(std::string_view section,
                        const std::vector<std::pair<std::string_view, std::string>>& encoded) {
+  return Replace([&](const std::string& content) {
+    std::string changed = content;
+    for (const auto& [entry, value] : encoded) changed = SetIniEntry(changed, section, entry, value);
+    return changed;
+  });
+}
+
+bool IniProfile::ReplaceSections(std::string_view prefix, const std::vector<SectionWrite>& sections) {
+  return Replace([&](const std::string& content) {
+    std::string changed =
+        RemoveIniSections(content, [prefix](std::string_view name) { return IsNumberedSection(name, prefix); });
+    for (const SectionWrite& s : sections) {
+      for (const auto& [entry, value] : Encoded(s.entries)) changed = SetIniEntry(changed, s.section, entry, value);
+    }
+    return changed;
+  });
+}
+
+std::vector<std::string> IniProfile::SectionNames() {
+  std::lock_guard lock(mutex_);
+  if (filePath_.empty()) return {};
+  const ProfileFileRead file = ReadProfileFile(filePath_);
+  if (file.status == ProfileFileRead::Status::kRefused) ReportProblem(file.problem);
+  if (file.status != ProfileFileRead::Status::kRead) return {};
+  return IniSectionNames(file.content);
+}
+
+bool IniProfile::Replace(const std::function<std::string(const std::string&)>& change) {
   std::lock_guard lock(mutex_);
   if (filePath_.empty()) {
     ReportProblem({});
     return false;
   }
-  const std::string problem = ReplaceProfileFile(filePath_, [&](const std::string& content) {
-    std::string changed = content;
-    for (const auto& [entry, value] : encoded) changed = SetIniEntry(changed, section, entry, value);
-    return changed;
-  });
+  const std::string problem = ReplaceProfileFile(filePath_, change);
   if (problem.empty()) return true;
   ReportProblem(problem);
   return false;

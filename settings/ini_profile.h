@@ -60,6 +60,10 @@ class IniProfile : public Profile {
   bool WriteProfileEntries(std::string_view section,
                            const std::vector<ProfileEntryWrite>& entries) override;
 
+  std::vector<std::string> SectionNames() override;
+  // In one replacement of the file.
+  bool ReplaceSections(std::string_view prefix, const std::vector<SectionWrite>& sections) override;
+
   const std::string& filePath() const { return filePath_; }
 
  private:
@@ -69,6 +73,8 @@ class IniProfile : public Profile {
   // Replaces the file with each (entry, encoded value) of section set.
   bool Write(std::string_view section,
              const std::vector<std::pair<std::string_view, std::string>>& encoded);
+  // Replaces the file with what change makes of its text.
+  bool Replace(const std::function<std::string(const std::string&)>& change);
   // Reports a problem of ini_profile_file.h once; "" is a profile without a location.
   void ReportProblem(const std::string& problem);
 

@@ -1,5 +1,7 @@
 #include "settings/ini_profile_text.h"
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
@@ -83,6 +85,34 @@ Place FindPlace(std::string_view text, std::string_view section, std::string_vie
   });
   return place;
 }
+
+}  // namespace
+
+std::vector<std::string> IniSectionNames(std::string_view text) {
+  std::vector<std::string> names;
+  ForEachLine(text, [&](const Line& line) {
+    if (line.kind != Line::Kind::kSection) return;
+    if (std::find(names.begin(), names.end(), line.name) == names.end()) names.emplace_back(line.name);
+  });
+  return names;
+}
+
+std::string RemoveIniSections(std::string_view text, const std::function<bool(std::string_view)>& drop) {
+  std::string kept;
+  bool dropping = false;
+  size_t from = 0;  // the first byte not yet copied or dropped
+  ForEachLine(text, [&](const Line& line) {
+    if (line.kind == Line::Kind::kSection) dropping = drop(line.name);
+    if (dropping) {
+      kept.append(text.substr(from, line.begin - from));
+      from = line.next;
+    }
+  });
+  kept.append(text.substr(from));
+  return kept;
+}
+
+namespace {
 
 // The value's items as QSettings reads them: escapes resolved, blanks and quotes
 // removed; more than one item only when unquoted commas separate them.

@@ -28,9 +28,11 @@
 // it), is that text; any other value is its bytes as they stand.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What an entry's value holds.
 struct IniValue {
@@ -55,6 +57,13 @@ std::optional<std::string_view> FindIniEntry(std::string_view text, std::string_
 // at the end. Every other byte of the text stays as it was.
 std::string SetIniEntry(std::string_view text, std::string_view section, std::string_view key,
                         std::string_view encodedValue);
+
+// The names of the text's sections, each once, in the order they first appear.
+std::vector<std::string> IniSectionNames(std::string_view text);
+
+// The INI text without the sections whose name drop says so: each such header
+// and the lines under it up to the next header go; every other byte stays.
+std::string RemoveIniSections(std::string_view text, const std::function<bool(std::string_view)>& drop);
 
 // The meaning of an undecoded value.
 IniValue DecodeIniValue(std::string_view raw);

@@ -63,3 +63,27 @@ StringEntry MemoryProfile::ReadProfileString(std::string_view section, std::stri
   const std::string* v = std::get_if<std::string>(&it->second);
   return v ? StringEntry{EntryState::kRead, *v} : StringEntry{EntryState::kUnreadable, {}};
 }
+
+std::vector<std::string> MemoryProfile::SectionNames() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  for (const auto& [key, value] : values_) {
+    if (names.empty() || names.back() != key.first) names.push_back(key.first);
+  }
+  return names;
+}
+
+bool MemoryProfile::ReplaceSections(std::string_view prefix, const std::vector<SectionWrite>& sections) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(values_, [prefix](const auto& entry) { return IsNumberedSection(entry.first.first, prefix); });
+  for (const SectionWrite& s : sections) {
+    for (const ProfileEntryWrite& e : s.entries) {
+      const std::pair<std::string, std::string> key{s.section, std::string(e.entry)};
+      const Value value = std::visit([](const auto& v) { return Value(v); }, e.value);
+      values_[key] = value;
+      unreadable_.erase(key);
+      writes_.push_back({key.first, key.second, value});
+    }
+  }
+  return true;
+}

@@ -29,6 +29,8 @@ class MemoryProfile : public Profile {
                           const std::string& value) override;
 
   StringEntry ReadProfileString(std::string_view section, std::string_view entry) override;
+  std::vector<std::string> SectionNames() override;
+  bool ReplaceSections(std::string_view prefix, const std::vector<SectionWrite>& sections) override;
 
   // Stores a value without logging a write (to set up a test's profile).
   void Set(std::string_view section, std::string_view entry, Value value);

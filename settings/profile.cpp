@@ -21,3 +21,14 @@ bool Profile::WriteProfileEntries(std::string_view section,
   }
   return written;
 }
+
+bool Profile::ReplaceSections(std::string_view, const std::vector<SectionWrite>& sections) {
+  bool written = true;
+  for (const SectionWrite& s : sections) written &= WriteProfileEntries(s.section, s.entries);
+  return written;
+}
+
+bool IsNumberedSection(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
+  return name.substr(prefix.size()).find_first_not_of("0123456789") == std::string_view::npos;
+}

@@ -29,6 +29,15 @@ struct ProfileEntryWrite {
   std::variant<int32_t, std::string> value;
 };
 
+// The entries of one section, for replacing several sections together.
+struct SectionWrite {
+  std::string section;
+  std::vector<ProfileEntryWrite> entries;
+};
+
+// Whether name is prefix followed by decimal digits ("Playlist3").
+bool IsNumberedSection(std::string_view name, std::string_view prefix);
+
 // A profile is the board's store: the board's settings and their entries are
 // settings/settings_store.cpp's.
 class Profile : public BoardStore {
@@ -55,6 +64,14 @@ class Profile : public BoardStore {
   virtual bool WriteProfileEntries(std::string_view section,
                                    const std::vector<ProfileEntryWrite>& entries);
 
+  // The names of the profile's sections; this form knows of none.
+  virtual std::vector<std::string> SectionNames() { return {}; }
+  // Drops every section named prefix followed by a number ("Playlist1",
+  // "Playlist12") and writes sections; true when all reached the profile. A
+  // profile kept in a file does it in one replacement; this form can drop
+  // nothing and writes the sections one by one.
+  virtual bool ReplaceSections(std::string_view prefix, const std::vector<SectionWrite>& sections);
+
   // The board's settings (settings/settings_store.cpp).
   BoardSettings LoadBoardSettings() final;
   void SaveFont(const LOGFONT& font) final;
@@ -62,6 +79,7 @@ class Profile : public BoardStore {
   void SaveSpeed(uint16_t speed) final;
   void SaveColor(int32_t colorIndex) final;
   void SaveLit(bool lit) final;
+  void SavePlaylist(const Playlist& playlist) final;  // settings/signage_entries.cpp
   void SaveChange(const BoardSettingsChange& change) final;
   void SavePort(int32_t port) final;
 };

@@ -55,6 +55,17 @@ inline constexpr char kMqttDiscoveryPrefix[] = "discovery_prefix";
 // "group_color", ...), each a digest of the topic and the payload.
 inline constexpr char kMqttTakenSection[] = "MQTTTaken";
 
+// The playlist: sections "Playlist1", "Playlist2", ... (settings/signage_entries.h).
+inline constexpr char kPlaylistSectionPrefix[] = "Playlist";
+inline constexpr char kPlaylistMessage[] = "message";
+inline constexpr char kPlaylistColor[] = "color";
+inline constexpr char kPlaylistSpeed[] = "speed";
+inline constexpr char kPlaylistPasses[] = "passes";
+inline constexpr char kPlaylistDays[] = "days";
+inline constexpr char kPlaylistHours[] = "hours";
+// The opening hours: entries "Mon" to "Sun".
+inline constexpr char kScheduleSection[] = "Schedule";
+
 inline constexpr char kWebSection[] = "Web";
 inline constexpr char kWebListen[] = "listen";
 inline constexpr char kWebPasswordFile[] = "password_file";

@@ -6,6 +6,7 @@
 
 #include "board/remote_command.h"
 #include "settings/profile_entries.h"
+#include "settings/signage_entries.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ BoardSettings LoadBoardSettings(Profile& p) {
   // A brightness outside 1 to 100 (written by hand) reads as the full one.
   s.brightness = p.GetProfileInt(pe::kDataSection, pe::kBrightness, pe::kDefaultBrightness);
   if (s.brightness < 1 || s.brightness > 100) s.brightness = pe::kDefaultBrightness;
+  s.playlist = LoadPlaylist(p, s.problems);
+  s.schedule = LoadSchedule(p, s.problems);
   return s;
 }
 

@@ -81,6 +81,31 @@ uint32_t PassSteps(int32_t textWidth) {
   return (static_cast<uint32_t>(textWidth) + ColumnFrame::kLeadInWords) / 2;
 }
 
+namespace {
+
+uint64_t PassMs(int32_t textWidth, uint16_t speed) { return PassSteps(textWidth) * (uint64_t{speed} + 1); }
+
+}  // namespace
+
+std::string PassesLine(int32_t textWidth, uint16_t speed, int passes) {
+  const uint64_t ms = PassMs(textWidth, speed) * static_cast<uint64_t>(passes);
+  char line[96];
+  std::snprintf(line, sizeof line, "%d pass%s: %" PRIu64 ".%03" PRIu64 " s\n", passes, passes == 1 ? "" : "es",
+                ms / 1000, ms % 1000);
+  return line;
+}
+
+std::string SecondsLine(int32_t textWidth, uint16_t speed, int seconds) {
+  // The board ends the notification with the pass under way when its time is up.
+  const uint64_t passMs = PassMs(textWidth, speed);
+  const uint64_t passes = (static_cast<uint64_t>(seconds) * 1000 + passMs - 1) / passMs;
+  const uint64_t ms = passes * passMs;
+  char line[96];
+  std::snprintf(line, sizeof line, "%d s: %" PRIu64 " pass%s, %" PRIu64 ".%03" PRIu64 " s\n", seconds, passes,
+                passes == 1 ? "" : "es", ms / 1000, ms % 1000);
+  return line;
+}
+
 std::string PreviewSummary(int32_t textWidth, uint16_t speed) {
   const uint32_t steps = PassSteps(textWidth);
   const uint64_t stepMs = uint64_t{speed} + 1;

@@ -45,3 +45,10 @@ uint32_t PassSteps(int32_t textWidth);
 // The line under the picture: the width in LED columns and how long one pass
 // takes, e.g. "40 LED columns; one pass: 68 steps x 51 ms = 3.468 s".
 std::string PreviewSummary(int32_t textWidth, uint16_t speed);
+
+// How long passes passes take, e.g. "3 passes: 10.404 s" ("1 pass: 3.468 s").
+std::string PassesLine(int32_t textWidth, uint16_t speed, int passes);
+
+// How many passes a notification of seconds shows, ending with the pass under
+// way when they are up, and how long they take, e.g. "30 s: 9 passes, 31.212 s".
+std::string SecondsLine(int32_t textWidth, uint16_t speed, int seconds);

@@ -1,5 +1,6 @@
 // ledboard-send: sends one command datagram to LED boards over UDP, or
-// previews a message as the board would lay it out.
+// publishes a command to a board's topics on an MQTT broker, or previews a
+// message, a notification or a playlist as the board would lay it out.
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -17,13 +18,16 @@
 
 #include "remote/datagram.h"
 #include "remote/mqtt_settings.h"
+#include "remote/signage_payloads.h"
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
 #include "tools/broadcast_addresses.h"
+#include "tools/discovery_removal.h"
 #include "tools/mqtt_publish.h"
 #include "tools/preview_command.h"
 #include "tools/send_options.h"
 #include "tools/send_payload.h"
+#include "tools/signage_publish.h"
 
 namespace {
 
@@ -118,10 +122,54 @@ std::string Destinations(const SendOptions& options, std::vector<sockaddr_in>& t
   return {};
 }
 
+// What --mqtt publishes for options under the base topic: one command, or for
+// forget the deletion of every discovery configuration; or, when nothing can be
+// sent, why and the exit status.
+struct Publishes {
+  std::vector<OutgoingPublish> list;
+  std::string error;
+  std::string done;  // what to print once the broker has taken them all
+  int status = kBadUsage;  // with error: the exit status
+};
+
+Publishes ForgetPublishes(const SendOptions& options) {
+  // The board's own profile gives its client id and discovery prefix, as the board reads them.
+  IniProfile stored(UserProfileFilePath(kProfileVendorKey, kBoardApplicationName));
+  const Result<DiscoveryPlace> place = BoardDiscoveryPlace(ReadMqttEntries(stored), LocalHostName(),
+                                                           stored.filePath(), options.clientId,
+                                                           options.discoveryPrefix);
+  if (!place) return {{}, place.reason(), {}};
+  return {DiscoveryRemovals(*place), {},
+          "removed the Home Assistant configurations of node " + place->node + " under " + place->prefix + "/"};
+}
+
+Publishes CommandPublishes(const SendOptions& options, const std::string& message, const std::string& base) {
+  if (options.command == SendCommand::kForget) return ForgetPublishes(options);
+  if (options.command == SendCommand::kNotify) {
+    const Result<Notification> notification = NotificationOf(options, message);
+    if (!notification) return {{}, notification.reason(), {}};
+    const Result<std::string> json = NotificationPayload(*notification);
+    if (!json) return {{}, json.reason(), {}};
+    // A notification is an event of the moment: a board that connects later must not show it.
+    return {{{base + "/notify", *json, false}}, {}, {}};
+  }
+  if (options.command == SendCommand::kPlaylist) {
+    const PlaylistRead read = ReadPlaylistFile(options.value);
+    if (!read.playlist) return {{}, read.playlist.reason(), {}, read.readable ? kBadUsage : kSendFailed};
+    // Retained as the message is: the playlist is a standing state that a board
+    // starting later should show too, and the board takes a retained one once.
+    return {{{base + "/playlist", PlaylistJson(*read.playlist), options.retain}}, {}, {}};
+  }
+  const MqttPublish publish = BuildMqttPublish(options, message);
+  if (!publish.ok) return {{}, publish.error, {}};
+  return {{{base + "/" + publish.level, publish.payload, publish.retainable && options.retain}}, {}, {}};
+}
+
 // Publishes the command to the board's topic on the broker of --mqtt.
 int SendOverMqtt(const SendOptions& options, const std::string& message) {
-  const MqttPublish publish = BuildMqttPublish(options, message);
-  if (!publish.ok) return Fail(kBadUsage, publish.error);
+  const std::string base = options.topic.empty() ? DefaultMqttTopic(LocalHostName()) : options.topic;
+  const Publishes publishes = CommandPublishes(options, message, base);
+  if (!publishes.error.empty()) return Fail(publishes.status, publishes.error);
   MqttSettings broker = *ParseMqttUrl(*options.mqttUrl);  // checked with the arguments
   broker.username = options.user;
   broker.cafile = options.cafile;
@@ -135,10 +183,40 @@ int SendOverMqtt(const SendOptions& options, const std::string& message) {
       return Fail(kSendFailed, "the CA file " + broker.cafile + " " + problem->text);
     }
   }
-  const std::string base = options.topic.empty() ? DefaultMqttTopic(LocalHostName()) : options.topic;
-  const std::string error = PublishOnce(broker, base + "/" + publish.level, publish.payload, options.retain);
+  const std::string error = PublishAll(broker, publishes.list);
   if (!error.empty()) return Fail(kSendFailed, error);
+  if (!publishes.done.empty()) std::cout << publishes.done << "\n";
   return kSent;
+}
+
+// preview: lays the message, the notification or the playlist's entries out
+// in the board's profile and prints them.
+int Preview(const SendOptions& options, const std::string& message) {
+  std::vector<PreviewShowing> showings;
+  if (options.previewOf == PreviewOf::kPlaylist) {
+    const PlaylistRead read = ReadPlaylistFile(options.value);
+    if (!read.playlist) return Fail(read.readable ? kBadUsage : kSendFailed, read.playlist.reason());
+    const std::vector<PlaylistEntry>& entries = read.playlist->entries;
+    const int count = static_cast<int>(entries.size());
+    if (count == 0) return Fail(kBadUsage, options.value + ": the playlist has no entry to preview");
+    if (options.entry && *options.entry > count) {
+      return Fail(kBadUsage, options.value + ": the playlist has no entry " + std::to_string(*options.entry) +
+                                 ", only " + std::to_string(count));
+    }
+    for (int i = 0; i < count; ++i) {
+      if (!options.entry || *options.entry == i + 1) showings.push_back(ShowingOf(entries[i], i + 1, count));
+    }
+  } else if (options.previewOf == PreviewOf::kNotification) {
+    const Result<Notification> notification = NotificationOf(options, message);
+    if (!notification) return Fail(kBadUsage, notification.reason());
+    showings.push_back(ShowingOf(*notification));
+  } else {
+    const Payload payload = BuildPayload(options, message);
+    if (!payload.ok) return Fail(kBadUsage, payload.error);
+    showings.push_back(PreviewShowing{payload.datagram.substr(kTagLength), {}, {}, {}, {}, {}});
+  }
+  IniProfile stored(UserProfileFilePath(kProfileVendorKey, kBoardApplicationName));
+  return RunPreview(options, showings, stored, ColorOutput(), std::cout, std::cerr);
 }
 
 }  // namespace
@@ -157,7 +235,8 @@ int main(int argc, char** argv) {
   const SendOptions& options = parsed.options;
 
   std::string message = options.value;
-  const bool text = options.command == SendCommand::kMessage || options.command == SendCommand::kPreview;
+  const bool text = options.command == SendCommand::kMessage || options.command == SendCommand::kNotify ||
+                    (options.command == SendCommand::kPreview && options.previewOf != PreviewOf::kPlaylist);
   if (text && options.value == "-") {
     message.clear();
     if (const InputRead read = ReadStandardInput(message); !read.error.empty()) {
@@ -166,15 +245,10 @@ int main(int argc, char** argv) {
     if (!options.raw) message = TextFromStandardInput(std::move(message));
   }
   if (options.mqttUrl) return SendOverMqtt(options, message);
+  if (options.command == SendCommand::kPreview) return Preview(options, message);
 
   const Payload payload = BuildPayload(options, message);
   if (!payload.ok) return Fail(kBadUsage, payload.error);
-
-  if (options.command == SendCommand::kPreview) {
-    IniProfile stored(UserProfileFilePath(kProfileVendorKey, kBoardApplicationName));
-    return RunPreview(options, payload.datagram.substr(kTagLength), stored, ColorOutput(), std::cout,
-                      std::cerr);
-  }
 
   std::vector<sockaddr_in> to;
   if (const std::string error = Destinations(options, to); !error.empty()) return Fail(kSendFailed, error);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace {
@@ -17,15 +18,15 @@ constexpr int kLoopTimeoutMs = 100;
 
 // What the callbacks learn, on this one thread.
 struct Progress {
-  std::string topic;
-  std::string payload;
-  bool retain = false;
-  int mid = -1;
+  const std::vector<OutgoingPublish>* publishes = nullptr;
+  std::map<int, std::string> pending;  // the topics of the message ids not yet acknowledged
+  bool published = false;        // every publish handed to the library
   bool v5 = true;                // MQTT 5 until the broker says it speaks only 3.1.1
   bool fallBack = false;         // the broker refused MQTT 5: connect again with 3.1.1
   bool acknowledged = false;
   std::string refused;           // the broker's answer to CONNECT, when not a success
-  std::string publishRefused;    // MQTT 5: the broker's reason for not taking the publish
+  std::string publishRefused;    // MQTT 5: the broker's reason for not taking the first refused publish
+  std::string refusedTopic;
   std::string lastError;         // the library's last error or warning
 };
 
@@ -34,11 +35,14 @@ struct Progress {
 std::string PublishOnce(const MqttSettings& broker, const std::string& topic,
                         const std::string& payload, bool retain,
                         std::chrono::milliseconds timeout) {
+  return PublishAll(broker, {{topic, payload, retain}}, timeout);
+}
+
+std::string PublishAll(const MqttSettings& broker, const std::vector<OutgoingPublish>& publishes,
+                       std::chrono::milliseconds timeout) {
   mosquitto_lib_init();
   Progress progress;
-  progress.topic = topic;
-  progress.payload = payload;
-  progress.retain = retain;
+  progress.publishes = &publishes;
   // No client id: the library makes a random one, so that two senders never
   // push each other off the broker.
   mosquitto* client = mosquitto_new(nullptr, true, &progress);
@@ -56,15 +60,28 @@ std::string PublishOnce(const MqttSettings& broker, const std::string& topic,
       p->refused = p->v5 ? mosquitto_reason_string(rc) : mosquitto_connack_string(rc);
       return;
     }
-    const int sent = mosquitto_publish(c, &p->mid, p->topic.c_str(), static_cast<int>(p->payload.size()),
-                                       p->payload.data(), kQos, p->retain);
-    if (sent != MOSQ_ERR_SUCCESS) p->lastError = mosquitto_strerror(sent);
+    for (const OutgoingPublish& out : *p->publishes) {
+      int mid = -1;
+      const int sent = mosquitto_publish(c, &mid, out.topic.c_str(), static_cast<int>(out.payload.size()),
+                                         out.payload.data(), kQos, out.retain);
+      if (sent != MOSQ_ERR_SUCCESS) {
+        p->lastError = mosquitto_strerror(sent);
+        return;
+      }
+      p->pending.emplace(mid, out.topic);
+    }
+    p->published = true;
   });
   mosquitto_publish_v5_callback_set(client, [](mosquitto*, void* self, int mid, int reason, const mosquitto_property*) {
     auto* p = static_cast<Progress*>(self);
-    if (mid != p->mid) return;
-    p->acknowledged = true;
-    if (reason >= 128) p->publishRefused = mosquitto_reason_string(reason);
+    const auto it = p->pending.find(mid);
+    if (it == p->pending.end()) return;
+    if (reason >= 128 && p->publishRefused.empty()) {
+      p->publishRefused = mosquitto_reason_string(reason);
+      p->refusedTopic = it->second;
+    }
+    p->pending.erase(it);
+    p->acknowledged = p->published && p->pending.empty();
   });
   mosquitto_log_callback_set(client, [](mosquitto*, void* self, int level, const char* text) {
     if ((level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) != 0 && text != nullptr) {
@@ -116,7 +133,7 @@ std::string PublishOnce(const MqttSettings& broker, const std::string& topic,
     }
   }
   if (progress.acknowledged && !progress.publishRefused.empty()) {
-    error = "the broker " + where + " refused the publish to " + topic + ": " + progress.publishRefused;
+    error = "the broker " + where + " refused the publish to " + progress.refusedTopic + ": " + progress.publishRefused;
   }
   if (progress.acknowledged) {
     mosquitto_disconnect(client);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "remote/mqtt_settings.h"
 
@@ -14,3 +15,14 @@
 std::string PublishOnce(const MqttSettings& broker, const std::string& topic,
                         const std::string& payload, bool retain,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+struct OutgoingPublish {
+  std::string topic;
+  std::string payload;
+  bool retain = false;
+};
+
+// As PublishOnce, for several publishes on one connection: returns empty once
+// the broker has acknowledged every one, else what failed (the first refusal).
+std::string PublishAll(const MqttSettings& broker, const std::vector<OutgoingPublish>& publishes,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -38,6 +38,29 @@ std::optional<int32_t> ParseColorIndex(std::string_view s) {
   return s[0] - '0';
 }
 
+// The number s when it is an integer from low to high.
+std::optional<int64_t> IntegerIn(const std::optional<std::string>& s, int64_t low, int64_t high) {
+  if (!s || !IsInteger(*s)) return std::nullopt;
+  const int64_t value = IntegerValue(*s);
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+struct NamedCommand {
+  const char* name;
+  SendCommand command;
+};
+constexpr NamedCommand kCommands[] = {
+    {"color", SendCommand::kColor},       {"speed", SendCommand::kSpeed},
+    {"message", SendCommand::kMessage},   {"preview", SendCommand::kPreview},
+    {"pause", SendCommand::kPause},       {"resume", SendCommand::kResume},
+    {"off", SendCommand::kOff},           {"on", SendCommand::kOn},
+    {"brightness", SendCommand::kBrightness}, {"notify", SendCommand::kNotify},
+    {"playlist", SendCommand::kPlaylist}, {"forget", SendCommand::kForget},
+};
+constexpr char kCommandList[] =
+    "color, speed, message, preview, pause, resume, off, on, brightness, notify, playlist or forget";
+
 ParsedArguments UsageError(std::string error) {
   ParsedArguments parsed;
   parsed.action = ParsedArguments::Action::kUsageError;
@@ -100,6 +123,41 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
       const std::optional<int32_t> index = color ? ParseColorIndex(*color) : std::nullopt;
       if (!index) return UsageError("--color needs a colour index from 0 to 6");
       options.color = *index;
+    } else if (name == "--passes") {
+      const std::optional<int64_t> n = IntegerIn(takeValue(), 1, 100);
+      if (!n) return UsageError("--passes needs a number of passes from 1 to 100");
+      options.passes = static_cast<int>(*n);
+    } else if (name == "--seconds") {
+      const std::optional<int64_t> n = IntegerIn(takeValue(), 1, 86400);
+      if (!n) return UsageError("--seconds needs a number of seconds from 1 to 86400");
+      options.seconds = static_cast<int>(*n);
+    } else if (name == "--speed") {
+      const std::optional<int64_t> n = IntegerIn(takeValue(), 0, 65535);
+      if (!n) return UsageError("--speed needs a step delay from 0 to 65535");
+      options.speed = static_cast<uint16_t>(*n);
+    } else if (name == "--entry") {
+      const std::optional<int64_t> n = IntegerIn(takeValue(), 1, 100);
+      if (!n) return UsageError("--entry needs an entry number from 1 to 100");
+      options.entry = static_cast<int>(*n);
+    } else if (name == "--client-id") {
+      const std::optional<std::string> id = takeValue();
+      if (!id || id->empty()) return UsageError("--client-id needs the board's client id");
+      options.clientId = *id;
+    } else if (name == "--discovery-prefix") {
+      const std::optional<std::string> prefix = takeValue();
+      if (!prefix || prefix->empty()) return UsageError("--discovery-prefix needs a topic");
+      if (const std::string problem = BaseTopicProblem(*prefix); !problem.empty()) {
+        return UsageError("--discovery-prefix " + *prefix + " cannot be used: it " + problem);
+      }
+      options.discoveryPrefix = *prefix;
+    } else if ((name == "--notify" || name == "--playlist") && inlineValue) {
+      return UsageError(name + " takes no value (the TEXT or FILE follows preview)");
+    } else if (name == "--notify" || name == "--playlist") {
+      const PreviewOf of = name == "--notify" ? PreviewOf::kNotification : PreviewOf::kPlaylist;
+      if (options.previewOf != PreviewOf::kMessage && options.previewOf != of) {
+        return UsageError("--notify and --playlist exclude each other");
+      }
+      options.previewOf = of;
     } else if (name == "--mqtt" || name == "--topic" || name == "--user" ||
                name == "--password-file" || name == "--cafile") {
       const std::optional<std::string> value = takeValue();
@@ -159,46 +217,99 @@ ParsedArguments ParseSendArguments(const std::vector<std::string>& args) {
   } else if (mqttOnly) {
     return UsageError("--topic, --no-retain, --user, --password-file and --cafile apply to --mqtt only");
   }
-  if (operands.empty()) return UsageError("no command given (color, speed, message or preview)");
+  if (operands.empty()) return UsageError(std::string("no command given (") + kCommandList + ")");
   const std::string& command = operands[0];
-  if (command == "color") {
-    options.command = SendCommand::kColor;
-  } else if (command == "speed") {
-    options.command = SendCommand::kSpeed;
-  } else if (command == "message") {
-    options.command = SendCommand::kMessage;
-  } else if (command == "preview") {
-    options.command = SendCommand::kPreview;
+  const NamedCommand* named = nullptr;
+  for (const NamedCommand& c : kCommands) {
+    if (command == c.name) named = &c;
+  }
+  if (named == nullptr) return UsageError("unknown command " + command + " (" + kCommandList + ")");
+  options.command = named->command;
+  const SendCommand c = options.command;
+  const bool preview = c == SendCommand::kPreview;
+  const bool text = c == SendCommand::kMessage || c == SendCommand::kNotify || preview;
+  const bool number = c == SendCommand::kColor || c == SendCommand::kSpeed || c == SendCommand::kBrightness;
+  const bool noOperand = c == SendCommand::kPause || c == SendCommand::kResume || c == SendCommand::kOff ||
+                         c == SendCommand::kOn || c == SendCommand::kForget;
+  if (noOperand) {
+    if (operands.size() != 1) return UsageError(command + " takes no operand");
+  } else if (operands.size() != 2) {
+    const bool file = c == SendCommand::kPlaylist || (preview && options.previewOf == PreviewOf::kPlaylist);
+    return UsageError(command + (file   ? " takes one FILE"
+                                 : text ? " takes one TEXT (quote it, or - for standard input)"
+                                        : " takes one number"));
   } else {
-    return UsageError("unknown command " + command + " (color, speed, message or preview)");
+    options.value = operands[1];
   }
-  const bool text = options.command == SendCommand::kMessage || options.command == SendCommand::kPreview;
-  if (operands.size() != 2) {
-    return UsageError(command + (text ? " takes one TEXT (quote it, or - for standard input)"
-                                      : " takes one number"));
-  }
-  options.value = operands[1];
-  if (!text) {
+  if (number) {
     if (!IsInteger(options.value)) return UsageError(command + " needs an integer, not '" + options.value + "'");
-    if (options.raw || options.truncate) return UsageError("--raw and --truncate apply to message and preview only");
     // The board keeps only what it can show: colours 0 to 6, and a speed of 16
     // bits that it would silently wrap.
     const int64_t value = IntegerValue(options.value);
-    if (options.command == SendCommand::kColor && (value < 0 || value > 6)) {
+    if (c == SendCommand::kColor && (value < 0 || value > 6)) {
       return UsageError("color needs a colour index from 0 to 6, not " + options.value);
     }
-    if (options.command == SendCommand::kSpeed && (value < 0 || value > 65535)) {
+    if (c == SendCommand::kSpeed && (value < 0 || value > 65535)) {
       return UsageError("speed needs a step delay from 0 to 65535, not " + options.value);
     }
+    if (c == SendCommand::kBrightness && (value < 1 || value > 100)) {
+      return UsageError("brightness needs a percentage from 1 to 100, not " + options.value);
+    }
   }
-  if (options.command == SendCommand::kPreview) {
+  const bool rawText = c == SendCommand::kMessage || (preview && options.previewOf == PreviewOf::kMessage);
+  if ((options.raw || options.truncate) && !rawText) {
+    return UsageError("--raw and --truncate apply to message and preview only (not to preview --notify or --playlist)");
+  }
+  if (IsMqttOnly(c) && !options.mqttUrl) {
+    return UsageError(command + " exists over MQTT only: give --mqtt URL");
+  }
+  if (preview) {
     if (hostGiven || portGiven || options.broadcast || options.mqttUrl) {
       return UsageError("preview sends nothing: --host, --port, --broadcast and --mqtt do not apply");
     }
-  } else if (options.font || options.color) {
-    return UsageError("--font and --color apply to preview only");
+  } else if (options.font) {
+    return UsageError("--font applies to preview only");
+  }
+  if (options.previewOf != PreviewOf::kMessage && !preview) {
+    return UsageError("--notify and --playlist apply to preview only");
+  }
+  const bool notification = c == SendCommand::kNotify || (preview && options.previewOf == PreviewOf::kNotification);
+  if (options.color && !preview && c != SendCommand::kNotify) {
+    return UsageError("--color applies to notify and preview only");
+  }
+  if (options.speed && !preview && c != SendCommand::kNotify) {
+    return UsageError("--speed applies to notify and preview only");
+  }
+  if ((options.passes || options.seconds) && !notification) {
+    return UsageError("--passes and --seconds apply to notify and preview --notify only");
+  }
+  if (options.passes && options.seconds) return UsageError("--passes and --seconds exclude each other");
+  if (options.entry && !(preview && options.previewOf == PreviewOf::kPlaylist)) {
+    return UsageError("--entry applies to preview --playlist only");
+  }
+  if ((options.clientId || options.discoveryPrefix) && c != SendCommand::kForget) {
+    return UsageError("--client-id and --discovery-prefix apply to forget only");
+  }
+  if (c == SendCommand::kForget && !options.topic.empty()) {
+    return UsageError("forget finds the board's configurations by its client id (--client-id), not by --topic");
+  }
+  // An empty retained payload is what deletes a configuration.
+  if (c == SendCommand::kForget && !options.retain) {
+    return UsageError("forget deletes retained configurations: --no-retain does not apply");
   }
   return ParsedArguments{ParsedArguments::Action::kSend, options, {}};
+}
+
+bool IsMqttOnly(SendCommand command) {
+  switch (command) {
+    case SendCommand::kColor:
+    case SendCommand::kSpeed:
+    case SendCommand::kMessage:
+    case SendCommand::kPreview:
+      return false;
+    default:
+      return true;
+  }
 }
 
 bool IsAddressForm(const std::string& host) {
@@ -228,7 +339,15 @@ std::string SendUsage() {
   return "Usage: ledboard-send [OPTIONS] color N\n"
          "       ledboard-send [OPTIONS] speed N\n"
          "       ledboard-send [OPTIONS] message TEXT\n"
-         "       ledboard-send [--font NAME] [--color N] [--raw] [--truncate] preview TEXT\n"
+         "       ledboard-send [--font NAME] [--color N] [--speed N] [--raw] [--truncate] preview TEXT\n"
+         "       ledboard-send [--font NAME] [--color N] [--speed N] [--passes N | --seconds T]\n"
+         "                     preview --notify TEXT\n"
+         "       ledboard-send [--font NAME] [--color N] [--speed N] preview --playlist FILE [--entry K]\n"
+         "       ledboard-send --mqtt URL [OPTIONS] pause | resume | off | on | brightness N\n"
+         "       ledboard-send --mqtt URL [OPTIONS] notify TEXT [--passes N | --seconds T]\n"
+         "                     [--color N] [--speed N]\n"
+         "       ledboard-send --mqtt URL [OPTIONS] playlist FILE\n"
+         "       ledboard-send --mqtt URL [OPTIONS] forget [--client-id ID] [--discovery-prefix P]\n"
          "\n"
          "Sends one command to LED boards, as a UDP datagram or through an MQTT broker,\n"
          "or previews a message.\n"
@@ -242,7 +361,25 @@ std::string SendUsage() {
          "  preview TEXT  sends nothing: lays TEXT (read as for message) out as the\n"
          "                board would, in the font of the board's profile, and prints\n"
          "                its LED columns, their number and how long one pass takes\n"
-         "                at the profile's speed\n"
+         "                at the profile's speed; --notify: TEXT as a notification, with\n"
+         "                the time of all its passes; --playlist: each entry of FILE\n"
+         "                (or entry K) with its days, hours and the time of its passes\n"
+         "\n"
+         "Over MQTT only (--mqtt):\n"
+         "  pause, resume stop and continue the scroll from afar ({\"paused\":true|false}\n"
+         "                on <topic>/set)\n"
+         "  off, on       switch the board dark and lit ({\"on\":false|true})\n"
+         "  brightness N  the lit LEDs at N %, 1 to 100 ({\"brightness\":N})\n"
+         "  notify TEXT   show TEXT (read as for message) for --passes N (1 to 100,\n"
+         "                default 1) or --seconds T (1 to 86400), in colour --color N\n"
+         "                and at speed --speed N (default: the board's), then go back\n"
+         "                (<topic>/notify, never retained)\n"
+         "  playlist FILE replace the board's playlist with the one in FILE, a JSON\n"
+         "                object {\"entries\":[{\"message\":...}, ...]} (<topic>/playlist)\n"
+         "  forget        delete the board's Home Assistant discovery configurations\n"
+         "                from the broker; the node id and prefix come from the board's\n"
+         "                profile, or from --client-id ID and --discovery-prefix P\n"
+         "The switches from afar and notify are never retained.\n"
          "\n"
          "Options:\n"
          "  --host H      the board's host name or IPv4 address (default 127.0.0.1)\n"
@@ -253,7 +390,10 @@ std::string SendUsage() {
          "  --truncate    cut a message over 2040 bytes at a character boundary\n"
          "                instead of refusing it\n"
          "  --font NAME   preview: lay out in font face NAME instead of the profile's\n"
-         "  --color N     preview: print in LED colour N instead of the profile's\n"
+         "  --color N     preview: print in LED colour N instead of the profile's;\n"
+         "                notify: the notification's colour\n"
+         "  --speed N     preview: step delay N (0 to 65535) instead of the profile's;\n"
+         "                notify: the notification's speed\n"
          "  -h, --help    show this help\n"
          "\n"
          "MQTT, instead of a datagram (the board's [MQTT] profile section):\n"
@@ -263,8 +403,9 @@ std::string SendUsage() {
          "                bytes go to <topic>/command)\n"
          "  --topic T     the board's base topic, or a group topic that many boards\n"
          "                share (default ledboard/<this host's name>)\n"
-         "  --no-retain   do not keep the command on the broker; by default it is\n"
-         "                retained, so that a board that starts later takes it\n"
+         "  --no-retain   do not keep the command on the broker; by default color,\n"
+         "                speed, message and playlist are retained, so that a board\n"
+         "                that starts later takes them\n"
          "  --user U      log in to the broker as U\n"
          "  --password-file F  the password: the first line of file F\n"
          "  --cafile F    mqtts://: the CA certificate (PEM) that signed the broker's\n"
@@ -272,6 +413,6 @@ std::string SendUsage() {
          "\n"
          "A board ignores a datagram equal to the one it received just before.\n"
          "Exit status: 0 sent (or previewed; with --mqtt, acknowledged by the broker),\n"
-         "1 the send (or the preview's layout) failed, 2 bad usage or a message that\n"
-         "cannot be sent.\n";
+         "1 the send (or the preview's layout) failed or a file named cannot be read,\n"
+         "2 bad usage, or a message, notification or playlist that cannot be sent.\n";
 }

@@ -9,7 +9,17 @@
 #include <vector>
 
 // kPreview sends nothing: it shows the message as the board would lay it out.
-enum class SendCommand { kColor, kSpeed, kMessage, kPreview };
+// From kPause on, the commands exist only over MQTT: pause, resume, off, on and
+// brightness go to <topic>/set, notify to <topic>/notify, playlist to
+// <topic>/playlist; forget removes the board's Home Assistant configurations.
+enum class SendCommand {
+  kColor, kSpeed, kMessage, kPreview,
+  kPause, kResume, kOff, kOn, kBrightness, kNotify, kPlaylist, kForget
+};
+
+// What preview shows: TEXT as the standing message, TEXT as a notification
+// (--notify), or the entries of the playlist FILE (--playlist).
+enum class PreviewOf { kMessage, kNotification, kPlaylist };
 
 struct SendOptions {
   std::string host = "127.0.0.1";
@@ -26,9 +36,24 @@ struct SendOptions {
   std::string user;          // broker login, with the password in passwordFile
   std::string passwordFile;
   std::string cafile;        // for mqtts://: the CA that signed the broker's certificate
+  // notify and preview --notify: how long the notification shows, in passes
+  // (1 to 100) or seconds (1 to 86400); neither: one pass.
+  std::optional<int> passes;
+  std::optional<int> seconds;
+  std::optional<uint16_t> speed;  // notify: its step delay; preview: instead of the profile's
+  PreviewOf previewOf = PreviewOf::kMessage;
+  std::optional<int> entry;       // preview --playlist: only this entry (from 1)
+  // forget: the board's client id and discovery prefix instead of what its profile gives.
+  std::optional<std::string> clientId;
+  std::optional<std::string> discoveryPrefix;
   SendCommand command = SendCommand::kColor;
-  std::string value;       // the number as written, or the message ("-": standard input)
+  // The number as written, the message or notification ("-": standard input),
+  // or the playlist file's name.
+  std::string value;
 };
+
+// Whether command publishes only over MQTT (it has no datagram).
+bool IsMqttOnly(SendCommand command);
 
 struct ParsedArguments {
   enum class Action { kSend, kHelp, kUsageError };

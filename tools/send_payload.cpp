@@ -44,6 +44,32 @@ Payload Datagram(std::string_view tag, std::string_view value) {
   return p;
 }
 
+// The <topic>/set object of pause, resume, off, on and brightness; nullopt for
+// the other commands.
+std::optional<std::string> SetJson(const SendOptions& options) {
+  switch (options.command) {
+    case SendCommand::kPause:
+      return R"({"paused":true})";
+    case SendCommand::kResume:
+      return R"({"paused":false})";
+    case SendCommand::kOff:
+      return R"({"on":false})";
+    case SendCommand::kOn:
+      return R"({"on":true})";
+    case SendCommand::kBrightness: {
+      // Checked as 1 to 100 with the arguments; written as a plain JSON number
+      // whatever the sign or leading zeros it was given with.
+      std::string_view digits = options.value;
+      if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+      int value = 0;
+      for (char c : digits) value = value * 10 + (c - '0');
+      return "{\"brightness\":" + std::to_string(value) + "}";
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> ToCp932(std::string_view utf8, std::string& error) {
@@ -77,8 +103,7 @@ Payload BuildPayload(const SendOptions& options, std::string_view message) {
       if (options.value.size() > kMaxValueLength) return Failure("the number is too long for a datagram");
       return Datagram(tag, options.value);
     }
-    case SendCommand::kMessage:
-    case SendCommand::kPreview:  // what message would send
+    default:  // message, and what message would send: preview, notify
       break;
   }
   std::string bytes;
@@ -107,6 +132,13 @@ Payload BuildPayload(const SendOptions& options, std::string_view message) {
 
 MqttPublish BuildMqttPublish(const SendOptions& options, std::string_view message) {
   MqttPublish publish;
+  if (const std::optional<std::string> set = SetJson(options)) {
+    publish.ok = true;
+    publish.level = "set";
+    publish.payload = *set;
+    publish.retainable = false;
+    return publish;
+  }
   const Payload datagram = BuildPayload(options, message);
   if (!datagram.ok) {
     publish.error = datagram.error;
@@ -123,8 +155,7 @@ MqttPublish BuildMqttPublish(const SendOptions& options, std::string_view messag
       publish.level = "speed";
       publish.payload = value;
       return publish;
-    case SendCommand::kMessage:
-    case SendCommand::kPreview:
+    default:
       break;
   }
   // An empty payload on <topic>/message would delete the retained message and

@@ -24,11 +24,15 @@ Payload BuildPayload(const SendOptions& options, std::string_view message);
 // ("color", "speed", "message", or "command" for --raw and for an empty
 // message, which on "message" would only delete the retained one) and its payload, after
 // the same checks as the datagram. A message goes as UTF-8 text, the board
-// converting it; --truncate cuts it where the datagram would be cut.
+// converting it; --truncate cuts it where the datagram would be cut. pause,
+// resume, off, on and brightness go to "set" as a JSON object, never retained:
+// a switch from afar is an act of the moment, not a standing value.
+// (notify and playlist: signage_publish.h; forget: discovery_removal.h.)
 struct MqttPublish {
   bool ok = false;
   std::string level;    // when ok
   std::string payload;  // when ok
+  bool retainable = true;  // false: published without retain whatever --no-retain says
   std::string error;    // else why the command cannot be sent
 };
 MqttPublish BuildMqttPublish(const SendOptions& options, std::string_view message);

@@ -25,7 +25,7 @@ constexpr int kQuitDelayMs = 100;
 
 // The colour the lit cells are drawn in: none while the board is dark, so that
 // every cell shows unlit.
-int32_t ShownColor(const CBoard& board) { return board.lit() ? board.colorIndex() : -1; }
+int32_t ShownColor(const CBoard& board) { return board.lit() ? board.shownColor() : -1; }
 
 // The quit question, owned by the board window: true for Yes.
 bool AskQuit(QWidget* owner) {

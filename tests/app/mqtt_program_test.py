@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The real program with an [MQTT] section, on a virtual display, against a real
 Mosquitto broker on loopback: it takes a retained message published before it
-started, reports a datagram's change on its state topic, says "offline" when it
+started, reports a datagram's change on its state topic, shows a notification
+for its passes and then the standing message again, says "offline" when it
 quits (within a second) and, through its last will, when it is killed; with the
 broker away it says so once on standard error and works on.
 
@@ -71,6 +72,7 @@ class Watcher:
 
     def __init__(self, broker):
         self.last = {}
+        self.events = []
         self.lock = threading.Lock()
         self.process = subprocess.Popen(
             ["mosquitto_sub", "-p", str(broker.port), "-t", TOPIC + "/#", "-v"],
@@ -83,6 +85,8 @@ class Watcher:
             topic, _, payload = line.rstrip("\n").partition(" ")
             with self.lock:
                 self.last[topic] = payload
+                if topic == f"{TOPIC}/event":
+                    self.events.append(json.loads(payload))
 
     def get(self, level):
         with self.lock:
@@ -136,6 +140,27 @@ def dark_and_dim(display, broker, watcher, board):
              5, "full brightness, resumed")
 
 
+def notification_then_standing(broker, watcher):
+    """A notification published from outside shows for its three passes, each
+    an event, and then the standing message is back, as the state says."""
+    with watcher.lock:
+        watcher.events.clear()
+    subprocess.run(["mosquitto_pub", "-p", str(broker.port), "-t", TOPIC + "/notify", "-q", "1",
+                    "-m", '{"message":"42番のお客様","passes":3,"speed":0,"color":"green"}'],
+                   check=True, timeout=10)
+
+    def notification_passes():
+        with watcher.lock:
+            return [e for e in watcher.events if e["kind"] == "notification"]
+    wait_for(lambda: len(notification_passes()) == 3, 10, "three passes of the notification")
+    assert [e["passes"] for e in notification_passes()] == [1, 2, 3], notification_passes()
+    assert all(e["of"] == 3 and e["message"] == "42番のお客様" for e in notification_passes())
+    wait_for(lambda: watcher.state().get("showing") == "message", 5, "the standing message in the state")
+    # The standing message's passes follow, and it is the same as before.
+    wait_for(lambda: watcher.events and watcher.events[-1]["kind"] == "message", 10, "a pass of the message")
+    assert watcher.events[-1]["message"] == "開店しました", watcher.events[-1]
+
+
 def main():
     ledboard, sender = sys.argv[1], sys.argv[2]
     if (not virtual_display.available() or not shutil.which("xdotool") or not mosquitto_program()
@@ -165,6 +190,8 @@ def main():
                 subprocess.run([sender, "--port", str(port), "color", "3"], check=True)
                 wait_for(lambda: watcher.state().get("color") == 3, 5, "the datagram's colour in the state")
                 dark_and_dim(display, broker, watcher, board)
+                publish_set(broker, '{"speed":0}')
+                notification_then_standing(broker, watcher)
 
                 # Yes on the quit question: "offline" and a clean disconnect, not the
                 # last will, and the program ends within a second.

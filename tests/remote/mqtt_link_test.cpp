@@ -420,7 +420,7 @@ TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
   };
   const Case cases[] = {
       // The broker tells its packet limit (MQTT 5); each configuration is larger.
-      {"a packet limit", "max_packet_size 450\nmax_keepalive 10\n", false, "packet limit"},
+      {"a packet limit", "max_packet_size 500\nmax_keepalive 10\n", false, "packet limit"},
       // The broker refuses the publish in its acknowledgement.
       {"a message size limit", "message_size_limit 1000\nmax_keepalive 10\n", true, "Packet too large"},
   };
@@ -674,7 +674,9 @@ TEST_F(MqttBoard, AvailabilityAndDiscoveryAreRetained) {
     EXPECT_TRUE(PumpFor(config.topic, config.payload)) << config.topic;
     const QJsonObject c = Json(config.payload);
     EXPECT_EQ(c["availability_topic"], QString(kTopic) + "/status");
-    EXPECT_EQ(c["state_topic"], QString(kTopic) + "/state");
+    // The passes' ends come as events of their own.
+    const bool event = config.topic.find("/event/") != std::string::npos;
+    EXPECT_EQ(c["state_topic"], QString(kTopic) + (event ? "/event" : "/state"));
   }
   // The state comes from the command thread, once the board has answered.
   ASSERT_TRUE(PumpUntil([&] { return observer->Last(Sub(kTopic, "state")).has_value(); }));
@@ -966,6 +968,103 @@ TEST_F(MqttBoard, AResumeWhileTheSettingsDialogIsOpenIsRefusedOnTheState) {
   board().OpenSettings();
   EXPECT_TRUE(refused) << observer->Last(Sub(kTopic, "state")).value_or("no state");
   EXPECT_TRUE(board().paused());
+}
+
+}  // namespace
+
+namespace {
+
+// 10,000 notifications at once: one shows, 16 wait, the rest are refused and
+// said so on the state; the link keeps taking other commands at once; each end
+// of a pass comes as an event.
+TEST_F(MqttBoard, NotificationsQueueWithinTheBoundTheRestAreRefusedAndPassesComeAsEvents) {
+  // A retained notification is stale: left alone, and said once.
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "notify"), R"({"message":"stale"})", true));
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  ASSERT_TRUE(PumpUntil([&] { return reports.all().find("retained notification") != std::string::npos; }))
+      << reports.all();
+  EXPECT_EQ(board().showing(), ShowingKind::kMessage);
+
+  for (int i = 0; i < 10000; ++i) {
+    ASSERT_TRUE(observer->Publish(Sub(i % 2 ? kGroup : kTopic, "notify"),
+                                  R"({"message":"n)" + std::to_string(i) + R"(","passes":1})"));
+  }
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) {
+    return s["showing"] == "notification" && s["notifications_waiting"] == 16 &&
+           s["rejected"].toString().contains("notifications were refused: 16 wait already");
+  }, 30s)) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+  EXPECT_EQ(board().displayText(), "n0");
+  // The link answers other commands at once, after the burst as before it.
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "4"));
+  ASSERT_TRUE(PumpUntil([&] { return board().colorIndex() == 4; }, 5s));
+
+  // A refused notification says why and changes nothing.
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "notify"), R"({"message":"x","passes":0})"));
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) {
+    return s["rejected"].toString().contains("passes is a whole number from 1 to 100");
+  })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+
+  // The board ends the passes: the 16 waiting come in order, then the standing message.
+  for (int i = 0; i < 17; ++i) board().EndPass();
+  ASSERT_TRUE(PumpUntil([&] { return observer->Received(Sub(kTopic, "event")) == 17; }))
+      << observer->Received(Sub(kTopic, "event"));
+  const QJsonObject last = Json(observer->Last(Sub(kTopic, "event")));
+  EXPECT_EQ(last["event"], "pass_done");
+  EXPECT_EQ(last["kind"], "notification");
+  EXPECT_EQ(last["passes"], 1);
+  EXPECT_EQ(last["of"], 1);
+  EXPECT_TRUE(last["message"].toString().startsWith("n")) << last["message"].toString().toStdString();
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) {
+    return s["showing"] == "message" && s["notifications_waiting"] == 0;
+  })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+  board().EndPass();
+  ASSERT_TRUE(PumpUntil([&] { return observer->Received(Sub(kTopic, "event")) == 18; }));
+  EXPECT_EQ(Json(observer->Last(Sub(kTopic, "event")))["kind"], "message");
+  // Events are not kept on the broker.
+  Client late(broker.plainPort, "late");
+  ASSERT_TRUE(late.Subscribe(Sub(kTopic, "event")));
+  EXPECT_FALSE(late.Last(Sub(kTopic, "event")).has_value());
+}
+
+TEST_F(MqttBoard, APlaylistIsTakenOnceSavedAndARefusedOneChangesNothing) {
+  const std::string playlist =
+      R"({"entries":[{"message":"lunch","days":"Mon-Fri","hours":"11:00-14:00"},{"message":"always","passes":2}]})";
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "playlist"), playlist, true));
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["playlist_entries"] == 2; }))
+      << observer->Last(Sub(kTopic, "state")).value_or("no state");
+  ASSERT_EQ(board().playlist().entries.size(), 2u);
+  EXPECT_EQ(profile().GetProfileString("Playlist1", "hours", ""), "11:00-14:00");
+  EXPECT_EQ(profile().GetProfileString("Playlist2", "passes", ""), "");
+  EXPECT_EQ(profile().GetProfileInt("Playlist2", "passes", 0), 2);
+
+  // A window that ends before it starts refuses the whole playlist.
+  ASSERT_TRUE(observer->Publish(Sub(kGroup, "playlist"),
+                                R"({"entries":[{"message":"night","hours":"22:00-02:00"}]})"));
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) {
+    return s["rejected"].toString().contains("entry 1: the hours \"22:00-02:00\" end before they start") &&
+           s["playlist_entries"] == 2;
+  })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+  EXPECT_EQ(board().playlist().entries.size(), 2u);
+
+  // The retained playlist is not taken again by the next run; a new one is.
+  const size_t writes = profile().writes().size();
+  StopLink();
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "playlist"), R"({"entries":[]})"));
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["playlist_entries"] == 0; }));
+  EXPECT_TRUE(board().playlist().entries.empty());
+  size_t playlistWrites = 0;
+  for (size_t i = writes; i < profile().writes().size(); ++i) {
+    playlistWrites += profile().writes()[i].section.rfind("Playlist", 0) == 0;
+  }
+  EXPECT_EQ(playlistWrites, 0u);  // the empty list drops the sections and writes none
+  EXPECT_EQ(profile().GetProfileString("Playlist1", "message", "gone"), "gone");
 }
 
 }  // namespace

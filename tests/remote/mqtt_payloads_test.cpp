@@ -121,6 +121,25 @@ TEST(MqttPayloads, EqualValuesChangeNothing) {
   EXPECT_FALSE(CommandChangesNothing(Accepted("message", "\xe9\x9b\xbb "), view));
 }
 
+TEST(MqttPayloads, APassDoneEventSaysWhatPassedAndHowOften) {
+  const struct {
+    PassDone pass;
+    const char* json;
+  } cases[] = {
+      {{ShowingKind::kNotification, "\x93\x64", 2, 3, std::nullopt},
+       R"({"event":"pass_done","kind":"notification","message":"\u96fb","of":3,"passes":2})"},
+      {{ShowingKind::kPlaylist, "lunch", 1, 1, 4},
+       R"({"event":"pass_done","index":4,"kind":"playlist","message":"lunch","of":1,"passes":1})"},
+      {{ShowingKind::kMessage, "open", 7, std::nullopt, std::nullopt},
+       R"({"event":"pass_done","kind":"message","message":"open","passes":7})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(PassDoneJson(c.pass))),
+              QJsonDocument::fromJson(c.json))
+        << PassDoneJson(c.pass);
+  }
+}
+
 TEST(MqttPayloads, AStateCutToTheTextEntitysLengthCutsWholeCharacters) {
   std::string kanji;
   for (int i = 0; i < 300; ++i) kanji += "\x93\x64";  // 電
@@ -145,6 +164,18 @@ TEST(MqttPayloads, StateIsJsonWithTheMessageInUtf8) {
   EXPECT_EQ(state["speed"].toInt(), 65535);
   EXPECT_EQ(state["paused"].toBool(), true);
   EXPECT_EQ(state["rejected"].toString(), "why");
+  EXPECT_EQ(state["showing"], "message");
+  EXPECT_EQ(state["notifications_waiting"], 0);
+  BoardView showing;
+  showing.showing = ShowingKind::kNotification;
+  showing.notificationsWaiting = 16;
+  showing.playlistEntries = 3;
+  showing.scheduled = true;
+  const QJsonObject shown = QJsonDocument::fromJson(QByteArray::fromStdString(StateJson(showing))).object();
+  EXPECT_EQ(shown["showing"], "notification");
+  EXPECT_EQ(shown["notifications_waiting"], 16);
+  EXPECT_EQ(shown["playlist_entries"], 3);
+  EXPECT_EQ(shown["schedule"], true);
   const QJsonObject plain =
       QJsonDocument::fromJson(QByteArray::fromStdString(StateJson(BoardView{"", 9, 0, false}))).object();
   EXPECT_FALSE(plain.contains("rejected"));
@@ -153,7 +184,7 @@ TEST(MqttPayloads, StateIsJsonWithTheMessageInUtf8) {
 }
 
 // The configuration variables that Home Assistant's MQTT text, select, number,
-// binary sensor, light (default schema) and switch platforms document, with the
+// binary sensor, light (default schema), switch, sensor and event platforms document, with the
 // ones each requires.
 const std::set<std::string> kCommonKeys = {
     "availability",  "availability_mode", "availability_template", "availability_topic",
@@ -170,6 +201,9 @@ const std::set<std::string> kNumberKeys = {"max", "min", "mode", "step", "unit_o
                                            "device_class", "payload_reset"};
 const std::set<std::string> kBinarySensorKeys = {"device_class", "expire_after", "force_update",
                                                  "off_delay", "payload_off", "payload_on"};
+const std::set<std::string> kSensorKeys = {"device_class", "expire_after", "force_update",
+                                           "last_reset_value_template", "state_class", "unit_of_measurement"};
+const std::set<std::string> kEventKeys = {"device_class", "event_types"};
 const std::set<std::string> kOriginKeys = {"name", "sw_version", "support_url"};
 const std::set<std::string> kLightKeys = {"payload_on", "payload_off", "state_value_template",
                                           "brightness_command_topic", "brightness_state_topic",
@@ -211,10 +245,11 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
   s.topic = "ledboard/shop-1";
   s.clientId = "ledboard-shop.1-abcdef01";
   const std::vector<RetainedPublish> configs = DiscoveryConfigs(s);
-  ASSERT_EQ(configs.size(), 6u);
+  ASSERT_EQ(configs.size(), 9u);
   // <discovery prefix>/<component>/[<node_id>/]<object_id>/config
   const QRegularExpression topicForm(
-      "^homeassistant/(text|select|number|binary_sensor|light|switch)/[A-Za-z0-9_-]+/[A-Za-z0-9_-]+/config$");
+      "^homeassistant/(text|select|number|binary_sensor|light|switch|sensor|event)/[A-Za-z0-9_-]+/[A-Za-z0-9_-]+/"
+      "config$");
   std::set<std::string> components;
   std::set<QString> uniqueIds;
   std::optional<QJsonObject> firstDevice;
@@ -228,13 +263,16 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(p.payload), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << p.payload;
     const QJsonObject config = doc.object();
-    const bool sensor = component == "binary_sensor";
-    const std::set<std::string>& own = component == "text"     ? kTextKeys
-                                       : component == "select" ? kSelectKeys
-                                       : sensor                ? kBinarySensorKeys
-                                       : component == "light"  ? kLightKeys
-                                       : component == "switch" ? kSwitchKeys
-                                                               : kNumberKeys;
+    // Entities that show and set nothing.
+    const bool sensor = component == "binary_sensor" || component == "sensor" || component == "event";
+    const std::set<std::string>& own = component == "text"            ? kTextKeys
+                                       : component == "select"        ? kSelectKeys
+                                       : component == "binary_sensor" ? kBinarySensorKeys
+                                       : component == "sensor"        ? kSensorKeys
+                                       : component == "event"         ? kEventKeys
+                                       : component == "light"         ? kLightKeys
+                                       : component == "switch"        ? kSwitchKeys
+                                                                      : kNumberKeys;
     for (const QString& key : config.keys()) {
       EXPECT_TRUE(kCommonKeys.count(key.toStdString()) || own.count(key.toStdString()) ||
                   (!sensor && kCommandKeys.count(key.toStdString())))
@@ -249,9 +287,7 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
     EXPECT_FALSE(origin["sw_version"].toString().isEmpty());
     EXPECT_EQ(config["device"].toObject()["sw_version"], origin["sw_version"]);
     if (sensor) {
-      // Shown, not set: ON while paused, by the default payloads.
       EXPECT_FALSE(config.contains("command_topic"));
-      EXPECT_EQ(config["value_template"].toString(), "{{ 'ON' if value_json.paused else 'OFF' }}");
     } else {
       ExpectTopic(config, "command_topic");
       EXPECT_EQ(config["retain"], false);  // commands are not kept on the broker
@@ -262,7 +298,7 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
     EXPECT_EQ(config["availability_topic"].toString().toStdString(), s.topic + "/status");
     EXPECT_EQ(config["payload_available"].toString(), "online");
     EXPECT_EQ(config["payload_not_available"].toString(), "offline");
-    EXPECT_EQ(config["state_topic"].toString().toStdString(), s.topic + "/state");
+    EXPECT_EQ(config["state_topic"].toString().toStdString(), s.topic + (component == "event" ? "/event" : "/state"));
     const QString stateTemplate =
         config[component == "light" ? "state_value_template" : "value_template"].toString();
     EXPECT_TRUE(stateTemplate.startsWith("{{ ") && stateTemplate.contains("value_json.")) << stateTemplate.toStdString();
@@ -281,7 +317,24 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
     if (!firstDevice) firstDevice = device;
     EXPECT_TRUE(device == *firstDevice) << "every entity belongs to one device";
 
-    if (component == "text") {
+    if (component == "binary_sensor") {
+      // ON while paused, by the default payloads.
+      EXPECT_EQ(config["value_template"].toString(), "{{ 'ON' if value_json.paused else 'OFF' }}");
+    } else if (component == "sensor") {
+      // Each names a key of the state.
+      const QJsonObject state =
+          QJsonDocument::fromJson(QByteArray::fromStdString(StateJson(BoardView{}))).object();
+      const QString key = config["value_template"].toString().section("value_json.", 1).section(' ', 0, 0);
+      EXPECT_TRUE(state.contains(key)) << key.toStdString();
+    } else if (component == "event") {
+      // Home Assistant takes an event as JSON with an event_type among event_types;
+      // the template makes it from the board's event, whose type is "event".
+      EXPECT_EQ(config["event_types"].toArray(), QJsonArray{"pass_done"});
+      EXPECT_TRUE(config["value_template"].toString().contains("'event_type': value_json.event"));
+      const QJsonObject event =
+          QJsonDocument::fromJson(QByteArray::fromStdString(PassDoneJson(PassDone{}))).object();
+      EXPECT_EQ(event["event"], "pass_done");
+    } else if (component == "text") {
       EXPECT_EQ(config["command_topic"].toString().toStdString(), s.topic + "/message");
       EXPECT_GE(config["min"].toInt(0), 0);
       EXPECT_LE(config["max"].toInt(), 255);  // the longest state Home Assistant keeps
@@ -319,7 +372,8 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
       EXPECT_TRUE(mode == "auto" || mode == "box" || mode == "slider");
     }
   }
-  EXPECT_EQ(components, (std::set<std::string>{"text", "select", "number", "binary_sensor", "light", "switch"}));
+  EXPECT_EQ(components, (std::set<std::string>{"text", "select", "number", "binary_sensor", "light", "switch",
+                                               "sensor", "event"}));
 }
 
 }  // namespace

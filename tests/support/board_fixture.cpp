@@ -102,7 +102,7 @@ BoardFixture::~BoardFixture() {
 
 CBoard& BoardFixture::Build() {
   board = std::make_unique<CBoard>(
-      CBoard::Environment{profile, glyphs, requests, *handOff, sleeper});
+      CBoard::Environment{profile, glyphs, requests, *handOff, sleeper, &clock});
   return *board;
 }
 

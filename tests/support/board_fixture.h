@@ -15,6 +15,7 @@
 #include "board/board.h"
 #include "settings/memory_profile.h"
 #include "tests/support/fake_glyph_source.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/recording_requests.h"
 
 // Each pause is recorded as its step ends (its duration, and how long before
@@ -68,5 +69,6 @@ class BoardFixture {
   RecordingRequests requests;
   std::unique_ptr<HandOff> handOff;
   ScriptedSleeper sleeper;
+  ManualClock clock;
   std::unique_ptr<CBoard> board;
 };

@@ -25,4 +25,5 @@ class BoardPeer {
   static std::atomic<bool>& quitConfirmed(CBoard& b) { return b.quitConfirmed_; }
   static bool& lit(CBoard& b) { return b.lit_; }
   static int32_t& brightness(CBoard& b) { return b.brightness_; }
+  static std::deque<Notification>& waiting(CBoard& b) { return b.waiting_; }
 };

@@ -84,6 +84,20 @@ Printed ReadPreview(const std::string& out) {
   return printed;
 }
 
+// The text's width in frame words (two per LED column) as the board lays it
+// out in the profile at path: what its scroller's wrap counts.
+int32_t EngineTextWidth(const std::string& path, const std::string& textSjis) {
+  IniProfile profile(path);
+  FreeTypeGlyphSource glyphs;
+  AbsentOperator requests;
+  CallerThreadHandOff handOff;
+  InterruptibleSleeper sleeper;
+  auto board = std::make_unique<CBoard>(CBoard::Environment{profile, glyphs, requests, handOff, sleeper});
+  BoardPeer::comment(*board) = textSjis;
+  board->RefreshText();
+  return board->textWidth();
+}
+
 // The text's LED columns as the board lays them out in the profile at path,
 // with faceSjis (when not empty) as the display font's face instead.
 std::vector<uint32_t> EngineColumns(const std::string& path, const std::string& textSjis,
@@ -335,6 +349,101 @@ TEST_F(Preview, LeavesTheProfileAsItWas) {
   EXPECT_TRUE(tooLarge.out.empty());
   EXPECT_EQ(ProfileBytes(), before);
   EXPECT_EQ(ConfigEntries(), QStringList({"/Tindarra", "Tindarra/ledboard.ini"}));
+}
+
+// The lines of out, without their LF.
+std::vector<std::string> Lines(const std::string& out) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < out.size();) {
+    const size_t end = out.find('\n', start);
+    if (end == std::string::npos) break;
+    lines.push_back(out.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// "12.345 s" of a number of milliseconds.
+std::string Seconds(uint64_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu.%03llu s", static_cast<unsigned long long>(ms / 1000),
+                static_cast<unsigned long long>(ms % 1000));
+  return text;
+}
+
+// A notification's pass time follows from the board's own layout of its text:
+// (width + 96) / 2 steps of speed + 1 ms, one step a column, times its passes.
+// Its colour and speed come before the profile's.
+TEST_F(Preview, ANotificationShowsItsColumnsAndItsPassTime) {
+  WriteProfile("[Data]\ncommentspeed=50\ncolor=5\n");
+  const int32_t width = EngineTextWidth(ProfilePath(), kTextSjis);
+  ASSERT_GT(width, 0);
+  const uint64_t steps = (static_cast<uint64_t>(width) + 96) / 2;
+  struct Case {
+    std::vector<std::string> options;
+    uint64_t stepMs;
+    std::string last;  // the line after the summary
+  };
+  const std::vector<Case> cases = {
+      {{"--passes", "3", "--speed", "9"}, 10, "3 passes: " + Seconds(3 * steps * 10)},
+      {{}, 51, "1 pass: " + Seconds(steps * 51)},
+      {{"--passes", "100", "--speed", "65535"}, 65536, "100 passes: " + Seconds(100 * steps * 65536)},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--notify", kTextUtf8};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramRun run = Run(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), kPictureLines + 2u) << run.out;
+    EXPECT_EQ(lines[kPictureLines], std::to_string(width / 2) + " LED columns; one pass: " + std::to_string(steps) +
+                                        " steps x " + std::to_string(c.stepMs) + " ms = " + Seconds(steps * c.stepMs));
+    EXPECT_EQ(lines.back(), c.last);
+    std::string picture;
+    for (int i = 0; i < kPictureLines; ++i) picture += lines[i] + "\n";
+    EXPECT_EQ(ReadPreview(picture + lines[kPictureLines] + "\n").columns,
+              EngineColumns(ProfilePath(), kTextSjis, ""));
+  }
+  const ProgramRun seconds = Run({"--notify", kTextUtf8, "--seconds", "60"});
+  ASSERT_EQ(seconds.exitCode, 0) << seconds.err;
+  // The pass under way when the time is up ends first.
+  const uint64_t passes = (60000 + steps * 51 - 1) / (steps * 51);
+  EXPECT_EQ(Lines(seconds.out).back(), "60 s: " + std::to_string(passes) + " passes, " + Seconds(passes * steps * 51));
+  // The notification's colour, on a terminal.
+  const ProgramRun colored = Run({"--notify", "Hi", "--color", "1"}, "", true);
+  ASSERT_EQ(colored.exitCode, 0) << colored.err;
+  EXPECT_EQ(colored.out.rfind("\x1b[38;2;42;255;62m", 0), 0u) << colored.out;
+}
+
+// Each entry of a playlist file, or the one --entry names, with its days and
+// hours, in its own colour and speed, and its passes' time.
+TEST_F(Preview, APlaylistShowsItsEntriesWithTheirPassTimes) {
+  WriteProfile("[Data]\ncommentspeed=50\n");
+  const std::string file = config_.filePath("lunch.json").toStdString();
+  {
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"entries":[{"message":"Hi","days":"Sat,Sun","hours":"11:00-14:00","passes":2,"speed":4},)"
+            R"({"message":"Hi \u96fb\u5149"}]})");
+  }
+  const uint64_t hi = (static_cast<uint64_t>(EngineTextWidth(ProfilePath(), "Hi")) + 96) / 2;
+  const uint64_t both = (static_cast<uint64_t>(EngineTextWidth(ProfilePath(), kTextSjis)) + 96) / 2;
+  const ProgramRun all = Run({"--playlist", file});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  const std::vector<std::string> lines = Lines(all.out);
+  ASSERT_EQ(lines.size(), 2 * (kPictureLines + 3u)) << all.out;
+  EXPECT_EQ(lines[0], "entry 1 of 2: Sat,Sun 11:00-14:00");
+  EXPECT_EQ(lines[kPictureLines + 2], "2 passes: " + Seconds(2 * hi * 5));
+  EXPECT_EQ(lines[kPictureLines + 3], "entry 2 of 2: every day, all day");
+  EXPECT_EQ(lines.back(), "1 pass: " + Seconds(both * 51));
+
+  const ProgramRun second = Run({"--playlist", file, "--entry", "2"});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(Lines(second.out), std::vector<std::string>(lines.begin() + kPictureLines + 3, lines.end()));
+
+  const ProgramRun none = Run({"--playlist", file, "--entry", "3"});
+  EXPECT_EQ(none.exitCode, 2);
+  EXPECT_NE(none.err.find("no entry 3, only 2"), std::string::npos) << none.err;
 }
 
 TEST_F(Preview, RefusesWhatTheBoardCouldNotBeSent) {

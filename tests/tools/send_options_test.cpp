@@ -54,6 +54,13 @@ TEST_P(Args, AreReadOrRefused) {
     EXPECT_EQ(o.user, c.expected.user);
     EXPECT_EQ(o.passwordFile, c.expected.passwordFile);
     EXPECT_EQ(o.cafile, c.expected.cafile);
+    EXPECT_EQ(o.passes, c.expected.passes);
+    EXPECT_EQ(o.seconds, c.expected.seconds);
+    EXPECT_EQ(o.speed, c.expected.speed);
+    EXPECT_EQ(o.previewOf, c.expected.previewOf);
+    EXPECT_EQ(o.entry, c.expected.entry);
+    EXPECT_EQ(o.clientId, c.expected.clientId);
+    EXPECT_EQ(o.discoveryPrefix, c.expected.discoveryPrefix);
   }
   if (c.action == Action::kUsageError) {
     EXPECT_NE(parsed.error.find(c.errorPart), std::string::npos) << parsed.error;
@@ -165,6 +172,103 @@ INSTANTIATE_TEST_SUITE_P(
                  Action::kUsageError, {}, "mqtts://"},
         ArgsCase{"PreviewOverMqtt", {"--mqtt", "mqtt://b", "preview", "hi"}, Action::kUsageError, {},
                  "preview sends nothing"}),
+    [](const testing::TestParamInfo<ArgsCase>& p) { return p.param.name; });
+
+void OverMqtt(SendOptions& o) { o.mqttUrl = "mqtt://b"; }
+
+// The commands that exist over MQTT only, and the preview of a notification or a playlist.
+INSTANTIATE_TEST_SUITE_P(
+    SignageCommandLines, Args,
+    testing::Values(
+        ArgsCase{"Pause", {"--mqtt", "mqtt://b", "pause"}, Action::kSend, Options(SendCommand::kPause, "", OverMqtt), ""},
+        ArgsCase{"Off", {"off", "--mqtt", "mqtt://b"}, Action::kSend, Options(SendCommand::kOff, "", OverMqtt), ""},
+        ArgsCase{"BrightnessLowest", {"--mqtt", "mqtt://b", "brightness", "1"}, Action::kSend,
+                 Options(SendCommand::kBrightness, "1", OverMqtt), ""},
+        ArgsCase{"BrightnessFull", {"--mqtt", "mqtt://b", "brightness", "+100"}, Action::kSend,
+                 Options(SendCommand::kBrightness, "+100", OverMqtt), ""},
+        ArgsCase{"BrightnessZero", {"--mqtt", "mqtt://b", "brightness", "0"}, Action::kUsageError, {},
+                 "from 1 to 100, not 0"},
+        ArgsCase{"BrightnessOver", {"--mqtt", "mqtt://b", "brightness", "101"}, Action::kUsageError, {},
+                 "from 1 to 100, not 101"},
+        ArgsCase{"BrightnessPercent", {"--mqtt", "mqtt://b", "brightness", "50%"}, Action::kUsageError, {}, "integer"},
+        ArgsCase{"BrightnessMissing", {"--mqtt", "mqtt://b", "brightness"}, Action::kUsageError, {}, "one number"},
+        ArgsCase{"ResumeWithAnOperand", {"--mqtt", "mqtt://b", "resume", "now"}, Action::kUsageError, {},
+                 "resume takes no operand"},
+        ArgsCase{"OnByDatagram", {"on"}, Action::kUsageError, {}, "on exists over MQTT only"},
+        ArgsCase{"NotifyByDatagram", {"--host", "10.0.0.2", "notify", "x"}, Action::kUsageError, {}, "over MQTT only"},
+        ArgsCase{"NotifyForPasses",
+                 {"--mqtt", "mqtt://b", "notify", "Order 42", "--passes", "3", "--color", "1", "--speed=0"},
+                 Action::kSend, Options(SendCommand::kNotify, "Order 42", [](SendOptions& o) {
+                   OverMqtt(o);
+                   o.passes = 3;
+                   o.color = 1;
+                   o.speed = 0;
+                 }), ""},
+        ArgsCase{"NotifyForSeconds", {"--mqtt", "mqtt://b", "--seconds", "86400", "notify", "-"}, Action::kSend,
+                 Options(SendCommand::kNotify, "-", [](SendOptions& o) {
+                   OverMqtt(o);
+                   o.seconds = 86400;
+                 }), ""},
+        ArgsCase{"PassesAndSeconds", {"--mqtt", "mqtt://b", "--passes", "2", "--seconds", "5", "notify", "x"},
+                 Action::kUsageError, {}, "exclude each other"},
+        ArgsCase{"NoPasses", {"--mqtt", "mqtt://b", "--passes", "0", "notify", "x"}, Action::kUsageError, {},
+                 "from 1 to 100"},
+        ArgsCase{"TooManyPasses", {"--mqtt", "mqtt://b", "--passes", "101", "notify", "x"}, Action::kUsageError, {},
+                 "from 1 to 100"},
+        ArgsCase{"SecondsPastADay", {"--mqtt", "mqtt://b", "--seconds", "86401", "notify", "x"}, Action::kUsageError,
+                 {}, "from 1 to 86400"},
+        ArgsCase{"NotifySpeedTooLarge", {"--mqtt", "mqtt://b", "--speed", "65536", "notify", "x"},
+                 Action::kUsageError, {}, "--speed needs a step delay from 0 to 65535"},
+        ArgsCase{"NotifyColourSeven", {"--mqtt", "mqtt://b", "--color", "7", "notify", "x"}, Action::kUsageError, {},
+                 "0 to 6"},
+        ArgsCase{"PassesForAMessage", {"--mqtt", "mqtt://b", "--passes", "2", "message", "x"}, Action::kUsageError,
+                 {}, "apply to notify and preview --notify only"},
+        ArgsCase{"ColourForAMessage", {"--mqtt", "mqtt://b", "--color", "2", "message", "x"}, Action::kUsageError,
+                 {}, "--color applies to notify and preview only"},
+        ArgsCase{"RawNotification", {"--mqtt", "mqtt://b", "--raw", "notify", "x"}, Action::kUsageError, {},
+                 "message and preview only"},
+        ArgsCase{"Playlist", {"--mqtt", "mqtt://b", "--no-retain", "playlist", "lunch.json"}, Action::kSend,
+                 Options(SendCommand::kPlaylist, "lunch.json", [](SendOptions& o) {
+                   OverMqtt(o);
+                   o.retain = false;
+                 }), ""},
+        ArgsCase{"PlaylistWithoutFile", {"--mqtt", "mqtt://b", "playlist"}, Action::kUsageError, {}, "one FILE"},
+        ArgsCase{"Forget", {"--mqtt", "mqtt://b", "forget", "--client-id", "shop 1", "--discovery-prefix", "ha"},
+                 Action::kSend, Options(SendCommand::kForget, "", [](SendOptions& o) {
+                   OverMqtt(o);
+                   o.clientId = "shop 1";
+                   o.discoveryPrefix = "ha";
+                 }), ""},
+        ArgsCase{"ForgetWithoutRetain", {"--mqtt", "mqtt://b", "--no-retain", "forget"}, Action::kUsageError, {},
+                 "--no-retain does not apply"},
+        ArgsCase{"ForgetByTopic", {"--mqtt", "mqtt://b", "--topic", "ledboard/x", "forget"}, Action::kUsageError, {},
+                 "--client-id"},
+        ArgsCase{"DiscoveryPrefixWithWildcard", {"--mqtt", "mqtt://b", "--discovery-prefix", "ha/+", "forget"},
+                 Action::kUsageError, {}, "--discovery-prefix ha/+ cannot be used"},
+        ArgsCase{"ClientIdForAColour", {"--mqtt", "mqtt://b", "--client-id", "x", "color", "1"}, Action::kUsageError,
+                 {}, "apply to forget only"},
+        ArgsCase{"PreviewNotification", {"preview", "--notify", "x", "--seconds", "30", "--speed", "9"}, Action::kSend,
+                 Options(SendCommand::kPreview, "x", [](SendOptions& o) {
+                   o.previewOf = PreviewOf::kNotification;
+                   o.seconds = 30;
+                   o.speed = 9;
+                 }), ""},
+        ArgsCase{"PreviewPlaylistEntry", {"preview", "--playlist", "lunch.json", "--entry", "2"}, Action::kSend,
+                 Options(SendCommand::kPreview, "lunch.json", [](SendOptions& o) {
+                   o.previewOf = PreviewOf::kPlaylist;
+                   o.entry = 2;
+                 }), ""},
+        ArgsCase{"PreviewNotificationAndPlaylist", {"preview", "--notify", "--playlist", "x"}, Action::kUsageError,
+                 {}, "exclude each other"},
+        ArgsCase{"EntryZero", {"preview", "--playlist", "x", "--entry", "0"}, Action::kUsageError, {},
+                 "--entry needs an entry number from 1 to 100"},
+        ArgsCase{"EntryWithoutPlaylist", {"preview", "x", "--entry", "1"}, Action::kUsageError, {},
+                 "--entry applies to preview --playlist only"},
+        ArgsCase{"PassesForAPlaylistPreview", {"preview", "--playlist", "x", "--passes", "2"}, Action::kUsageError,
+                 {}, "preview --notify only"},
+        ArgsCase{"NotifyFlagForAMessage", {"--mqtt", "mqtt://b", "--notify", "message", "x"}, Action::kUsageError,
+                 {}, "apply to preview only"},
+        ArgsCase{"NotifyFlagWithAValue", {"preview", "--notify=x"}, Action::kUsageError, {}, "takes no value"}),
     [](const testing::TestParamInfo<ArgsCase>& p) { return p.param.name; });
 
 }  // namespace
