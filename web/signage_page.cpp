@@ -91,6 +91,7 @@ function showPlaylist(playlist) {
 }
 
 let playlistVersion = null;
+let checkNotification = () => {};
 // version: the events' playlist_version; undefined where the state came without
 // one, when the playlist is fetched only if the page has none yet.
 async function loadPlaylist(version) {
@@ -102,6 +103,7 @@ async function loadPlaylist(version) {
 }
 
 document.addEventListener('boardstate', e => {
+  if ($('signage').hidden) checkNotification();  // the count from the start, once logged in
   $('signage').hidden = false;
   $('showingNow').textContent = t.showingNow(e.detail.state.showing, e.detail.state.notifications_waiting);
   loadPlaylist(e.detail.playlistVersion);
@@ -117,7 +119,7 @@ document.addEventListener('DOMContentLoaded', () => {
     option.value = String(index); option.textContent = name;
     $('notifyColor').append(option);
   });
-  liveCheck($('notifyText'), $('notifyCount'), $('notifyRefused'), $('notifySend'));
+  checkNotification = liveCheck($('notifyText'), $('notifyCount'), $('notifyRefused'), $('notifySend'));
   $('notifyUnit').addEventListener('change', () => {
     $('notifyLength').max = $('notifyUnit').value === 'passes' ? '100' : '86400';
   });
