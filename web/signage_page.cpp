@@ -67,8 +67,8 @@ Object.assign(texts.ja, {
   playlistSave: 'プレイリストを置き換える', playlistSaved: 'プレイリストを置き換えました。',
   everyDay: '毎日', allDay: '終日', timesShown: n => `${n} 回`,
   showingNow: (kind, waiting) => ({
-    notification: '表示中: お知らせ' + (waiting ? ` (ほかに ${waiting} 件待ち)` : ''),
-    playlist: '表示中: プレイリストの項目', message: '表示中: 通常のメッセージ'})[kind],
+    notification: '現在: お知らせ' + (waiting ? ` (ほかに ${waiting} 件待ち)` : ''),
+    playlist: '現在: プレイリストの項目', message: '現在: 通常のメッセージ'})[kind],
 });
 
 function showPlaylist(playlist) {

@@ -371,13 +371,28 @@ def main():
         wait_for(lambda: [e.text for e in phone.find_elements(By.CSS_SELECTOR, "#playlist li")] ==
                  [f"ランチ {XSS}\n{tomorrow} · 11:00-14:00 · 1 pass"], 10, "the playlist in the page")
         assert phone.find_elements(By.CSS_SELECTOR, "#playlist img") == []
+        # The playlist edited as JSON in the page: the board's refusal is shown; an empty one clears it.
+        phone.find_element(By.CSS_SELECTOR, "#playlistEdit summary").send_keys(Keys.ENTER)
+        editor = phone.find_element(By.ID, "playlistJson")
+        wait_for(editor.is_displayed, 10, "the playlist's editor")
+        editor.clear()
+        editor.send_keys('{"entries":[{"message":"late","hours":"14:00-11:00"}]}')
+        phone.find_element(By.ID, "playlistSave").send_keys(Keys.ENTER)
+        wait_for(lambda: "end before they start" in phone.find_element(By.ID, "status").text, 10,
+                 "the playlist's refusal")
+        assert get_state()["playlist_entries"] == 1
+        editor.clear()
+        editor.send_keys('{"entries":[]}')
+        phone.find_element(By.ID, "playlistSave").send_keys(Keys.ENTER)
+        wait_for(lambda: get_state()["playlist_entries"] == 0 and
+                 phone.find_element(By.ID, "playlistEmpty").is_displayed(), 10, "the playlist cleared")
 
         # Every control fits the phone's width, none over another; the picture goes to the README.
         assert phone.execute_script("return document.scrollingElement.scrollWidth") <= 360
         boxes = {}
         for control in ("picture", "message", "send", "colors", "speedRange", "speed", "setSpeed",
                         "pause", "brightness", "brightnessShown", "lit", "notifyText", "notifyColor",
-                        "notifyLength", "notifyUnit", "notifySend", "playlist"):
+                        "notifyLength", "notifyUnit", "notifySend", "playlistView"):
             element = phone.find_element(By.ID, control)
             assert element.is_displayed(), control
             box = element.rect
