@@ -97,7 +97,7 @@ std::variant<Shown, Reason> ShownOf(const QJsonObject& object, const Refusal& re
 QJsonObject ShownJson(const std::string& message, const std::optional<int32_t>& colorIndex,
                       const std::optional<uint16_t>& speed, int passes) {
   QJsonObject object;
-  object["message"] = QString::fromStdString(MessageAsUtf8(message));
+  object["message"] = QString::fromStdString(MessageAsTypedUtf8(message));
   if (colorIndex) object["color"] = *colorIndex;
   if (speed) object["speed"] = *speed;
   if (passes != 1) object["passes"] = passes;
