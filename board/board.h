@@ -33,6 +33,7 @@
 #include "board/column_frame.h"
 #include "board/glyph_source.h"
 #include "board/hand_off.h"
+#include "board/led_picture.h"
 #include "board/log_font.h"
 #include "board/operator_requests.h"
 #include "board/remote_command.h"
@@ -83,6 +84,15 @@ class CBoard {
   int AddObserver(BoardObserver observer);
   void RemoveObserver(int id);
   BoardView View() const;
+
+  // ---- board/step_observers.cpp: step observers (owner thread) ----
+  // After every scroll step the board calls each step observer. With none,
+  // a step does no more than the check for one. Returns the id for RemoveStepObserver.
+  int AddStepObserver(StepObserver observer);
+  void RemoveStepObserver(int id);
+  // What the LEDs show now: the visible columns at the scroll position, in the
+  // colour shown and the board's brightness, nothing lit when dark.
+  LedPicture Picture() const;
 
   // ---- board/operator_actions.cpp: what the person at the board does (owner thread) ----
   // A left click: pauses (the scroller, woken, opens the settings dialog), or
@@ -229,6 +239,8 @@ class CBoard {
   void LoadSettings();
   // ---- board/board.cpp ----
   void NotifyObservers(ChangeSource source);
+  // ---- board/step_observers.cpp ----
+  void NotifyStepObservers();
   // ---- board/settings.cpp ----
   void CreateDisplayFont();
   // ---- board/layout.cpp ----
@@ -285,6 +297,8 @@ class CBoard {
   bool layoutPosted_ = false;  // a layout of a new message is scheduled
   std::vector<std::pair<int, BoardObserver>> observers_;
   int lastObserverId_ = 0;
+  std::vector<std::pair<int, StepObserver>> stepObservers_;
+  int lastStepObserverId_ = 0;
   std::vector<std::pair<int, PassObserver>> passObservers_;
   int lastPassObserverId_ = 0;
   Showing showing_;                  // what shows

@@ -120,6 +120,7 @@ std::optional<uint32_t> CBoard::TakeStep(WorkerThread* self) {
     m_scrollPos = 0;
     EndPass();
   }
+  NotifyStepObservers();
   env_.requests.Repaint();
   return StepPause(StepSpeed());
 }

@@ -1,7 +1,8 @@
 // Profile reading from arbitrary file contents: the input becomes the INI file,
 // and every entry of the board's table (and the allow list) is read from it.
 //
-// Checked: reads leave the file alone; a string read holds no NUL; every value
+// Checked: reads leave the file alone; a string read holds no NUL; an [MQTT]
+// entry read as text is UTF-8 without NUL, or empty and named; every value
 // read comes back unchanged after it is written to a fresh profile; an allow
 // list that parses comes back from its own printed form; a write of one entry
 // into the file itself leaves every other entry reading as before.
@@ -14,13 +15,16 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "remote/allow_list.h"
 #include "settings/ini_profile.h"
 #include "settings/ini_profile_file.h"
+#include "settings/ini_profile_text.h"
 #include "settings/profile_entries.h"
+#include "settings/remote_entries.h"
 
 namespace {
 
@@ -102,6 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(ReadFile(path) == std::string(reinterpret_cast<const char*>(data), size));
   CheckAllowList(strings.back());
+  const MqttEntries mqtt = ReadMqttEntries(profile);
+  const std::pair<const char*, const std::string*> texts[] = {
+      {pe::kMqttUrl, &mqtt.url},           {pe::kMqttTopic, &mqtt.topic},
+      {pe::kMqttGroup, &mqtt.group},       {pe::kMqttUsername, &mqtt.username},
+      {pe::kMqttPassword, &mqtt.password}, {pe::kMqttPasswordFile, &mqtt.passwordFile},
+      {pe::kMqttCafile, &mqtt.cafile},     {pe::kMqttClientId, &mqtt.clientId}};
+  for (const auto& [name, text] : texts) {
+    FUZZ_CHECK(IsUtf8Text(*text) && text->find('\0') == std::string::npos);
+    if (mqtt.unreadable == name) FUZZ_CHECK(text->empty());
+  }
 
   // What was read, written to a fresh profile and read back.
   const std::string copyPath = PathIn("copy.ini");

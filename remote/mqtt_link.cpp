@@ -126,7 +126,8 @@ void InitLibraryOnce() {
 
 MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSink report,
                    std::shared_ptr<TakenCommands> taken)
-    : settings_(std::move(settings)),
+    : share_(std::make_shared<NetworkShare>()),
+      settings_(std::move(settings)),
       sink_(std::move(sink)),
       report_(std::move(report)),
       statusTopic_(settings_.topic + "/status"),
@@ -135,7 +136,8 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
       taken_(taken ? std::move(taken) : std::make_shared<MemoryTakenCommands>()),
       latest_(std::move(initial)) {
   InitLibraryOnce();
-  client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
+  share_->link = this;
+  client_ = mosquitto_new(settings_.clientId.c_str(), true, share_.get());
   if (client_ == nullptr) return;
   mosquitto_threaded_set(client_, true);
   // The state follows a command's acknowledgement at once: without this, Nagle's
@@ -156,7 +158,7 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
 
 MqttLink::~MqttLink() {
   Stop();
-  if (client_ != nullptr) mosquitto_destroy(client_);
+  if (client_ != nullptr && !abandoned_) mosquitto_destroy(client_);
 }
 
 void MqttLink::Start() {
@@ -184,8 +186,53 @@ void MqttLink::Stop() {
   }
   wake_.notify_all();
   stopWake_.notify_all();
-  if (network_.joinable()) network_.join();
+  {
+    std::lock_guard lock(share_->mutex);
+    share_->stopping = true;
+    // Inside a connect, the thread may wait for a name lookup for many
+    // seconds: it is left to end on its own, with the client.
+    if (share_->connecting) abandoned_ = share_->abandoned = true;
+  }
+  if (network_.joinable()) {
+    if (abandoned_) {
+      network_.detach();
+    } else {
+      network_.join();
+    }
+  }
   if (commands_.joinable()) commands_.join();
+}
+
+std::optional<int> MqttLink::Connect(bool first) {
+  // Copies: once abandoned, the thread may touch only what it holds itself.
+  const std::shared_ptr<NetworkShare> share = share_;
+  mosquitto* const client = client_;
+  const std::string host = settings_.host;
+  const int port = settings_.port;
+  const int keepAlive = settings_.keepAlive;
+  {
+    std::lock_guard lock(share->mutex);
+    if (share->stopping) return std::nullopt;
+    share->connecting = true;
+  }
+  const int rc = first ? mosquitto_connect_async(client, host.c_str(), port, keepAlive)
+                       : mosquitto_reconnect_async(client);
+  bool abandoned = false;
+  {
+    std::lock_guard lock(share->mutex);
+    share->connecting = false;
+    abandoned = share->abandoned;
+  }
+  if (abandoned) {
+    mosquitto_destroy(client);
+    return std::nullopt;
+  }
+  return rc;
+}
+
+std::string MqttLink::TakeLibraryError() {
+  std::lock_guard lock(share_->mutex);
+  return std::exchange(share_->lastLibraryError, {});
 }
 
 void MqttLink::StateChanged(BoardView view) {
@@ -237,7 +284,7 @@ bool MqttLink::Connected() const {
 }
 
 void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_property* properties) {
-  auto* link = static_cast<MqttLink*>(self);
+  auto* link = LinkOf(self);
   uint32_t maxPacket = 0;  // none given: no limit but MQTT's own
   if (properties != nullptr) mosquitto_property_read_int32(properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, &maxPacket, false);
   link->maxPacket_ = maxPacket;
@@ -265,11 +312,34 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_pr
   // MQTT 5 keeps the publisher's retain flag on what is forwarded live, so that
   // a retained command is remembered as such when it arrives.
   const int options = link->v5_ ? MQTT_SUB_OPT_RETAIN_AS_PUBLISHED : 0;
+  std::map<int, std::vector<std::string>> sent;  // each SUBSCRIBE's packet id and topics
+  std::vector<std::string> unsent;
   int mid = 0;
-  if (mosquitto_subscribe_multiple(link->client_, &mid, static_cast<int>(names.size()), names.data(), kQos,
-                                   options, nullptr) == MOSQ_ERR_SUCCESS) {
+  int subscribed = mosquitto_subscribe_multiple(link->client_, &mid, static_cast<int>(names.size()), names.data(),
+                                                kQos, options, nullptr);
+  if (subscribed == MOSQ_ERR_SUCCESS) {
+    sent[mid] = topics;
+  } else if (subscribed == MOSQ_ERR_OVERSIZE_PACKET) {
+    // All together longer than the broker's packet limit: one SUBSCRIBE per topic.
+    for (const std::string& topic : topics) {
+      subscribed = mosquitto_subscribe_v5(link->client_, &mid, topic.c_str(), kQos, options, nullptr);
+      if (subscribed == MOSQ_ERR_SUCCESS) {
+        sent[mid] = {topic};
+      } else {
+        unsent.push_back(topic);
+      }
+    }
+  } else {
+    unsent = topics;
+  }
+  {
     std::lock_guard lock(link->mutex_);
-    link->subscribeMid_ = mid;
+    link->subscribeMids_ = std::move(sent);
+  }
+  if (!unsent.empty()) {
+    link->SubscriptionFailed(": the subscription cannot be sent (" + std::string(mosquitto_strerror(subscribed)) +
+                                 ") to",
+                             unsent);
   }
   // The status topic last, without that option: the broker hands over the
   // retained messages of each subscription before it forwards the "online"
@@ -293,7 +363,7 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_pr
 }
 
 void MqttLink::OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_property*) {
-  auto* link = static_cast<MqttLink*>(self);
+  auto* link = LinkOf(self);
   // Under MQTT 5 a broker that closes the connection says why.
   if (!link->v5_ || rc < 128) return;
   std::lock_guard lock(link->mutex_);
@@ -302,26 +372,30 @@ void MqttLink::OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_prop
 
 void MqttLink::OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
                            const mosquitto_property*) {
-  auto* link = static_cast<MqttLink*>(self);
+  auto* link = LinkOf(self);
   std::vector<std::string> refused;
   {
     std::lock_guard lock(link->mutex_);
-    if (mid != link->subscribeMid_ || link->subscriptionsReported_) return;
-    // The command topics in the order subscribed: the group's, then the board's own.
-    size_t i = 0;
-    for (const std::string& base : {link->settings_.group, link->settings_.topic}) {
-      if (base.empty()) continue;
-      for (const char* level : kMqttCommandLevels) {
-        if (static_cast<int>(i) < count && granted[i] >= 128) refused.push_back(base + "/" + level);
-        ++i;
-      }
+    const auto it = link->subscribeMids_.find(mid);
+    if (it == link->subscribeMids_.end()) return;
+    // The topics in the order the SUBSCRIBE named them.
+    const std::vector<std::string>& topics = it->second;
+    for (size_t i = 0; i < topics.size() && static_cast<int>(i) < count; ++i) {
+      if (granted[i] >= 128) refused.push_back(topics[i]);
     }
-    if (!refused.empty()) link->subscriptionsReported_ = true;
+    link->subscribeMids_.erase(it);
   }
-  if (refused.empty()) return;
-  std::string line = "ledboard: MQTT broker " + link->settings_.BrokerName() + " refused the subscription to";
-  for (const std::string& topic : refused) line += " " + topic;
-  link->report_(line + "; commands there do not reach the board");
+  if (!refused.empty()) link->SubscriptionFailed(" refused the subscription to", refused);
+}
+
+void MqttLink::SubscriptionFailed(const std::string& what, const std::vector<std::string>& topics) {
+  {
+    std::lock_guard lock(mutex_);
+    if (std::exchange(subscriptionsReported_, true)) return;
+  }
+  std::string line = "ledboard: MQTT broker " + settings_.BrokerName() + what;
+  for (const std::string& topic : topics) line += " " + topic;
+  report_(line + "; commands there do not reach the board");
 }
 
 void MqttLink::PublishDiscovery() {
@@ -360,7 +434,7 @@ void MqttLink::EndOfStore() {
 }
 
 void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
-  auto* link = static_cast<MqttLink*>(self);
+  auto* link = LinkOf(self);
   if (link->statusTopic_ == message->topic) {
     if (!message->retain && link->storeOpen_) link->markerAt_ = std::chrono::steady_clock::now();
     return;
@@ -413,9 +487,10 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
 
 void MqttLink::OnLog(mosquitto*, void* self, int level, const char* text) {
   if ((level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) == 0 || text == nullptr) return;
-  auto* link = static_cast<MqttLink*>(self);
-  std::lock_guard lock(link->mutex_);
-  link->lastLibraryError_ = text;
+  // The only callback that a connect may call, also after the link is gone.
+  auto* share = static_cast<NetworkShare*>(self);
+  std::lock_guard lock(share->mutex);
+  share->lastLibraryError = text;
 }
 
 std::string MqttLink::LevelOf(const std::string& topic, bool& group) const {
@@ -460,7 +535,7 @@ bool MqttLink::PublishRetained(const std::string& topic, const std::string& payl
 }
 
 void MqttLink::OnPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property*) {
-  auto* link = static_cast<MqttLink*>(self);
+  auto* link = LinkOf(self);
   std::string topic;
   {
     std::lock_guard lock(link->publishMutex_);
@@ -501,7 +576,7 @@ void MqttLink::ConnectionFailed(std::string what) {
     std::lock_guard lock(mutex_);
     wasConnected = connected_;
     connected_ = false;
-    detail = std::exchange(lastLibraryError_, {});
+    detail = TakeLibraryError();
     // The broker's own answer says more than the library's word for the closed connection.
     if (!refusal_.empty()) {
       what = std::exchange(refusal_, {});
@@ -529,18 +604,16 @@ void MqttLink::NetworkLoop() {
     if (rc == MOSQ_ERR_TLS) return TlsFailure(settings_);
     // libmosquitto's own word for it is "Unknown error."
     if (rc == MOSQ_ERR_KEEPALIVE) return "the broker did not answer within the keep-alive time";
-    if (rc == MOSQ_ERR_CONN_REFUSED) {
-      std::lock_guard lock(mutex_);
-      return std::exchange(lastLibraryError_, {});
-    }
+    if (rc == MOSQ_ERR_CONN_REFUSED) return TakeLibraryError();
     return mosquitto_strerror(rc);
   };
   while (!stopping()) {
     int rc = MOSQ_ERR_SUCCESS;
     if (!session) {
-      rc = first ? mosquitto_connect_async(client_, settings_.host.c_str(), settings_.port,
-                                           settings_.keepAlive)
-                 : mosquitto_reconnect_async(client_);
+      const std::optional<int> connected = Connect(first);
+      // Stopped: when abandoned, the link may be gone already.
+      if (!connected) return;
+      rc = *connected;
       first = false;
       session = rc == MOSQ_ERR_SUCCESS;
     }
@@ -628,13 +701,18 @@ void MqttLink::CommandLoop() {
         if (stored.session == incoming->session) Handle(stored);
       }
       fromStore_.clear();
+      readySession_ = std::max(readySession_, incoming->session);
       statePublished_ = force = true;
     } else if (incoming) {
       // A command's own change comes back through StateChanged before the sink
       // returns, and is published by the next turn if not by this one.
       Handle(*incoming);
     }
-    if ((changed || force || republish) && statePublished_) PublishState(LatestState(), {}, force || republish);
+    // The state that follows the retained commands keeps a refusal that came
+    // meanwhile, which it would otherwise overwrite unseen.
+    if ((changed || force || republish) && statePublished_) {
+      PublishState(LatestState(), force ? std::exchange(heldRejection_, {}) : std::string(), force || republish);
+    }
     ReportRefusedNotifications();
   }
 }
@@ -657,7 +735,7 @@ void MqttLink::HandleNotification(const MqttIncoming& incoming) {
   if (!signage_.notify) return;
   const Result<Notification> notification = NotificationFromJson(incoming.payload);
   if (!notification) {
-    PublishState(LatestState(), notification.reason(), true);
+    Reject(incoming, notification.reason());
     return;
   }
   if (!signage_.notify(*notification)) ++notificationsRefused_;
@@ -673,10 +751,7 @@ void MqttLink::ReportRefusedNotifications() {
   }
   notificationsRefused_ = 0;
   if (refused == 0) return;
-  PublishState(LatestState(),
-               (refused == 1 ? std::string("a notification was") : std::to_string(refused) + " notifications were") +
-                   " refused: " + std::to_string(kMaxWaitingNotifications) + " wait already",
-               true);
+  PublishState(LatestState(), NotificationsRefusedReason(refused), true);
 }
 
 std::optional<RemoteCommand> MqttLink::Fresh(const RemoteCommand& command, uint64_t sequence) const {
@@ -717,7 +792,7 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
     if (incoming.payload.empty() || !signage_.playlist) return;
     const Result<Playlist> playlist = PlaylistFromJson(incoming.payload);
     if (!playlist) {
-      PublishState(LatestState(), playlist.reason(), true);
+      Reject(incoming, playlist.reason());
     } else {
       signage_.playlist(*playlist);
       // The state answers it even when the number of entries stays.
@@ -728,7 +803,7 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
   }
   const MqttCommand parsed = CommandFromMqtt(incoming.level, incoming.payload);
   if (!parsed) {
-    PublishState(LatestState(), parsed.reason(), true);
+    Reject(incoming, parsed.reason());
     done();
     return;
   }
@@ -768,9 +843,17 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
   // The board leaves out a resume while its settings dialog is open.
   const auto* set = std::get_if<BoardSetCommand>(&command);
   if (set != nullptr && set->paused == false && LatestState().paused) {
-    PublishState(LatestState(), "the resume was refused: the settings dialog is open at the board", true);
+    Reject(incoming, "the resume was refused: the settings dialog is open at the board");
   }
   done();
+}
+
+void MqttLink::Reject(const MqttIncoming& incoming, const std::string& reason) {
+  if (incoming.session > readySession_) {
+    heldRejection_ = reason;
+  } else {
+    PublishState(LatestState(), reason, true);
+  }
 }
 
 void MqttLink::PublishState(const BoardView& view, const std::string& rejected, bool force) {

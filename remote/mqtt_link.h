@@ -66,8 +66,9 @@ class MqttLink : public CommandSource {
   // Starts both threads; returns at once, whether or not the broker answers.
   void Start() override;
   // Publishes "offline", disconnects and joins both threads, within about a
-  // second. A command thread blocked in the sink must be freed by the sink's
-  // owner first (the board's hand-off shutting down).
+  // second: a network thread inside a name lookup is not waited for (see
+  // NetworkShare). A command thread blocked in the sink must be freed by the
+  // sink's owner first (the board's hand-off shutting down).
   void Stop() override;
 
   // Where notifications and playlists go (<topic>/notify, <topic>/playlist).
@@ -105,6 +106,9 @@ class MqttLink : public CommandSource {
   static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
                           const mosquitto_property* properties);
   static void OnLog(mosquitto*, void* self, int level, const char* text);
+  // The subscription to topics does not work (what: why, in words that the
+  // topics follow): said once.
+  void SubscriptionFailed(const std::string& what, const std::vector<std::string>& topics);
 
   void NetworkLoop();
   void CommandLoop();
@@ -120,6 +124,9 @@ class MqttLink : public CommandSource {
   // The state last given to StateChanged.
   BoardView LatestState() const;
   void Handle(const MqttIncoming& incoming);
+  // Says on the state why incoming was refused; before its session's retained
+  // commands are in, the state that follows them says it.
+  void Reject(const MqttIncoming& incoming, const std::string& reason);
   void HandleNotification(const MqttIncoming& incoming);
   // Command thread: the notifications refused since the last report, once
   // none waits any more, as one refusal on the state.
@@ -135,7 +142,30 @@ class MqttLink : public CommandSource {
   // Network thread: the retained commands of this session are all in.
   void EndOfStore();
 
+  // What the network thread shares with the link, kept alive by both. A name
+  // lookup inside the library's connect may never end (a resolver that does
+  // not answer): Stop does not wait for it. The thread is then left the client
+  // and this, destroys the client once the connect returns and ends, touching
+  // nothing else of the link. The library's callbacks get this as their user
+  // data; all but the log's run only in the network loop, never after that.
+  struct NetworkShare {
+    MqttLink* link = nullptr;   // constant
+    std::mutex mutex;
+    bool stopping = false;      // guarded by mutex: no connect is begun any more
+    bool connecting = false;    // guarded by mutex: the thread is inside the library's connect
+    bool abandoned = false;     // guarded by mutex: the link is gone; the thread destroys the client
+    std::string lastLibraryError;  // guarded by mutex: the library's last error or warning
+  };
+  static MqttLink* LinkOf(void* self) { return static_cast<NetworkShare*>(self)->link; }
+  // Network thread: the library's connect, the first or again. Nothing when
+  // the link stopped meanwhile; then, when it was abandoned, the client is gone
+  // and nothing of the link may be touched.
+  std::optional<int> Connect(bool first);
+  // The library's last error or warning, taken.
+  std::string TakeLibraryError();
+
   // Constant after construction.
+  const std::shared_ptr<NetworkShare> share_;
   const MqttSettings settings_;
   const Sink sink_;
   const ReportSink report_;
@@ -148,9 +178,10 @@ class MqttLink : public CommandSource {
 
   const std::shared_ptr<TakenCommands> taken_;
 
+  bool abandoned_ = false;  // Stop left the client to a network thread inside a connect
+
   // Network thread only.
   bool outageReported_ = false;
-  std::string lastLibraryError_;
   std::chrono::seconds backoff_{1};
   uint64_t session_ = 0;        // the connections made so far
   bool storeOpen_ = false;      // the broker may still be handing over retained messages
@@ -164,6 +195,8 @@ class MqttLink : public CommandSource {
   std::vector<MqttIncoming> fromStore_;  // the session's retained commands, until its marker
   bool statePublished_ = false;  // the first session's retained commands are in: changes are published
   std::set<std::string> ownTakenFromStore_;  // levels whose own retained command was taken this session
+  uint64_t readySession_ = 0;    // the last session whose retained commands are in
+  std::string heldRejection_;    // a refusal before then, for the state that follows them
   uint64_t notificationsRefused_ = 0;  // by the board, not yet reported
 
   mutable std::mutex mutex_;
@@ -187,7 +220,8 @@ class MqttLink : public CommandSource {
   std::mutex publishMutex_;            // held over a publish and the noting of its packet id
   std::map<int, std::string> pendingTopics_;  // guarded by publishMutex_: each unacknowledged publish's topic
   std::set<std::string> refusedReported_;     // guarded by mutex_
-  int subscribeMid_ = -1;              // guarded by mutex_: the command topics' SUBSCRIBE
+  // guarded by mutex_: the command topics' SUBSCRIBEs not yet answered, by packet id
+  std::map<int, std::vector<std::string>> subscribeMids_;
   bool subscriptionsReported_ = false; // guarded by mutex_
   bool shortState_ = false;            // guarded by mutex_: the broker refused the whole state
   bool republishState_ = false;        // guarded by mutex_: publish the state again, cut

@@ -278,8 +278,30 @@ bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view) 
   return std::get<MessageCommand>(command).message == view.message;
 }
 
-std::string MessageAsUtf8(std::string_view cp932) {
-  if (std::optional<std::string> utf8 = Cp932ToUtf8(cp932)) return *utf8;
+namespace {
+
+// The yen sign, which the board's Japanese fonts draw for the byte 0x5C.
+constexpr char kYenSign[] = "\xC2\xA5";
+
+// text with each backslash as the yen sign. In UTF-8 a backslash byte is
+// always the character itself, never part of another one.
+std::string WithYenSigns(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\\') {
+      out += kYenSign;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string MessageAsTypedUtf8(std::string_view cp932) {
+  if (std::optional<std::string> utf8 = Cp932ToUtf8(cp932)) return *std::move(utf8);
   QString text;
   for (size_t i = 0; i < cp932.size();) {
     const auto lead = static_cast<uint8_t>(cp932[i]);
@@ -293,6 +315,8 @@ std::string MessageAsUtf8(std::string_view cp932) {
   }
   return text.toStdString();
 }
+
+std::string MessageAsUtf8(std::string_view cp932) { return WithYenSigns(MessageAsTypedUtf8(cp932)); }
 
 std::string StateJson(const BoardView& view, const std::string& rejected, size_t maxMessageCharacters) {
   QJsonObject state;

@@ -80,9 +80,16 @@ const char* ShowingName(ShowingKind kind);
 // state is cut to these when the broker refuses it whole.
 inline constexpr size_t kShortStateMessage = 255;
 
-// The board's message as UTF-8; a byte that code page 932 has no character
-// for shows as U+FFFD.
+// The board's message as UTF-8, as the board shows it: the byte 0x5C, which
+// its Japanese fonts draw as a yen sign, is U+00A5 (and a yen sign, like a
+// backslash, comes back as 0x5C: code page 932 maps both there); a byte that
+// code page 932 has no character for shows as U+FFFD.
 std::string MessageAsUtf8(std::string_view cp932);
+
+// The message as UTF-8 in a command that carries it (a notification or a
+// playlist that ledboard-send publishes): 0x5C is the backslash it was typed
+// as; the board reads either as 0x5C.
+std::string MessageAsTypedUtf8(std::string_view cp932);
 
 struct RetainedPublish {
   std::string topic;

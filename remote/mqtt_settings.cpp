@@ -158,6 +158,12 @@ Result<std::optional<MqttSettings>> MqttSettingsOf(const MqttEntries& entries,
                                                     const std::string& hostName,
                                                     const std::string& profileId) {
   const std::string& url = entries.url;
+  // An entry that cannot be read turns MQTT off rather than being taken as
+  // missing: a topic or login that silently became its default would connect
+  // somewhere else.
+  if (!entries.unreadable.empty() && (!url.empty() || entries.unreadable == "url")) {
+    return Malformed(entries.unreadable + " cannot be read: it must be UTF-8 text");
+  }
   if (url.empty()) return std::optional<MqttSettings>();
 
   Result<MqttSettings> parsed = ParseMqttUrl(url);

@@ -12,7 +12,8 @@
 // host and profile), keepalive (seconds, 5 to 65535; default 30: a broker may
 // refuse a longer one), discovery (false: no Home Assistant configurations,
 // and those published before are removed), discovery_prefix (default
-// homeassistant).
+// homeassistant). Every entry is read as the UTF-8 text it is; one that is not
+// UTF-8 text turns MQTT off with a reason.
 
 #include <cstddef>
 #include <cstdint>

@@ -97,7 +97,7 @@ std::variant<Shown, Reason> ShownOf(const QJsonObject& object, const Refusal& re
 QJsonObject ShownJson(const std::string& message, const std::optional<int32_t>& colorIndex,
                       const std::optional<uint16_t>& speed, int passes) {
   QJsonObject object;
-  object["message"] = QString::fromStdString(MessageAsUtf8(message));
+  object["message"] = QString::fromStdString(MessageAsTypedUtf8(message));
   if (colorIndex) object["color"] = *colorIndex;
   if (speed) object["speed"] = *speed;
   if (passes != 1) object["passes"] = passes;
@@ -178,6 +178,11 @@ Result<Playlist> PlaylistFromJson(std::string_view json) {
     playlist.entries.push_back(std::move(read));
   }
   return playlist;
+}
+
+std::string NotificationsRefusedReason(uint64_t count) {
+  return (count == 1 ? std::string("a notification was") : std::to_string(count) + " notifications were") +
+         " refused: " + std::to_string(kMaxWaitingNotifications) + " wait already";
 }
 
 std::string NotificationJson(const Notification& n) {

@@ -46,8 +46,8 @@ void IniProfile::ReportProblem(const std::string& problem) {
   if (reported_.insert(line).second) report_(line);
 }
 
-std::optional<IniValue> IniProfile::Read(std::string_view section, std::string_view entry,
-                                         bool* unreadable) {
+std::optional<std::string> IniProfile::ReadRaw(std::string_view section, std::string_view entry,
+                                              bool* unreadable) {
   *unreadable = false;
   if (filePath_.empty()) {
     ReportProblem({});
@@ -66,6 +66,13 @@ std::optional<IniValue> IniProfile::Read(std::string_view section, std::string_v
       break;
   }
   const std::optional<std::string_view> raw = FindIniEntry(file.content, section, entry);
+  if (!raw) return std::nullopt;
+  return std::string(*raw);
+}
+
+std::optional<IniValue> IniProfile::Read(std::string_view section, std::string_view entry,
+                                         bool* unreadable) {
+  const std::optional<std::string> raw = ReadRaw(section, entry, unreadable);
   if (!raw) return std::nullopt;
   return DecodeIniValue(*raw);
 }
@@ -94,6 +101,17 @@ StringEntry IniProfile::ReadProfileString(std::string_view section, std::string_
   std::optional<std::string> text = AsString(*value);
   if (!text) return {EntryState::kUnreadable, {}};
   return {EntryState::kRead, *std::move(text)};
+}
+
+StringEntry IniProfile::ReadProfileText(std::string_view section, std::string_view entry) {
+  std::lock_guard lock(mutex_);
+  bool unreadable = false;
+  const std::optional<std::string> raw = ReadRaw(section, entry, &unreadable);
+  if (unreadable) return {EntryState::kUnreadable, {}};
+  if (!raw) return {};
+  const std::optional<std::string> text = DecodeIniText(*raw);
+  if (!text) return {EntryState::kUnreadable, {}};
+  return {EntryState::kRead, std::string(UpToNul(*text))};
 }
 
 bool IniProfile::WriteProfileInt(std::string_view section, std::string_view entry,

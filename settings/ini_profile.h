@@ -55,6 +55,9 @@ class IniProfile : public Profile {
   // kUnreadable when the file is not read (ini_profile_file.h) or the entry's
   // value is not a string.
   StringEntry ReadProfileString(std::string_view section, std::string_view entry) override;
+  // The value's own UTF-8 text (DecodeIniText, ini_profile_text.h), up to its
+  // first NUL.
+  StringEntry ReadProfileText(std::string_view section, std::string_view entry) override;
   // All entries in one replacement of the file: each entry's line changes as
   // its own write would change it, and a failure leaves the file as it was.
   bool WriteProfileEntries(std::string_view section,
@@ -67,6 +70,10 @@ class IniProfile : public Profile {
   const std::string& filePath() const { return filePath_; }
 
  private:
+  // The entry's undecoded value; nullopt when missing. *unreadable: the file
+  // was not read.
+  std::optional<std::string> ReadRaw(std::string_view section, std::string_view entry,
+                                     bool* unreadable);
   // The entry's value; nullopt when missing. *unreadable: the file was not read.
   std::optional<IniValue> Read(std::string_view section, std::string_view entry,
                                bool* unreadable);

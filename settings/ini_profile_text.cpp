@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringList>
 
 #include "board/codepage.h"
@@ -115,8 +116,9 @@ std::string RemoveIniSections(std::string_view text, const std::function<bool(st
 namespace {
 
 // The value's items as QSettings reads them: escapes resolved, blanks and quotes
-// removed; more than one item only when unquoted commas separate them.
-QStringList UnescapedItems(const QString& raw, bool* isList) {
+// removed; more than one item only when unquoted commas separate them, unless
+// commasAreText.
+QStringList UnescapedItems(const QString& raw, bool* isList, bool commasAreText = false) {
   QStringList items;
   QString current;
   bool inQuotes = false;
@@ -184,7 +186,7 @@ QStringList UnescapedItems(const QString& raw, bool* isList) {
       quoted = true;
       inQuotes = !inQuotes;
       if (!inQuotes) skipBlanks();
-    } else if (c == u',' && !inQuotes) {
+    } else if (c == u',' && !inQuotes && !commasAreText) {
       chopBlanks();
       items.append(current);
       current.clear();
@@ -353,6 +355,28 @@ IniValue DecodeIniValue(std::string_view raw) {
   value.bytes = *cp932;
   return value;
 }
+
+std::optional<std::string> DecodeIniText(std::string_view raw) {
+  if (!IsUtf8(raw)) return std::nullopt;
+  bool isList = false;
+  const QStringList items =
+      UnescapedItems(QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())), &isList, true);
+  bool isBytes = false;
+  const std::optional<QString> value = ItemValue(items.value(0), &isBytes);
+  if (!value) return std::nullopt;
+  if (!isBytes) {
+    // An escape may stand for a lone surrogate, which has no UTF-8 form.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const QByteArray text = utf8.encode(*value);
+    if (utf8.hasError()) return std::nullopt;
+    return text.toStdString();
+  }
+  const std::optional<std::string> bytes = Latin1Bytes(*value);
+  if (!bytes || !IsUtf8(*bytes)) return std::nullopt;
+  return bytes;
+}
+
+bool IsUtf8Text(std::string_view bytes) { return IsUtf8(bytes); }
 
 std::string EncodeIniInt(int32_t value) { return std::to_string(value); }
 

@@ -68,6 +68,16 @@ std::string RemoveIniSections(std::string_view text, const std::function<bool(st
 // The meaning of an undecoded value.
 IniValue DecodeIniValue(std::string_view raw);
 
+// The meaning of an undecoded value that holds UTF-8 text for other programs
+// (a topic, a user name, a path): quotes and escapes as above, but an unquoted
+// comma is text and the text stays Unicode, never passing through code page
+// 932. "@@" stands for "@"; @ByteArray(...) of UTF-8 bytes is that text.
+// nullopt when the value is not UTF-8 or holds a value of another type.
+std::optional<std::string> DecodeIniText(std::string_view raw);
+
+// Whether bytes are valid UTF-8.
+bool IsUtf8Text(std::string_view bytes);
+
 // The value form of an integer: decimal.
 std::string EncodeIniInt(int32_t value);
 

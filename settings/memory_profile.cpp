@@ -1,5 +1,7 @@
 #include "settings/memory_profile.h"
 
+#include "settings/ini_profile_text.h"
+
 int32_t MemoryProfile::GetProfileInt(std::string_view section, std::string_view entry,
                                      int32_t defaultValue) {
   std::lock_guard lock(mutex_);
@@ -62,6 +64,12 @@ StringEntry MemoryProfile::ReadProfileString(std::string_view section, std::stri
   if (it == values_.end()) return {};
   const std::string* v = std::get_if<std::string>(&it->second);
   return v ? StringEntry{EntryState::kRead, *v} : StringEntry{EntryState::kUnreadable, {}};
+}
+
+StringEntry MemoryProfile::ReadProfileText(std::string_view section, std::string_view entry) {
+  StringEntry read = ReadProfileString(section, entry);
+  if (read.state == EntryState::kRead && !IsUtf8Text(read.value)) return {EntryState::kUnreadable, {}};
+  return read;
 }
 
 std::vector<std::string> MemoryProfile::SectionNames() {

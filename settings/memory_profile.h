@@ -29,6 +29,8 @@ class MemoryProfile : public Profile {
                           const std::string& value) override;
 
   StringEntry ReadProfileString(std::string_view section, std::string_view entry) override;
+  // The string as it was set, taken to be UTF-8 text (kUnreadable when it is not).
+  StringEntry ReadProfileText(std::string_view section, std::string_view entry) override;
   std::vector<std::string> SectionNames() override;
   bool ReplaceSections(std::string_view prefix, const std::vector<SectionWrite>& sections) override;
 

@@ -1,5 +1,7 @@
 #include "settings/profile.h"
 
+#include "board/codepage.h"
+
 StringEntry Profile::ReadProfileString(std::string_view section, std::string_view entry) {
   std::string first = GetProfileString(section, entry, std::string(1, '\x01'));
   if (first != std::string(1, '\x01')) return {EntryState::kRead, std::move(first)};
@@ -7,6 +9,14 @@ StringEntry Profile::ReadProfileString(std::string_view section, std::string_vie
     return {EntryState::kRead, std::move(first)};
   }
   return {};
+}
+
+StringEntry Profile::ReadProfileText(std::string_view section, std::string_view entry) {
+  StringEntry read = ReadProfileString(section, entry);
+  if (read.state != EntryState::kRead) return read;
+  std::optional<std::string> text = Cp932ToUtf8(read.value);
+  if (!text) return {EntryState::kUnreadable, {}};
+  return {EntryState::kRead, *std::move(text)};
 }
 
 bool Profile::WriteProfileEntries(std::string_view section,

@@ -58,6 +58,13 @@ class Profile : public BoardStore {
   // default for both has no value (it is taken as missing).
   virtual StringEntry ReadProfileString(std::string_view section, std::string_view entry);
 
+  // A string entry that holds UTF-8 text for other programs (a topic, a user
+  // name, a path) rather than a string of the board: as the text it is, not
+  // through code page 932, so that every character stays as written.
+  // kUnreadable when the profile cannot be read or the value is not UTF-8
+  // text. This form converts ReadProfileString's code page 932 to UTF-8.
+  virtual StringEntry ReadProfileText(std::string_view section, std::string_view entry);
+
   // Writes several entries of one section; true when all reached the profile.
   // This form writes them one by one, in order; a profile kept in a file may
   // write them in one replacement, so that a kill never leaves some of them new.

@@ -1,6 +1,5 @@
 #include "settings/remote_entries.h"
 
-#include "board/codepage.h"
 #include "settings/profile.h"
 #include "settings/profile_entries.h"
 
@@ -8,15 +7,23 @@ namespace pe = profile_entry;
 
 namespace {
 
-// The entry as UTF-8 text; the profile stores text but hands it over in code page 932.
-std::string TextEntry(Profile& profile, const char* section, const char* name) {
-  const std::string bytes = profile.GetProfileString(section, name, "");
-  return Cp932ToUtf8(bytes).value_or(bytes);
-}
+// Reads a section's text entries, noting the first that cannot be read.
+class TextEntries {
+ public:
+  TextEntries(Profile& profile, const char* section, std::string& unreadable)
+      : profile_(profile), section_(section), unreadable_(unreadable) {}
 
-std::string MqttEntry(Profile& profile, const char* name) {
-  return TextEntry(profile, pe::kMqttSection, name);
-}
+  std::string operator()(const char* name) {
+    StringEntry entry = profile_.ReadProfileText(section_, name);
+    if (entry.state == EntryState::kUnreadable && unreadable_.empty()) unreadable_ = name;
+    return std::move(entry.value);
+  }
+
+ private:
+  Profile& profile_;
+  const char* const section_;
+  std::string& unreadable_;
+};
 
 }  // namespace
 
@@ -34,21 +41,29 @@ AllowEntry ReadAllowEntry(Profile& profile) {
 }
 
 MqttEntries ReadMqttEntries(Profile& profile) {
-  return MqttEntries{
-      MqttEntry(profile, pe::kMqttUrl),          MqttEntry(profile, pe::kMqttTopic),
-      MqttEntry(profile, pe::kMqttGroup),        MqttEntry(profile, pe::kMqttUsername),
-      MqttEntry(profile, pe::kMqttPassword),     MqttEntry(profile, pe::kMqttPasswordFile),
-      MqttEntry(profile, pe::kMqttCafile),       MqttEntry(profile, pe::kMqttTlsInsecure),
-      MqttEntry(profile, pe::kMqttClientId),     MqttEntry(profile, pe::kMqttKeepAlive),
-      MqttEntry(profile, pe::kMqttDiscovery),    MqttEntry(profile, pe::kMqttDiscoveryPrefix),
-  };
+  MqttEntries e;
+  TextEntries read(profile, pe::kMqttSection, e.unreadable);
+  e.url = read(pe::kMqttUrl);
+  e.topic = read(pe::kMqttTopic);
+  e.group = read(pe::kMqttGroup);
+  e.username = read(pe::kMqttUsername);
+  e.password = read(pe::kMqttPassword);
+  e.passwordFile = read(pe::kMqttPasswordFile);
+  e.cafile = read(pe::kMqttCafile);
+  e.tlsInsecure = read(pe::kMqttTlsInsecure);
+  e.clientId = read(pe::kMqttClientId);
+  e.keepAlive = read(pe::kMqttKeepAlive);
+  e.discovery = read(pe::kMqttDiscovery);
+  e.discoveryPrefix = read(pe::kMqttDiscoveryPrefix);
+  return e;
 }
 
 WebEntries ReadWebEntries(Profile& profile) {
-  return WebEntries{
-      TextEntry(profile, pe::kWebSection, pe::kWebListen),
-      TextEntry(profile, pe::kWebSection, pe::kWebPasswordFile),
-      TextEntry(profile, pe::kWebSection, pe::kWebCertificate),
-      TextEntry(profile, pe::kWebSection, pe::kWebKey),
-  };
+  WebEntries e;
+  TextEntries read(profile, pe::kWebSection, e.unreadable);
+  e.listen = read(pe::kWebListen);
+  e.passwordFile = read(pe::kWebPasswordFile);
+  e.certificate = read(pe::kWebCertificate);
+  e.key = read(pe::kWebKey);
+  return e;
 }

@@ -13,7 +13,9 @@ struct AllowEntry {
   std::string text;
 };
 
-// The entries of section "MQTT" as UTF-8 text; a missing entry is empty.
+// The entries of section "MQTT" as the UTF-8 text they are (Profile::
+// ReadProfileText: topics, names and paths are not the board's code page 932
+// strings); a missing entry is empty.
 struct MqttEntries {
   std::string url;
   std::string topic;
@@ -27,6 +29,9 @@ struct MqttEntries {
   std::string keepAlive;
   std::string discovery;
   std::string discoveryPrefix;
+  // The first entry, by name, that could not be read as UTF-8 text (it is
+  // empty above); empty when every entry was read.
+  std::string unreadable;
 };
 
 // What the board last took from each command topic as a retained message, kept
@@ -51,12 +56,14 @@ class ProfileTakenCommands : public TakenCommands {
   Profile& profile_;
 };
 
-// The entries of section "Web" as UTF-8 text; a missing entry is empty.
+// The entries of section "Web" as the UTF-8 text they are, as for [MQTT]; a
+// missing entry is empty.
 struct WebEntries {
   std::string listen;
   std::string passwordFile;
   std::string certificate;
   std::string key;
+  std::string unreadable;  // as MqttEntries::unreadable
 };
 
 AllowEntry ReadAllowEntry(Profile& profile);

@@ -1,10 +1,12 @@
 #include "web/web_page.h"
 
+#include "web/signage_page.h"
+
 // The page sets every text it shows from the state through textContent or a
 // form control's value, never as markup, so a message is text wherever it appears.
 
 const std::string& PageHtml() {
-  static const std::string html = R"html(<!DOCTYPE html>
+  static const std::string html = std::string(R"html(<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
@@ -12,11 +14,13 @@ const std::string& PageHtml() {
 <title>ledboard</title>
 <link rel="stylesheet" href="/page.css">
 <script src="/page.js" defer></script>
+<script src="/signage.js" defer></script>
 </head>
 <body>
 <main>
 <h1 id="title" data-text="title">LED board</h1>
 <p id="now" aria-live="polite"><span data-text="showing">Showing:</span> <output id="shown"></output></p>
+<canvas id="picture" width="480" height="320" role="img" hidden></canvas>
 
 <form id="login" hidden>
   <label for="password" data-text="password">Password</label>
@@ -43,7 +47,15 @@ const std::string& PageHtml() {
   <span id="speedLabel" hidden data-text="speed">Step pause (ms)</span>
   <button type="button" id="setSpeed" data-text="setSpeed">Set speed</button>
   <button type="button" id="pause" aria-pressed="false" data-text="pause">Pause</button>
+
+  <label for="brightness" data-text="brightness">Brightness (%)</label>
+  <div class="speed">
+    <input id="brightness" type="range" min="1" max="100" step="1">
+    <output id="brightnessShown" for="brightness"></output>
+  </div>
+  <button type="button" id="lit" data-text="darken">Turn the board dark</button>
 </form>
+)html") + SignageHtml() + R"html(
 <p id="status" role="status" aria-live="polite"></p>
 </main>
 </body>
@@ -64,7 +76,9 @@ const texts = {
        colors: ['Red', 'Green', 'Orange', 'Blue', 'Magenta', 'Cyan', 'White'],
        wrong: 'Wrong password.', wait: 'Too many tries: wait a moment.', done: 'Done.',
        offline: 'No connection to the board.', paused: ' (paused)',
-       pause: 'Pause', resume: 'Resume'},
+       pause: 'Pause', resume: 'Resume', brightness: 'Brightness (%)',
+       darken: 'Turn the board dark', light: 'Light the board', dark: ' (dark)',
+       picture: 'The board now'},
   ja: {title: 'LED 電光掲示板', showing: '表示中:', password: 'パスワード', logIn: 'ログイン',
        message: 'メッセージ', send: 'このメッセージを表示', color: '色',
        speed: '1 ステップの間隔 (ミリ秒)', setSpeed: '速度を設定',
@@ -74,7 +88,8 @@ const texts = {
        colors: ['赤', '緑', '橙', '青', '紫', '水色', '白'],
        wrong: 'パスワードが違います。', wait: '試行が多すぎます。しばらく待ってください。',
        done: '設定しました。', offline: '掲示板に接続できません。', paused: ' (一時停止中)',
-       pause: '一時停止', resume: '再開'},
+       pause: '一時停止', resume: '再開', brightness: '明るさ (%)',
+       darken: '消灯する', light: '点灯する', dark: ' (消灯中)', picture: '掲示板の今の表示'},
 };
 const lang = (navigator.languages || [navigator.language || 'en'])
   .some(l => String(l).toLowerCase().startsWith('ja')) ? 'ja' : 'en';
@@ -96,9 +111,15 @@ async function call(path, body) {
 function say(text) { $('status').textContent = text; }
 
 let paused = false;
-function show(state) {
+let lit = true;
+// playlistVersion: the events' playlist_version, when the state came with one.
+function show(state, playlistVersion) {
   paused = state.paused;
-  $('shown').textContent = state.message + (state.paused ? t.paused : '');
+  lit = state.on;
+  $('shown').textContent = state.message + (state.paused ? t.paused : '') + (state.on ? '' : t.dark);
+  $('lit').textContent = state.on ? t.darken : t.light;
+  if (document.activeElement !== $('brightness')) $('brightness').value = state.brightness;
+  $('brightnessShown').textContent = $('brightness').value + ' %';
   $('pause').textContent = state.paused ? t.resume : t.pause;
   $('pause').setAttribute('aria-pressed', String(state.paused));
   for (const radio of document.querySelectorAll('input[name=color]')) {
@@ -106,6 +127,7 @@ function show(state) {
   }
   if (document.activeElement !== $('speed')) $('speed').value = state.speed;
   if (document.activeElement !== $('speedRange')) $('speedRange').value = state.speed;
+  document.dispatchEvent(new CustomEvent('boardstate', {detail: {state, playlistVersion}}));
 }
 
 // Waits for each change in turn: the server answers as soon as the board's
@@ -122,7 +144,7 @@ async function watch() {
       if (response.status !== 200) throw new Error(String(response.status));
       const data = await response.json();
       version = String(data.version);
-      show(data.state);
+      show(data.state, data.playlist_version);
       if ($('status').textContent === t.offline) say('');
     } catch (e) {
       say(t.offline);
@@ -133,20 +155,109 @@ async function watch() {
   start();
 }
 
-let checkTimer = 0;
-function checkMessage() {
-  clearTimeout(checkTimer);
-  checkTimer = setTimeout(async () => {
-    const {status, data} = await call('/api/check', {message: $('message').value});
-    if (status !== 200) return;
-    limit = data.limit;
-    const over = data.bytes > data.limit;
-    $('count').textContent = over ? t.tooLong(data.bytes, data.limit) : t.bytes(data.bytes, data.limit);
-    $('count').classList.toggle('refused', over);
-    $('refused').textContent = data.refused ? t.refused(data.refused) : '';
-    $('send').disabled = over || data.refused !== '';
-  }, 100);
+// Each LED as the board's own images draw it: colours at the centre, 6/10 out
+// and at the edge, by colour index (red, green, orange, blue, magenta, cyan, white).
+const ledStops = [
+  [[255, 150, 157], [254, 20, 36], [54, 0, 3]], [[178, 255, 186], [42, 255, 62], [0, 54, 5]],
+  [[255, 240, 199], [255, 204, 65], [54, 39, 0]], [[151, 198, 255], [19, 125, 255], [0, 24, 54]],
+  [[255, 199, 253], [255, 65, 248], [54, 0, 52]], [[199, 249, 255], [65, 235, 255], [0, 48, 54]],
+  [[244, 244, 244], [212, 212, 212], [28, 28, 28]]];
+const unlitStops = [[87, 121, 125], [55, 76, 79], [23, 32, 33]];
+const sprites = new Map();
+function sprite(stops, scale, pitch) {
+  const key = stops.join() + scale + ':' + pitch;
+  if (!sprites.has(key)) {
+    const image = document.createElement('canvas');
+    image.width = image.height = pitch;
+    const context = image.getContext('2d');
+    const middle = pitch / 2;
+    const gradient = context.createRadialGradient(middle, middle, 0, middle, middle, middle);
+    const css = rgb => `rgb(${rgb.map(c => Math.round(c * scale)).join(',')})`;
+    gradient.addColorStop(0, css(stops[0]));
+    gradient.addColorStop(0.6, css(stops[1]));
+    gradient.addColorStop(0.95, css(stops[2]));
+    gradient.addColorStop(1, '#000');
+    context.fillStyle = gradient;
+    context.fillRect(0, 0, pitch, pitch);
+    sprites.set(key, image);
+  }
+  return sprites.get(key);
 }
+function draw(picture) {
+  const canvas = $('picture');
+  canvas.hidden = false;
+  // As many pixels as the screen gives the canvas, a whole number per LED.
+  const pitch = Math.max(4, Math.round(canvas.clientWidth * (window.devicePixelRatio || 1) / 48));
+  if (canvas.width !== 48 * pitch) {
+    canvas.width = 48 * pitch;
+    canvas.height = 32 * pitch;
+  }
+  const context = canvas.getContext('2d');
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  const unlit = sprite(unlitStops, 1, pitch);
+  // A colour index that names no colour lights nothing, as on the board.
+  const lit = ledStops[picture.color] ? sprite(ledStops[picture.color], picture.brightness / 100, pitch) : unlit;
+  for (let column = 0; column < 48; column++) {
+    const bits = parseInt(picture.columns.substr(column * 8, 8), 16) || 0;
+    for (let row = 0; row < 32; row++) {
+      const on = picture.lit && ((bits >>> (31 - row)) & 1) === 1;
+      context.drawImage(on ? lit : unlit, column * pitch, row * pitch);
+    }
+  }
+}
+
+// The board's LEDs, as the board's own columns give them: each answer is the
+// latest picture, and the server sends at most 25 a second on one connection.
+// Without it (an error, an older board) the rest of the page works on.
+let picturing = false;
+async function watchPicture() {
+  if (picturing) return;
+  picturing = true;
+  let version = '';
+  while (!$('controls').hidden) {
+    // A page in the background asks for nothing.
+    if (document.hidden) {
+      await new Promise(resolve => document.addEventListener('visibilitychange', resolve, {once: true}));
+      continue;
+    }
+    try {
+      const response = await fetch('/api/picture?after=' + version, {credentials: 'same-origin'});
+      if (response.status === 401) { $('picture').hidden = true; break; }
+      if (response.status !== 200) throw new Error(String(response.status));
+      const picture = await response.json();
+      version = String(picture.version);
+      draw(picture);
+    } catch (e) {
+      $('picture').hidden = true;
+      await new Promise(resolve => setTimeout(resolve, 2000));
+    }
+  }
+  picturing = false;
+}
+
+// The live check of a message field as it is typed: its Shift-JIS bytes and
+// the characters the board cannot show, its send button disabled while either
+// refuses it. Returns the check, to run it at once.
+function liveCheck(field, count, refused, send) {
+  let timer = 0;
+  const check = () => {
+    clearTimeout(timer);
+    timer = setTimeout(async () => {
+      const {status, data} = await call('/api/check', {message: field.value});
+      if (status !== 200) return;
+      limit = data.limit;
+      const over = data.bytes > data.limit;
+      count.textContent = over ? t.tooLong(data.bytes, data.limit) : t.bytes(data.bytes, data.limit);
+      count.classList.toggle('refused', over);
+      refused.textContent = data.refused ? t.refused(data.refused) : '';
+      send.disabled = over || data.refused !== '';
+    }, 100);
+  };
+  field.addEventListener('input', check);
+  return check;
+}
+let checkMessage = () => {};
 
 async function change(fields) {
   const {status, data} = await call('/api/state', fields);
@@ -171,6 +282,7 @@ async function start() {
   const {status, data} = await call('/api/state');
   if (status === 401) {
     $('controls').hidden = true; $('login').hidden = false; $('password').focus();
+    document.dispatchEvent(new Event('loggedout'));
     return;
   }
   $('login').hidden = true; $('controls').hidden = false;
@@ -178,6 +290,7 @@ async function start() {
   $('message').value = data.message;
   checkMessage();
   watch();
+  watchPicture();
 }
 
 document.addEventListener('DOMContentLoaded', () => {
@@ -187,7 +300,7 @@ document.addEventListener('DOMContentLoaded', () => {
   }
   document.title = t.title;
   buildColors();
-  $('message').addEventListener('input', checkMessage);
+  checkMessage = liveCheck($('message'), $('count'), $('refused'), $('send'));
   $('controls').addEventListener('submit', e => {
     e.preventDefault();
     change({message: $('message').value});
@@ -196,6 +309,12 @@ document.addEventListener('DOMContentLoaded', () => {
   $('speedRange').addEventListener('change', () => change({speed: Number($('speedRange').value)}));
   $('setSpeed').addEventListener('click', () => change({speed: Number($('speed').value)}));
   $('pause').addEventListener('click', () => change({paused: !paused}));
+  $('brightness').addEventListener('input', () => {
+    $('brightnessShown').textContent = $('brightness').value + ' %';
+  });
+  $('brightness').addEventListener('change', () => change({brightness: Number($('brightness').value)}));
+  $('lit').addEventListener('click', () => change({on: !lit}));
+  $('picture').setAttribute('aria-label', t.picture);
   $('login').addEventListener('submit', async e => {
     e.preventDefault();
     const button = $('login').querySelector('button');
@@ -215,7 +334,7 @@ document.addEventListener('DOMContentLoaded', () => {
 }
 
 const std::string& PageStyle() {
-  static const std::string style = R"css(
+  static const std::string style = std::string(R"css(
 * { box-sizing: border-box; }
 body { margin: 0; font: 18px/1.4 system-ui, sans-serif; background: #111; color: #eee; }
 main { max-width: 40rem; margin: 0 auto; padding: 1rem; }
@@ -242,6 +361,10 @@ label.color input { width: 1.4rem; height: 1.4rem; margin: 0; }
 .speed input[type=number] { width: 6.5rem; }
 .refused { color: #f77; font-weight: 600; }
 #count { margin: .3rem 0; }
-)css";
+#picture { display: block; width: 100%; height: auto; margin: .5rem 0; background: #000;
+           border-radius: .3rem; }
+#picture[hidden] { display: none; }
+#brightnessShown { width: 4rem; text-align: right; }
+)css") + SignageStyle();
   return style;
 }

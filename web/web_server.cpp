@@ -15,7 +15,9 @@
 #include <utility>
 
 #include "remote/mqtt_payloads.h"
+#include "remote/signage_payloads.h"
 #include "web/web_api.h"
+#include "web/signage_page.h"
 #include "web/web_page.h"
 
 namespace {
@@ -103,6 +105,7 @@ std::string UnboundPortLine(const std::string& name, int error) {
 
 struct WebServer::Request {
   std::string body;
+  size_t limit = kWebBodyLimit;
   bool tooLarge = false;
 };
 
@@ -117,6 +120,41 @@ MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, co
              : MHD_NO;
 }
 
+// What one connection keeps between its requests.
+struct ConnectionState {
+  // Its last picture's answer, to bound the pictures a second it is sent.
+  std::chrono::steady_clock::time_point lastPicture{};
+};
+
+void OnConnection(void* /*self*/, MHD_Connection* /*connection*/, void** socketState,
+                  MHD_ConnectionNotificationCode code) {
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    *socketState = new ConnectionState;
+  } else {
+    delete static_cast<ConnectionState*>(*socketState);
+    *socketState = nullptr;
+  }
+}
+
+ConnectionState* StateOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
+}
+
+// The version a watcher has, from its after argument; none (~0) when missing or no number.
+uint64_t VersionSeen(MHD_Connection* connection) {
+  const char* after = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "after");
+  uint64_t seen = ~uint64_t{0};
+  if (after && *after) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(after, &end, 10);
+    if (errno == 0 && *end == '\0') seen = value;
+  }
+  return seen;
+}
+
 void OnCompleted(void* /*self*/, MHD_Connection* /*connection*/, void** requestState,
                  MHD_RequestTerminationCode /*code*/) {
   delete static_cast<WebServer::Request*>(*requestState);
@@ -125,10 +163,12 @@ void OnCompleted(void* /*self*/, MHD_Connection* /*connection*/, void** requestS
 
 }  // namespace
 
-WebServer::WebServer(WebSettings settings, CommandSink sink, BoardView initial, ReportSink report)
+WebServer::WebServer(WebSettings settings, CommandSink sink, BoardView initial, ReportSink report,
+                     std::function<bool()> refreshPicture)
     : settings_(std::move(settings)),
       sink_(std::move(sink)),
       report_(report ? std::move(report) : ReportSink(ReportToStandardError)),
+      picture_(std::move(refreshPicture)),
       view_(std::move(initial)) {}
 
 WebServer::~WebServer() { Stop(); }
@@ -191,6 +231,7 @@ bool WebServer::TryStart() {
       {MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kHeaderMemory), nullptr},
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&OnCompleted), this},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&OnConnection), this},
   };
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL;
   const bool tls = !settings_.certificatePem.empty();
@@ -230,6 +271,7 @@ void WebServer::Stop() {
     stopping_ = true;
   }
   changed_.notify_all();
+  picture_.Stop();
   if (retry_.joinable()) retry_.join();
   MHD_Daemon* daemon = nullptr;
   {
@@ -239,6 +281,14 @@ void WebServer::Stop() {
   }
   // Joins every connection's thread; the event streams end at once (stopping_).
   if (daemon) MHD_stop_daemon(daemon);
+}
+
+void WebServer::SetSignageSinks(SignageSinks sinks) { signage_ = std::move(sinks); }
+
+void WebServer::PlaylistChanged(std::string playlistJson) {
+  std::lock_guard lock(mutex_);
+  playlistJson_ = std::move(playlistJson);
+  ++playlistVersion_;
 }
 
 void WebServer::StateChanged(const BoardView& view) {
@@ -260,13 +310,26 @@ std::string WebServer::StateJsonNow() const {
   return StateJson(view_);
 }
 
+std::string WebServer::PlaylistJsonNow() const {
+  std::lock_guard lock(mutex_);
+  return playlistJson_;
+}
+
+size_t WebServer::BodyLimit(MHD_Connection* connection, const std::string& url) {
+  // A playlist of many long entries is longer than any other body: it may be
+  // as long as MQTT takes it, but only from a page that is logged in.
+  if (url == "/api/playlist" && Authorized(connection)) return std::max(kWebBodyLimit, kPlaylistJsonLimit);
+  return kWebBodyLimit;
+}
+
 int WebServer::HandleRequest(MHD_Connection* connection, const char* url, const char* method,
                              const char* uploadData, size_t* uploadSize, void** requestState) {
   if (!*requestState) {
     auto* request = new Request;
     *requestState = request;
+    request->limit = BodyLimit(connection, url);
     const std::string length = Header(connection, "Content-Length");
-    if (!length.empty() && (length.size() > 9 || std::stoul(length) > kWebBodyLimit)) {
+    if (!length.empty() && (length.size() > 9 || std::stoul(length) > request->limit)) {
       request->tooLarge = true;
       return SendJson(connection, 413, ErrorJson("the body is too large"));
     }
@@ -274,7 +337,7 @@ int WebServer::HandleRequest(MHD_Connection* connection, const char* url, const 
   }
   auto& request = *static_cast<Request*>(*requestState);
   if (*uploadSize != 0) {
-    if (!request.tooLarge && request.body.size() + *uploadSize <= kWebBodyLimit) {
+    if (!request.tooLarge && request.body.size() + *uploadSize <= request.limit) {
       request.body.append(uploadData, *uploadSize);
     } else if (!request.tooLarge) {
       request.tooLarge = true;
@@ -309,10 +372,13 @@ int WebServer::Answer(MHD_Connection* connection, const std::string& url,
   if (method == "GET" || method == "HEAD") {
     if (url == "/") return Send(connection, 200, "text/html; charset=utf-8", PageHtml());
     if (url == "/page.js") return Send(connection, 200, "text/javascript; charset=utf-8", PageScript());
+    if (url == "/signage.js") return Send(connection, 200, "text/javascript; charset=utf-8", SignageScript());
     if (url == "/page.css") return Send(connection, 200, "text/css; charset=utf-8", PageStyle());
-    if (url == "/api/state" || url == "/api/events") {
+    if (url == "/api/state" || url == "/api/events" || url == "/api/picture" || url == "/api/playlist") {
       if (!Authorized(connection)) return SendJson(connection, 401, ErrorJson("log in first"));
       if (url == "/api/state") return SendJson(connection, 200, StateJsonNow());
+      if (url == "/api/playlist") return SendJson(connection, 200, PlaylistJsonNow());
+      if (url == "/api/picture") return ServePicture(connection);
       return ServeEvents(connection);
     }
     return SendJson(connection, 404, ErrorJson("not found"));
@@ -328,6 +394,8 @@ int WebServer::Answer(MHD_Connection* connection, const std::string& url,
   if (url == "/api/login") return Login(connection, request.body);
   if (!Authorized(connection)) return SendJson(connection, 401, ErrorJson("log in first"));
   if (url == "/api/state") return ChangeState(connection, request.body);
+  if (url == "/api/notify") return SendNotification(connection, request.body);
+  if (url == "/api/playlist") return ReplacePlaylist(connection, request.body);
   if (url == "/api/check") {
     const Result<std::string> answer = MessageCheckJson(request.body);
     return answer ? SendJson(connection, 200, *answer) : SendJson(connection, 400, ErrorJson(answer.reason()));
@@ -348,6 +416,25 @@ int WebServer::ChangeState(MHD_Connection* connection, const std::string& body) 
     if (!CommandChangesNothing(command, now)) sink_(command);
   }
   return SendJson(connection, 200, StateJsonNow());
+}
+
+int WebServer::SendNotification(MHD_Connection* connection, const std::string& body) {
+  const Result<Notification> notification = NotificationFromBody(body);
+  if (!notification) return SendJson(connection, 400, ErrorJson(notification.reason()));
+  if (!signage_.notify) return SendJson(connection, 503, ErrorJson("this board takes no notification"));
+  // The board shows it or queues it, and announces its new state before this returns.
+  if (!signage_.notify(*notification)) {
+    return SendJson(connection, 429, ErrorJson(NotificationsRefusedReason(1)));
+  }
+  return SendJson(connection, 200, StateJsonNow());
+}
+
+int WebServer::ReplacePlaylist(MHD_Connection* connection, const std::string& body) {
+  const Result<Playlist> playlist = PlaylistFromBody(body);
+  if (!playlist) return SendJson(connection, 400, ErrorJson(playlist.reason()));
+  if (!signage_.playlist) return SendJson(connection, 503, ErrorJson("this board takes no playlist"));
+  signage_.playlist(*playlist);
+  return SendJson(connection, 200, PlaylistJsonNow());
 }
 
 int WebServer::Login(MHD_Connection* connection, const std::string& body) {
@@ -393,20 +480,25 @@ int WebServer::Login(MHD_Connection* connection, const std::string& body) {
 
 int WebServer::ServeEvents(MHD_Connection* connection) {
   // The page's version of the state; the answer waits until the board's differs.
-  const char* after = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "after");
-  uint64_t seen = ~uint64_t{0};
-  if (after && *after) {
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(after, &end, 10);
-    if (errno == 0 && *end == '\0') seen = value;
-  }
+  const uint64_t seen = VersionSeen(connection);
   std::string body;
   {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, kLongestWait, [&] { return stopping_ || version_ != seen; });
     if (stopping_) return SendJson(connection, 503, ErrorJson("the board is going away"));
-    body = "{\"version\":" + std::to_string(version_) + ",\"state\":" + StateJson(view_) + "}";
+    body = "{\"version\":" + std::to_string(version_) + ",\"playlist_version\":" +
+           std::to_string(playlistVersion_) + ",\"state\":" + StateJson(view_) + "}";
   }
   return SendJson(connection, 200, body);
+}
+
+int WebServer::ServePicture(MHD_Connection* connection) {
+  ConnectionState* state = StateOf(connection);
+  if (!state) return SendJson(connection, 500, ErrorJson("no connection state"));
+  const auto notBefore = state->lastPicture + std::chrono::milliseconds(1000) / kPicturesPerSecond;
+  const std::optional<LivePicture::Frame> frame =
+      picture_.Await(VersionSeen(connection), notBefore, kLongestWait);
+  if (!frame) return SendJson(connection, 503, ErrorJson("the board is going away"));
+  state->lastPicture = std::chrono::steady_clock::now();
+  return SendJson(connection, 200, PictureJson(*frame));
 }

@@ -97,6 +97,11 @@ std::array<unsigned char, 32> Sha256Of(const std::string& text) {
 }
 
 Result<std::optional<WebSettings>> WebSettingsOf(const WebEntries& entries) {
+  // As for [MQTT]: a password file or certificate that silently became
+  // missing would serve without a password or without TLS.
+  if (!entries.unreadable.empty() && (!entries.listen.empty() || entries.unreadable == "listen")) {
+    return Reason{entries.unreadable + " cannot be read: it must be UTF-8 text"};
+  }
   if (entries.listen.empty()) return std::optional<WebSettings>();
   Result<WebSettings> parsed = ParseListen(entries.listen);
   if (!parsed) return Reason{parsed.reason()};

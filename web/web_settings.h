@@ -8,7 +8,8 @@
 // password_file (its first line is the password, or "sha256:" and the 64 hex
 // digits of the password's SHA-256), certificate and key (PEM files; both
 // given: HTTPS). Listening on anything but loopback without a password is
-// refused: the web server stays off.
+// refused: the web server stays off. Every entry is read as the UTF-8 text it
+// is; one that is not UTF-8 text keeps the web server off with a reason.
 
 #include <array>
 #include <cstdint>

@@ -8,9 +8,16 @@ headless Chromium through Selenium and by plain HTTP requests:
   the live count shows its Shift-JIS bytes and refuses what the board cannot show;
 - a colour chosen with the keyboard reaches the profile; pause and resume;
 - a change made over UDP appears in the page;
+- the live picture moves as the board scrolls, and shows what UDP sends, in
+  the board's colour and brightness, and nothing lit when the board is dark;
+  the brightness and dark/lit controls work from the keyboard; without the
+  picture (its requests failing) the page works on;
 - a form on another site that posts to the board fails, and changes nothing;
 - the API itself refuses oversized bodies, invalid JSON, invalid UTF-8 and a
   message that is too long, and changes nothing then;
+- a notification sent from the page shows, then the standing message comes
+  back; its text has the same live count and refusal; a playlist sent over
+  the API appears in the page's view of it;
 - the page at a phone's size (360 px) shows every control inside the screen,
   and in Japanese for a Japanese browser;
 - with a certificate and key the server speaks HTTPS only, its cookie Secure.
@@ -21,6 +28,7 @@ SCREENSHOT: where the phone-size picture of the page is saved. Runs on Qt's
 offscreen platform: no display is needed.
 """
 
+import datetime
 import http.server
 import json
 import os
@@ -283,21 +291,148 @@ def main():
         wait_for(lambda: phone.find_element(
             By.CSS_SELECTOR, "input[name=color][value='5']").is_selected(), 10, "the UDP colour")
 
-        # Every control fits the phone's width; the picture goes to the README.
+        # The live picture, drawn from the board's columns, moves as the board scrolls.
+        canvas = phone.find_element(By.ID, "picture")
+        wait_for(canvas.is_displayed, 10, "the live picture")
+
+        def drawn():
+            return phone.execute_script("return document.getElementById('picture').toDataURL()")
+
+        def leds():
+            """(pixels brighter than an unlit LED's brightest, cyan ones, the brightest channel)."""
+            return phone.execute_script("""
+                const c = document.getElementById('picture');
+                const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+                let bright = 0, cyan = 0, most = 0;
+                for (let i = 0; i < d.length; i += 4) {
+                  const m = Math.max(d[i], d[i + 1], d[i + 2]);
+                  most = Math.max(most, m);
+                  if (m > 140) bright++;
+                  if (d[i + 1] > 200 && d[i + 2] > 200 && d[i] < 170) cyan++;
+                }
+                return [bright, cyan, most];""")
+        first = drawn()
+        wait_for(lambda: drawn() != first, 10, "the picture to move")
+
+        def udp_send(datagram):
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as u:
+                u.sendto(datagram, ("127.0.0.1", udp_port))
+        # A blank message lights nothing; a block of squares lights LEDs in cyan.
+        udp_send("<comme> ".encode("cp932"))
+        wait_for(lambda: leds()[0] == 0, 10, "a blank picture")
+        udp_send("<comme>■■■■■■■■■■".encode("cp932"))
+        wait_for(lambda: leds()[1] > 0, 10, "the squares in cyan")
+
+        # Brightness and dark, from the keyboard.
+        brightness = phone.find_element(By.ID, "brightness")
+        brightness.send_keys(Keys.HOME)
+        wait_for(lambda: get_state()["brightness"] == 1, 10, "the lowest brightness")
+        wait_for(lambda: leds()[2] <= 125, 10, "the picture dimmed to below the unlit LEDs' centres")
+        brightness.send_keys(Keys.END)
+        wait_for(lambda: get_state()["brightness"] == 100 and leds()[1] > 0, 10, "full brightness")
+        assert phone.find_element(By.ID, "brightnessShown").text == "100 %"
+        lit = phone.find_element(By.ID, "lit")
+        assert lit.text == "Turn the board dark"
+        lit.send_keys(Keys.ENTER)
+        wait_for(lambda: get_state()["on"] is False and lit.text == "Light the board", 10, "the board dark")
+        wait_for(lambda: leds()[0] == 0, 10, "a dark picture")
+        assert phone.find_element(By.ID, "shown").text.endswith("(dark)")
+        lit.send_keys(Keys.ENTER)
+        wait_for(lambda: get_state()["on"] is True and leds()[1] > 0, 10, "the board lit again")
+
+        # A notification from the page: shown, then the standing message is back.
+        notify_text = phone.find_element(By.ID, "notifyText")
+        notify_text.send_keys("😀")
+        wait_for(lambda: "😀" in phone.find_element(By.ID, "notifyRefused").text, 10, "the notification's refusal")
+        assert not phone.find_element(By.ID, "notifySend").is_enabled()
+        notify_text.send_keys(Keys.BACKSPACE + "注文 42")
+        wait_for(lambda: phone.find_element(By.ID, "notifyCount").text.startswith("7 of 2040 bytes"), 10,
+                 "the notification's byte count")
+        # Each text the page gives what shows, kept, however short the notification's pass.
+        phone.execute_script("""
+            const now = document.getElementById('showingNow');
+            window.showings = [];
+            new MutationObserver(() => showings.push(now.textContent)).observe(now, {childList: true});""")
+
+        def showings():
+            return phone.execute_script("return window.showings")
+        state = get_state()
+        assert api("/api/state", b'{"speed":10}')[0] == 200  # a short pass
+        phone.find_element(By.ID, "notifySend").send_keys(Keys.ENTER)
+        wait_for(lambda: "Now: a notification" in showings() and
+                 showings()[-1] == "Now: the standing message", 20, "the notification, then the standing message")
+        assert get_state()["showing"] == "message" and get_state()["message"] == state["message"]
+        assert api("/api/state", json.dumps({"speed": state["speed"]}).encode())[0] == 200
+
+        # A playlist sent over the API appears in the page; its one entry is not due today.
+        tomorrow = (datetime.date.today() + datetime.timedelta(days=1)).strftime("%a")
+        playlist = {"entries": [{"message": "ランチ " + XSS, "days": tomorrow, "hours": "11:00-14:00"}]}
+        assert api("/api/playlist", json.dumps(playlist).encode())[0] == 200
+        wait_for(lambda: [e.text for e in phone.find_elements(By.CSS_SELECTOR, "#playlist li")] ==
+                 [f"ランチ {XSS}\n{tomorrow} · 11:00-14:00 · 1 pass"], 10, "the playlist in the page")
+        assert phone.find_elements(By.CSS_SELECTOR, "#playlist img") == []
+        # The playlist edited as JSON in the page: the board's refusal is shown; an empty one clears it.
+        phone.find_element(By.CSS_SELECTOR, "#playlistEdit summary").send_keys(Keys.ENTER)
+        editor = phone.find_element(By.ID, "playlistJson")
+        wait_for(editor.is_displayed, 10, "the playlist's editor")
+        editor.clear()
+        editor.send_keys('{"entries":[{"message":"late","hours":"14:00-11:00"}]}')
+        phone.find_element(By.ID, "playlistSave").send_keys(Keys.ENTER)
+        wait_for(lambda: "end before they start" in phone.find_element(By.ID, "status").text, 10,
+                 "the playlist's refusal")
+        assert get_state()["playlist_entries"] == 1
+        editor.clear()
+        editor.send_keys('{"entries":[]}')
+        phone.find_element(By.ID, "playlistSave").send_keys(Keys.ENTER)
+        wait_for(lambda: get_state()["playlist_entries"] == 0 and
+                 phone.find_element(By.ID, "playlistEmpty").is_displayed(), 10, "the playlist cleared")
+
+        # Every control fits the phone's width, none over another; the picture goes to the README.
         assert phone.execute_script("return document.scrollingElement.scrollWidth") <= 360
-        for control in ("message", "send", "speed", "speedRange", "setSpeed"):
+        boxes = {}
+        for control in ("picture", "message", "send", "colors", "speedRange", "speed", "setSpeed",
+                        "pause", "brightness", "brightnessShown", "lit", "notifyText", "notifyColor",
+                        "notifyLength", "notifyUnit", "notifySend", "playlistView"):
             element = phone.find_element(By.ID, control)
             assert element.is_displayed(), control
             box = element.rect
             assert box["x"] >= 0 and box["x"] + box["width"] <= 360, (control, box)
+            assert box["width"] > 0 and box["height"] > 0, (control, box)
+            boxes[control] = box
+
+        def overlap(a, b):
+            return (a["x"] < b["x"] + b["width"] and b["x"] < a["x"] + a["width"] and
+                    a["y"] < b["y"] + b["height"] and b["y"] < a["y"] + a["height"])
+        crowded = [(a, b) for a in boxes for b in boxes if a < b and overlap(boxes[a], boxes[b])]
+        assert crowded == [], f"controls over one another: {crowded}"
         labels = phone.execute_script(
             "return [...document.querySelectorAll('input,textarea,button')].filter(e => "
             "!e.hidden && e.type !== 'hidden' && !(e.labels && e.labels.length) && "
             "!e.getAttribute('aria-labelledby') && !e.textContent.trim()).map(e => e.id)")
         assert labels == [], f"controls without a label: {labels}"
         if screenshot:
+            udp_send("<comme> ".encode("cp932"))
+            wait_for(lambda: leds()[0] == 0, 10, "a blank picture")
+            udp_send("<comme>いらっしゃいませ".encode("cp932"))
+
+            def lit_leds():
+                with opener.open(base + "/api/picture", timeout=10) as answer:
+                    return bin(int(json.loads(answer.read())["columns"], 16)).count("1")
+            wait_for(lambda: lit_leds() > 150, 20, "the greeting in view")
+            wait_for(lambda: leds()[1] > 0, 10, "the greeting in the page")
             phone.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
             phone.get_screenshot_as_file(screenshot)
+
+        # Without the picture (its requests failing) the page works on, without the canvas.
+        phone.execute_cdp_cmd("Network.enable", {})
+        phone.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/api/picture*"]})
+        phone.refresh()
+        wait_for(lambda: phone.find_element(By.ID, "controls").is_displayed(), 10, "the page again")
+        green = phone.find_element(By.CSS_SELECTOR, "input[name=color][value='1']")
+        green.send_keys(Keys.SPACE)
+        wait_for(lambda: get_state()["color"] == 1, 10, "a colour set without the picture")
+        assert not phone.find_element(By.ID, "picture").is_displayed()
+        phone.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
 
         # Another site's form posts to the board: refused, nothing changes.
         colour = profile_entries(reader, profile)["color"]
@@ -315,6 +450,9 @@ def main():
         ja.get(base + "/")
         wait_for(lambda: ja.find_element(By.ID, "title").text == "LED 電光掲示板", 10, "the Japanese page")
         assert ja.find_element(By.CSS_SELECTOR, "label[for=password]").text == "パスワード"
+        assert ja.find_element(By.CSS_SELECTOR, "label[for=brightness]").get_attribute("textContent") == "明るさ (%)"
+        assert ja.find_element(By.ID, "picture").get_attribute("aria-label") == "掲示板の今の表示"
+        assert ja.find_element(By.CSS_SELECTOR, "label[for=notifyText]").get_attribute("textContent") == "文面"
 
         board.send_signal(signal.SIGTERM)
         assert board.wait(timeout=20) == 0

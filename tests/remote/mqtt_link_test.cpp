@@ -18,6 +18,8 @@
 #include <QJsonObject>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "remote/mqtt_board.h"
+#include "settings/ini_profile.h"
 #include "settings/profile_entries.h"
 #include "tests/remote/receiving_board.h"
 #include "tests/support/board_fixture.h"
@@ -408,6 +411,27 @@ TEST_F(MqttBoard, ABurstKeepsOnlyTheNewestCommandOfEachTopic) {
   EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["rejected"].toString().contains("longer than 64 bytes"); }));
 }
 
+// Command topics whose one SUBSCRIBE would pass the broker's packet limit
+// (which the library then does not send) are subscribed to one by one.
+TEST_F(MqttBoard, CommandTopicsLongerTogetherThanThePacketLimitAreSubscribedToOneByOne) {
+  Broker limited(false, "max_packet_size 300\n");
+  ASSERT_TRUE(limited.ready()) << limited.Log();
+  const std::string topic = "ledboard/" + std::string(60, 'b');
+  Client watcher(limited.plainPort, "watcher");
+  ASSERT_TRUE(watcher.Subscribe(topic + "/status"));
+  Section("mqtt://127.0.0.1:" + std::to_string(limited.plainPort));
+  profile().Set("MQTT", "topic", topic);
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(topic, "status")) == "online"; })) << reports.all();
+  int32_t color = 0;
+  for (const std::string& base : {topic, std::string(kGroup)}) {
+    ++color;
+    ASSERT_TRUE(watcher.Publish(Sub(base, "color"), std::to_string(color)));
+    EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == color; })) << base << "\n" << reports.all();
+  }
+  for (const std::string& line : reports.lines()) EXPECT_EQ(line.find("subscription"), std::string::npos) << line;
+}
+
 // A broker with limits of its own: the link keeps its connection, says once
 // what the broker would not take, keeps the state within the broker's limit,
 // and uses the keep-alive time that the profile gives.
@@ -628,6 +652,25 @@ TEST_F(MqttBoard, RefusedValuesAndEmptyPayloadsChangeNothing) {
   EXPECT_EQ(Writes(pe::kColor).size(), 1u);
 }
 
+// A command refused before the session's retained commands are all in (here a
+// retained one, taken with them) is said by the state that follows them, not
+// overwritten by it unseen.
+TEST_F(MqttBoard, ARefusalAtStartIsKeptByTheStateThatFollows) {
+  const std::string state = Sub(kTopic, "state");
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "yellow", true));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "message"), "kept", true));
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) {
+    return s["message"] == "kept" && s["rejected"].toString().contains("yellow");
+  })) << observer->Last(state).value_or("no state") << reports.all();
+  // A change after it: its state is the next one, without the refusal.
+  ASSERT_TRUE(receiving.WaitBound());
+  ASSERT_TRUE(receiving.Send("<speed>33"));
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["speed"] == 33 && !s.contains("rejected"); }));
+  EXPECT_EQ(observer->Received(state), 2);
+}
+
 TEST_F(MqttBoard, StateFollowsUdpTheDialogAndRejectedMessages) {
   Section(PlainUrl());
   StartLink();
@@ -710,6 +753,21 @@ TEST_F(MqttBoard, AThreadThatCannotStartTurnsItsSourceOffAndTheProcessRunsOn) {
   EXPECT_NE(run.err.find("MQTT is off"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("the receiver's thread cannot be started"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("still running\n"), std::string::npos) << run.err;
+}
+
+// A name server that never answers: the stop does not wait for the lookup
+// (which the resolver gives up only after about ten seconds), and the process
+// ends at once after it.
+TEST(MqttLinkStop, DoesNotWaitForANameLookup) {
+  const auto before = std::chrono::steady_clock::now();
+  const ProgramRun run = RunProgram(STALLED_LOOKUP_CHILD, {{"mqtt-broker.ledboard-test"}, "", {}, false});
+  const auto took = std::chrono::steady_clock::now() - before;
+  if (run.exitCode == 77) GTEST_SKIP() << "no name server of the test's own here: " << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  int stopMs = -1;
+  ASSERT_EQ(std::sscanf(run.out.c_str(), "stopped in %d ms", &stopMs), 1) << run.out;
+  EXPECT_LT(stopMs, 1000) << run.err;
+  EXPECT_LT(took, 5s) << run.err;
 }
 
 TEST_F(MqttBoard, AKilledBoardGoesOfflineThroughTheLastWill) {
@@ -884,6 +942,35 @@ TEST_F(MqttBoard, LoginAndTls) {
     }
     StopLink();
   }
+}
+
+// A profile as an editor saves it, whose [MQTT] entries are not ASCII: a topic
+// with a letter code page 932 lacks, a client id with a snowman, and a user
+// name, password and password file path that are not ASCII. The board logs in
+// with them and listens where they say.
+TEST_F(MqttBoard, EntriesThatAreNotAsciiAreUsedAsWritten) {
+  const std::string folder = broker.Folder() + "/profile ☃";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::string passwordFile = folder + "/pässwörd.txt";
+  std::ofstream(passwordFile) << Broker::kUtf8Password << "\n";
+  const std::string topic = "ledboard/café";
+  std::ofstream(folder + "/app.ini") << "[MQTT]\n"
+                                     << "url=mqtt://127.0.0.1:" << broker.passwordPort << "\n"
+                                     << "topic=" << topic << "\n"
+                                     << "client_id=board ☃\n"
+                                     << "username=" << Broker::kUtf8User << "\n"
+                                     << "password_file=" << passwordFile << "\n";
+  ASSERT_TRUE(observer->Subscribe(topic + "/#"));
+  IniProfile ini(folder + "/app.ini");
+  link = MakeBoardMqtt(board(), ReadMqttEntries(ini), "test profile", reports.sink());
+  ASSERT_TRUE(link) << reports.all();
+  EXPECT_EQ(link->settings().clientId, "board ☃");
+  link->Start();
+  ASSERT_TRUE(PumpUntil([&] { return observer->Last(Sub(topic, "status")) == "online"; })) << reports.all();
+  ASSERT_TRUE(observer->Publish(Sub(topic, "color"), "2"));
+  EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == 2; }));
+  EXPECT_TRUE(PumpUntil([&] { return Json(observer->Last(Sub(topic, "state")))["color"] == 2; }));
+  EXPECT_EQ(reports.count(), 0u) << reports.all();
 }
 
 TEST_F(MqttBoard, TlsWithTheSystemsCertificatesConnectsAgainAfterAnOutage) {

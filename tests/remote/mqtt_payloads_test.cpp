@@ -155,6 +155,41 @@ TEST(MqttPayloads, AStateCutToTheTextEntitysLengthCutsWholeCharacters) {
   EXPECT_FALSE(whole.contains("message_cut"));
 }
 
+// The state's message is what the board shows (its Japanese fonts draw 0x5C as
+// a yen sign and 0x7E as a tilde), and sending that text back, on message or
+// in set, gives the board the same bytes: a text entity that echoes the state
+// changes nothing.
+TEST(MqttPayloads, TheStatesTextIsWhatTheBoardShowsAndComesBackUnchanged) {
+  struct Case {
+    const char* what;
+    std::string board;  // code page 932
+    std::string state;  // UTF-8
+  };
+  const Case cases[] = {
+      {"0x5C is a yen sign", "\\500", "\u00A5500"},
+      {"0x7E is a tilde", "a~b", "a~b"},
+      {"a double-byte character with a trail byte 0x5C", "\x95\x5C\\", "\u8868\u00A5"},
+      {"the full-width yen sign", "\x81\x8F", "\uFFE5"},
+      {"half-width katakana", "\xB1\\", "\uFF71\u00A5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QJsonObject state =
+        QJsonDocument::fromJson(QByteArray::fromStdString(StateJson(BoardView{c.board, 0, 1, false}))).object();
+    EXPECT_EQ(state["message"].toString().toStdString(), c.state);
+    EXPECT_EQ(Accepted("message", c.state), RemoteCommand(MessageCommand{c.board}));
+    QJsonObject set;
+    set["message"] = state["message"];
+    const RemoteCommand fromSet = Accepted("set", QJsonDocument(set).toJson().toStdString());
+    ASSERT_TRUE(std::holds_alternative<BoardSetCommand>(fromSet));
+    EXPECT_EQ(std::get<BoardSetCommand>(fromSet).message, c.board);
+  }
+  // A backslash typed by a user is 0x5C too, which the board shows as a yen sign.
+  EXPECT_EQ(Accepted("message", "C:\\x"), RemoteCommand(MessageCommand{"C:\\x"}));
+  // A byte without a character keeps its place: still a yen sign after it.
+  EXPECT_EQ(MessageAsUtf8("\x80\\"), "\uFFFD\u00A5");
+}
+
 TEST(MqttPayloads, StateIsJsonWithTheMessageInUtf8) {
   const std::string json = StateJson(BoardView{"\x93\x64\x8c\xf5\n\x80", 2, 65535, true}, "why");
   const QJsonObject state = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();

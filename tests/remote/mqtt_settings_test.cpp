@@ -37,9 +37,11 @@ SectionRead Read(const std::map<std::string, std::string>& entries,
 }
 
 TEST(MqttSettings, NoUrlIsNoMqtt) {
-  const SectionRead read = Read({{"topic", "x"}});
-  EXPECT_FALSE(read.settings);
-  EXPECT_TRUE(read.problem.empty());
+  for (const std::string topic : {"x", "\x82\xA0"}) {
+    const SectionRead read = Read({{"topic", topic}});
+    EXPECT_FALSE(read.settings);
+    EXPECT_TRUE(read.problem.empty()) << read.problem;
+  }
 }
 
 TEST(MqttSettings, UrlsAndDefaults) {
@@ -122,6 +124,10 @@ TEST(MqttSettings, MalformedSectionsAreRefusedWithAReason) {
       {{{"url", "mqtt://b"}, {"tls_insecure", "true"}}, "need an mqtts://"},
       {{{"url", "mqtt://b"}, {"cafile", "x"}}, "need an mqtts://"},
       {{{"url", "mqtts://b"}, {"cafile", "/nonexistent/ca.pem"}}, "does not exist"},
+      // Not UTF-8 text (Shift-JIS bytes): named, never taken as a missing entry.
+      {{{"url", "mqtt://b"}, {"topic", "ledboard/\x93\x64"}}, "topic cannot be read: it must be UTF-8 text"},
+      {{{"url", "mqtt://b"}, {"username", "\x82\xA0"}}, "username cannot be read"},
+      {{{"url", "mqtt://b\xFF"}}, "url cannot be read"},
   };
   for (const auto& c : cases) {
     const SectionRead read = Read(c.entries);

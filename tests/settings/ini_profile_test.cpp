@@ -1,4 +1,5 @@
 #include "settings/ini_profile.h"
+#include "settings/remote_entries.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -345,6 +346,48 @@ TEST_F(IniProfileTest, HandWrittenValuesReadAsWritten) {
   }
   EXPECT_EQ(profile.GetProfileInt("Data", "n1", 7), 42);
   EXPECT_EQ(profile.GetProfileInt("Data", "n2", 7), 42);
+}
+
+// The [MQTT] and [Web] entries as an editor saves them in UTF-8: each is read
+// as the text it is, while [Data] strings still go through code page 932.
+TEST_F(IniProfileTest, MqttAndWebEntriesAreReadAsTheirOwnUtf8Text) {
+  WriteFile(
+      "[Data]\n"
+      "comment=a,b 〜\n"
+      "[MQTT]\n"
+      "url=mqtt://broker\n"
+      "topic=ledboard/café\n"
+      "group=ledboard/〜\n"
+      "client_id=board ☃\n"
+      "username=jörg\n"
+      "password_file=/home/jörg/pässwörd,1\n"
+      "cafile=\"/etc/ca, ☃.pem\"\n"
+      "[Web]\n"
+      "listen=127.0.0.1:8080\n"
+      "password_file=/home/josé/web\n");
+  IniProfile profile(FilePath());
+  const MqttEntries mqtt = ReadMqttEntries(profile);
+  EXPECT_EQ(mqtt.unreadable, "");
+  EXPECT_EQ(mqtt.topic, "ledboard/café");
+  EXPECT_EQ(mqtt.group, "ledboard/〜");
+  EXPECT_EQ(mqtt.clientId, "board ☃");
+  EXPECT_EQ(mqtt.username, "jörg");
+  EXPECT_EQ(mqtt.passwordFile, "/home/jörg/pässwörd,1");
+  EXPECT_EQ(mqtt.cafile, "/etc/ca, ☃.pem");
+  const WebEntries web = ReadWebEntries(profile);
+  EXPECT_EQ(web.unreadable, "");
+  EXPECT_EQ(web.passwordFile, "/home/josé/web");
+  // The board's own strings keep their reading: a list, and the code page 932 wave dash.
+  EXPECT_EQ(profile.GetProfileString("Data", "comment", ""), "a, b \x81\x60");
+
+  // Shift-JIS bytes (a Japanese editor's) are not UTF-8 text: named, and empty.
+  WriteFile("[MQTT]\nurl=mqtt://broker\ntopic=ledboard/\x93\x64\nusername=\x82\xA0\n"
+            "[Web]\nlisten=127.0.0.1:8080\nkey=\xFF\n");
+  const MqttEntries sjis = ReadMqttEntries(profile);
+  EXPECT_EQ(sjis.unreadable, "topic");
+  EXPECT_EQ(sjis.topic, "");
+  EXPECT_EQ(sjis.url, "mqtt://broker");
+  EXPECT_EQ(ReadWebEntries(profile).unreadable, "key");
 }
 
 TEST_F(IniProfileTest, WriteOverAMalformedFileSucceedsAndLeavesAReadableFile) {

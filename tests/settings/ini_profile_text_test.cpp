@@ -89,4 +89,31 @@ TEST(IniProfileText, ValuesReadAsQSettingsWritesThem) {
   }
 }
 
+// Entries that hold text for other programs keep every character and comma.
+TEST(IniProfileText, TextValuesStayTheUtf8TheyAre) {
+  struct Case {
+    const char* what;
+    std::string raw;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"a letter code page 932 lacks", "ledboard/café", "ledboard/café"},
+      {"a symbol code page 932 lacks", "board-☃", "board-☃"},
+      {"a wave dash is not made full-width", "ledboard/〜", "ledboard/〜"},
+      {"a comma is text", "a,b", "a,b"},
+      {"blanks around do not count, quotes keep them", " \"a, b \" ", "a, b "},
+      {"escapes", "p\\\\q\\x263a", "p\\q☺"},
+      {"a doubled at sign", "@@x", "@x"},
+      {"UTF-8 bytes", "@ByteArray(caf\\xc3\\xa9)", "café"},
+      {"bytes that are not UTF-8", "@ByteArray(\\x82\\xa0)", std::nullopt},
+      {"code page 932 text", "\x82\xA0", std::nullopt},
+      {"a lone surrogate", "\\xd800", std::nullopt},
+      {"another type", "@Rect(1 2 3 4)", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DecodeIniText(c.raw), c.text);
+  }
+}
+
 }  // namespace

@@ -76,6 +76,9 @@ class Broker {
  public:
   static constexpr char kUser[] = "board";
   static constexpr char kPassword[] = "s3cret pass";
+  // A second user of the password listener, whose name and password are not ASCII.
+  static constexpr char kUtf8User[] = "jörg";
+  static constexpr char kUtf8Password[] = "pässwörd ☃";
   // On the password listener, the broker's ACL denies kUser every topic below this.
   static constexpr char kDeniedTopic[] = "ledboard/denied";
 
@@ -109,6 +112,7 @@ class Broker {
               " && openssl x509 -req -in other-name.csr -CA ca.crt -CAkey ca.key -CAcreateserial" +
               " -out other-name.crt -days 2 -extfile other-name.ext 2>/dev/null" +
               " && mosquitto_passwd -c -b passwd '" + kUser + "' '" + kPassword + "' 2>/dev/null" +
+              " && mosquitto_passwd -b passwd '" + kUtf8User + "' '" + kUtf8Password + "' 2>/dev/null" +
               " && chmod 0700 passwd");
     // Should a port be taken after all (by a program outside the suite), the
     // broker cannot listen and ends: try again on other ports.
@@ -197,7 +201,7 @@ class Broker {
   void WriteConfiguration() {
     // The login listener lets its user publish anywhere but under kDeniedTopic.
     std::ofstream(dir_ + "/acl") << "user " << kUser << "\ntopic readwrite #\ntopic deny " << kDeniedTopic
-                                 << "/#\n";
+                                 << "/#\nuser " << kUtf8User << "\ntopic readwrite #\n";
     std::ofstream(dir_ + "/mosquitto.conf")
         << "per_listener_settings true\n"
         << "persistence false\n"

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "remote/mqtt_payloads.h"
+#include "remote/signage_payloads.h"
 #include "tests/support/test_ports.h"
 #include "web/web_server.h"
 
@@ -90,6 +92,33 @@ Reply Get(uint16_t port, const std::string& path, const std::string& extra = "")
                             "\r\nConnection: close\r\n" + extra + "\r\n");
 }
 
+// One request on a connection kept open, and its answer, read to the end of its body.
+Reply KeepAliveGet(int fd, uint16_t port, const std::string& path) {
+  const std::string request =
+      "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const std::string raw = ReadUntil(fd, [](const std::string& got) {
+    const size_t end = got.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    const size_t at = got.find("Content-Length: ");
+    return at != std::string::npos && at < end &&
+           got.size() >= end + 4 + std::stoul(got.substr(at + 16));
+  });
+  Reply reply;
+  if (raw.size() > 12) reply.status = std::stoi(raw.substr(9, 3));
+  const size_t end = raw.find("\r\n\r\n");
+  reply.headers = raw.substr(0, end);
+  if (end != std::string::npos) reply.body = raw.substr(end + 4);
+  return reply;
+}
+
+// The "version" of an answer of /api/events or /api/picture.
+std::string VersionOf(const std::string& body) {
+  const std::string prefix = "{\"version\":";
+  if (body.rfind(prefix, 0) != 0) return "";
+  return body.substr(prefix.size(), body.find(',') - prefix.size());
+}
+
 template <typename Predicate>
 bool WaitFor(Predicate predicate) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -130,6 +159,20 @@ class ServerFixture : public ::testing::Test {
           std::lock_guard lock(mutex_);
           reports_.push_back(line);
         });
+    server_->SetSignageSinks({[this](const Notification& notification) {
+                                std::lock_guard lock(mutex_);
+                                notifications_.push_back(notification);
+                                return true;
+                              },
+                              [this](const Playlist& playlist) {
+                                std::lock_guard lock(mutex_);
+                                playlists_.push_back(playlist);
+                              }});
+  }
+  // Whether any command, notification or playlist reached the board.
+  bool NothingSent() {
+    std::lock_guard lock(mutex_);
+    return commands_.empty() && notifications_.empty() && playlists_.empty();
   }
   WebSettings Loopback() {
     WebSettings s;
@@ -146,6 +189,8 @@ class ServerFixture : public ::testing::Test {
   std::mutex mutex_;
   BoardView view_{"start", 0, 50, false};
   std::vector<RemoteCommand> commands_;
+  std::vector<Notification> notifications_;
+  std::vector<Playlist> playlists_;
   std::vector<std::string> reports_;
   std::unique_ptr<WebServer> server_;
 };
@@ -180,9 +225,17 @@ TEST_F(ServerFixture, RequestsThatAnotherSiteCouldSendAreRefused) {
       {"no header of its own", json},
       {"another origin", json + "X-Ledboard: 1\r\nOrigin: http://evil.example\r\n"},
   };
-  for (const auto& [what, headers] : cases) {
-    EXPECT_EQ(Post(port, "/api/state", R"({"color":5})", headers).status, 403) << what;
+  const std::vector<std::pair<std::string, std::string>> changes = {
+      {"/api/state", R"({"color":5})"},
+      {"/api/notify", R"({"message":"order 42"})"},
+      {"/api/playlist", R"({"entries":[{"message":"lunch"}]})"},
+  };
+  for (const auto& [path, body] : changes) {
+    for (const auto& [what, headers] : cases) {
+      EXPECT_EQ(Post(port, path, body, headers).status, 403) << path << ": " << what;
+    }
   }
+  EXPECT_TRUE(NothingSent());
   // A name of another site pointed at the loopback address.
   const Reply rebound = Exchange(port, "GET /api/state HTTP/1.1\r\nHost: evil.example:" +
                                            std::to_string(port) + "\r\nConnection: close\r\n\r\n");
@@ -204,11 +257,17 @@ TEST_F(ServerFixture, BadBodiesAndHeadersAreRefusedAndTheServerGoesOn) {
   EXPECT_EQ(Post(port, "/api/state", "{nope").status, 400);
   EXPECT_EQ(Post(port, "/api/state", "{\"message\":\"\xff\"}").status, 400);
   EXPECT_EQ(Post(port, "/api/state", "{\"message\":\"" + std::string(2041, 'a') + "\"}").status, 400);
+  // A notification's body is capped as the others are; a playlist's at what MQTT takes.
+  EXPECT_EQ(Post(port, "/api/notify", "{\"message\":\"" + std::string(20000, 'a') + "\"}").status, 413);
+  EXPECT_EQ(Post(port, "/api/playlist", std::string(kPlaylistJsonLimit + 1, ' ')).status, 413);
+  const Reply notUtf8 = Post(port, "/api/notify", "{\"message\":\"\xff\"}");
+  EXPECT_EQ(notUtf8.status, 400);
+  EXPECT_EQ(notUtf8.body, R"({"error":"the body is not UTF-8"})");
+  EXPECT_EQ(Post(port, "/api/playlist", "{\"entries\":[{\"message\":\"\xc3\"}]}").status, 400);
   const Reply big = Get(port, "/api/state", "X-Filler: " + std::string(40000, 'x') + "\r\n");
   EXPECT_TRUE(big.status == 431 || big.status == 413) << big.status;
   EXPECT_EQ(Get(port, "/api/state").status, 200);
-  std::lock_guard lock(mutex_);
-  EXPECT_TRUE(commands_.empty());
+  EXPECT_TRUE(NothingSent());
 }
 
 TEST_F(ServerFixture, AWatcherLearnsEachChangeAtOnceAndIsFreedAtTheStop) {
@@ -222,7 +281,7 @@ TEST_F(ServerFixture, AWatcherLearnsEachChangeAtOnceAndIsFreedAtTheStop) {
   const std::string prefix = "{\"version\":";
   ASSERT_EQ(first.body.rfind(prefix, 0), 0u) << first.body;
   const std::string version = first.body.substr(prefix.size(), first.body.find(',') - prefix.size());
-  EXPECT_EQ(first.body, prefix + version + ",\"state\":" + StateJson(view_) + "}");
+  EXPECT_EQ(first.body, prefix + version + ",\"playlist_version\":0,\"state\":" + StateJson(view_) + "}");
 
   // With the version seen: the answer waits for a change from another source
   // (UDP, the dialog), as the board's observer hands it over.
@@ -247,6 +306,83 @@ TEST_F(ServerFixture, AWatcherLearnsEachChangeAtOnceAndIsFreedAtTheStop) {
   waiting.join();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
   EXPECT_TRUE(last.status == 503 || last.status == 0) << last.status;
+}
+
+TEST_F(ServerFixture, APictureWatcherGetsTheLatestAtMost25ASecondAndIsFreedAtTheStop) {
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  LedPicture picture;
+  picture.columns[0] = 1;
+  server_->picture().Publish(picture);
+  const int fd = Connect(port);
+  ASSERT_GE(fd, 0);
+  const auto asked = std::chrono::steady_clock::now();
+  Reply reply = KeepAliveGet(fd, port, "/api/picture");
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  EXPECT_NE(reply.body.find("\"columns\":\"00000001"), std::string::npos) << reply.body;
+  // Many steps between two answers: the next answer is the last of them.
+  constexpr int kAnswers = 5;
+  for (int i = 1; i < kAnswers; ++i) {
+    const std::string seen = VersionOf(reply.body);
+    for (int step = 0; step < 30; ++step) {
+      ++picture.columns[0];
+      server_->picture().Publish(picture);
+    }
+    reply = KeepAliveGet(fd, port, "/api/picture?after=" + seen);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(std::stoull(VersionOf(reply.body)), std::stoull(seen) + 30);
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", picture.columns[0]);
+    EXPECT_NE(reply.body.find(std::string("\"columns\":\"") + hex), std::string::npos) << reply.body;
+  }
+  // However fast the board steps, one connection is answered at most 25 times a second.
+  EXPECT_GE(std::chrono::steady_clock::now() - asked,
+            (kAnswers - 1) * std::chrono::milliseconds(1000) / WebServer::kPicturesPerSecond);
+
+  // A watcher of a picture that does not change waits, and is answered at the stop.
+  Reply last;
+  std::thread waiting([&] { last = KeepAliveGet(fd, port, "/api/picture?after=" + VersionOf(reply.body)); });
+  while (!server_->picture().Wanted()) std::this_thread::yield();
+  const auto before = std::chrono::steady_clock::now();
+  server_->Stop();
+  waiting.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  EXPECT_TRUE(last.status == 503 || last.status == 0) << last.status;
+  ::close(fd);
+}
+
+TEST_F(ServerFixture, AReaderThatNeverReadsHoldsUpOnlyItsOwnConnection) {
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  server_->picture().Publish(LedPicture{});
+  // 100 pictures asked for at once and never read: at 25 a second that
+  // connection's answers take 4 s to go out.
+  const int greedy = Connect(port);
+  ASSERT_GE(greedy, 0);
+  std::string requests;
+  for (int i = 0; i < 100; ++i) {
+    requests += "GET /api/picture HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  }
+  ASSERT_EQ(::send(greedy, requests.data(), requests.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(requests.size()));
+  // Another page is answered at once, and a new picture reaches it.
+  const auto start = std::chrono::steady_clock::now();
+  const int other = Connect(port);
+  ASSERT_GE(other, 0);
+  const Reply first = KeepAliveGet(other, port, "/api/picture");
+  ASSERT_EQ(first.status, 200);
+  LedPicture changed;
+  changed.columns[5] = 0xf0f0f0f0u;
+  server_->picture().Publish(changed);
+  const Reply next = KeepAliveGet(other, port, "/api/picture?after=" + VersionOf(first.body));
+  EXPECT_NE(next.body.find("f0f0f0f0"), std::string::npos) << next.body;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  ::close(other);
+  ::close(greedy);
 }
 
 TEST_F(ServerFixture, ATakenPortIsReportedAndTakenOnceFree) {
@@ -277,6 +413,7 @@ TEST_F(ServerFixture, AWrongPasswordIsRefusedAndSlowsTheNextTry) {
   const uint16_t port = ports_[0];
   EXPECT_EQ(Get(port, "/api/state").status, 401);
   EXPECT_EQ(Get(port, "/api/events").status, 401);
+  EXPECT_EQ(Get(port, "/api/picture").status, 401);
   EXPECT_EQ(Post(port, "/api/state", R"({"color":1})").status, 401);
   EXPECT_EQ(Post(port, "/api/login", R"({"password":"wrong"})").status, 401);
   // Even the right password waits out the pause.
@@ -296,11 +433,30 @@ TEST_F(ServerFixture, AWrongPasswordIsRefusedAndSlowsTheNextTry) {
   EXPECT_NE(cookieLine.find("SameSite=Strict"), std::string::npos);
   const std::string token = cookieLine.substr(12, cookieLine.find(';') - 12);
   EXPECT_EQ(Get(port, "/api/state", "Cookie: " + token + "\r\n").status, 200);
+  EXPECT_EQ(Get(port, "/api/picture", "Cookie: " + token + "\r\n").status, 200);
   EXPECT_EQ(Post(port, "/api/state", R"({"color":1})",
                  "Cookie: " + token + "\r\nX-Ledboard: 1\r\nContent-Type: application/json\r\n")
                 .status,
             200);
   EXPECT_EQ(Get(port, "/api/state", "Cookie: ledboard_session=guessed\r\n").status, 401);
+  // Notifications and the playlist as well; and a playlist longer than the
+  // other bodies is taken only from a page that is logged in.
+  EXPECT_EQ(Post(port, "/api/notify", R"({"message":"order 42"})").status, 401);
+  EXPECT_EQ(Get(port, "/api/playlist").status, 401);
+  std::string longPlaylist = R"({"entries":[)";
+  for (int i = 0; i < 100; ++i) longPlaylist += (i ? "," : "") + std::string(R"({"message":")") + std::string(200, 'a') + "\"}";
+  longPlaylist += "]}";
+  ASSERT_GT(longPlaylist.size(), 16u * 1024);
+  EXPECT_EQ(Post(port, "/api/playlist", longPlaylist).status, 413);
+  const std::string session = "Cookie: " + token + "\r\nX-Ledboard: 1\r\nContent-Type: application/json\r\n";
+  const Reply taken = Post(port, "/api/playlist", longPlaylist, session);
+  EXPECT_EQ(taken.status, 200) << taken.body;
+  EXPECT_EQ(Post(port, "/api/notify", R"({"message":"order 42","seconds":5})", session).status, 200);
+  std::lock_guard lock(mutex_);
+  ASSERT_EQ(playlists_.size(), 1u);
+  EXPECT_EQ(playlists_[0].entries.size(), 100u);
+  ASSERT_EQ(notifications_.size(), 1u);
+  EXPECT_EQ(notifications_[0].seconds, 5);
 }
 
 TEST_F(ServerFixture, OneAddressHoldsNoMoreThanItsShareOfConnections) {

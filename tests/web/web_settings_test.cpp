@@ -89,6 +89,10 @@ TEST_F(WebSettingsTest, WrongOrUnsafeSectionsAreRefused) {
        "cannot be read"},
       {{{"listen", "127.0.0.1:8080"}, {"certificate", "/dev/zero"}, {"key", password}}, "cannot be read"},
       {{{"listen", "127.0.0.1:8080"}, {"certificate", password}, {"key", folder_}}, "cannot be read"},
+      // Not UTF-8 text: never served as if there were no password or no certificate.
+      {{{"listen", "127.0.0.1:8080"}, {"password_file", "/home/\x82\xA0/pw"}},
+       "password_file cannot be read: it must be UTF-8 text"},
+      {{{"listen", "127.0.0.1:8080"}, {"certificate", "c\xFF"}, {"key", "k\xFF"}}, "certificate cannot be read"},
   };
   for (const auto& [entries, problem] : cases) {
     const SectionRead read = Read(entries);
@@ -115,6 +119,10 @@ TEST_F(WebSettingsTest, APasswordOrItsHashLetsTheServerListenEverywhere) {
   ASSERT_TRUE(tls.settings) << tls.problem;
   EXPECT_EQ(tls.settings->certificatePem, "CERT");
   EXPECT_EQ(tls.settings->keyPem, "KEY");
+  // Paths with letters code page 932 lacks are used as they are.
+  const SectionRead named = Read({{"listen", "0.0.0.0:8080"}, {"password_file", File("pässwörd é", "secret\n")}});
+  ASSERT_TRUE(named.settings) << named.problem;
+  EXPECT_EQ(*named.settings->passwordDigest, digest);
 }
 
 }  // namespace
