@@ -19,7 +19,7 @@ const std::string& PageHtml() {
 <body>
 <main>
 <h1 id="title" data-text="title">LED board</h1>
-<p id="now" aria-live="polite"><span data-text="showing">Showing:</span> <output id="shown"></output></p>
+<p id="now" aria-live="polite"><span data-text="standingMessage">Message:</span> <output id="shown"></output></p>
 <canvas id="picture" width="480" height="320" role="img" hidden></canvas>
 
 <form id="login" hidden>
@@ -67,7 +67,7 @@ const std::string& PageHtml() {
 const std::string& PageScript() {
   static const std::string script = R"js('use strict';
 const texts = {
-  en: {title: 'LED board', showing: 'Showing:', password: 'Password', logIn: 'Log in',
+  en: {title: 'LED board', standingMessage: 'Message:', password: 'Password', logIn: 'Log in',
        message: 'Message', send: 'Show this message', color: 'Colour',
        speed: 'Step pause (ms)', setSpeed: 'Set speed',
        bytes: (n, limit) => `${n} of ${limit} bytes (Shift-JIS)`,
@@ -79,7 +79,7 @@ const texts = {
        pause: 'Pause', resume: 'Resume', brightness: 'Brightness (%)',
        darken: 'Turn the board dark', light: 'Light the board', dark: ' (dark)',
        picture: 'The board now'},
-  ja: {title: 'LED 電光掲示板', showing: '表示中:', password: 'パスワード', logIn: 'ログイン',
+  ja: {title: 'LED 電光掲示板', standingMessage: 'メッセージ:', password: 'パスワード', logIn: 'ログイン',
        message: 'メッセージ', send: 'このメッセージを表示', color: '色',
        speed: '1 ステップの間隔 (ミリ秒)', setSpeed: '速度を設定',
        bytes: (n, limit) => `${n} / ${limit} バイト (シフト JIS)`,
