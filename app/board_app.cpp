@@ -1,4 +1,5 @@
 #include "app/board_app.h"
+#include "app/command_modules.h"
 #include "app/command_sources.h"
 #include "app/stop_signals.h"
 
@@ -11,12 +12,10 @@
 #include "board/freetype_glyph_source.h"
 #include "board/glyph_cache.h"
 #include "board/qt_event_loop_poster.h"
-#include "remote/mqtt_board.h"
 #include "remote/udp_command_source.h"
 #include "settings/ini_profile.h"
 #include "settings/profile_location.h"
 #include "settings/settings_dialog.h"
-#include "web/web_board.h"
 #include "window/board_window.h"
 #include "window/font_chooser.h"
 #include "window/qt_operator_requests.h"
@@ -60,9 +59,9 @@ int CBoardApp::InitInstance(const char* argv0) {
   CommandSources sources(*board);
   sources.Add(std::make_unique<UdpCommandSource>(board->port(), ReadAllowEntry(profile),
                                                  board->RemoteCommandSink(), ReportToStandardError));
-  sources.Add(MakeBoardMqtt(*board, ReadMqttEntries(profile), profile.filePath(), ReportSink(),
+  sources.Add(LoadBoardMqtt(*board, ReadMqttEntries(profile), profile.filePath(), ReportSink(),
                             std::make_shared<ProfileTakenCommands>(profile)));
-  sources.Add(MakeBoardWeb(*board, ReadWebEntries(profile)));
+  sources.Add(LoadBoardWeb(*board, ReadWebEntries(profile), ReportSink()));
   {
     CBoardDlg window(*board);
     requests.SetBoardWindow(&window);

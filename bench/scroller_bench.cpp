@@ -31,15 +31,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Really sleeps, and notes when each sleep began.
+// Really sleeps, and notes when each pause began (as its step ended).
 class TimingSleeper : public StepSleeper {
  public:
-  bool Sleep(uint32_t ms, Clock::time_point from) override {
-    {
+  void StepTaken(const void* scroller, std::optional<Pause> pause) override {
+    if (pause) {
       std::lock_guard lock(mutex_);
       starts_.push_back(Clock::now());
     }
-    return inner_.Sleep(ms, from);
+    inner_.StepTaken(scroller, pause);
+  }
+  Outcome AwaitPause(const void* scroller, std::optional<Pause> expected) override {
+    return inner_.AwaitPause(scroller, expected);
   }
   void Wake() override { inner_.Wake(); }
   void Retime(uint32_t ms) override { inner_.Retime(ms); }

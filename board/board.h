@@ -14,8 +14,6 @@
 // Naming: the board's state keeps the m_ names by which its behaviour is
 // described (m_speed, m_comment, ...); its own bookkeeping is named in the
 // project's style, with a trailing underscore.
-//
-// The object is large (the frame alone is 786,432 bytes): create it on the heap.
 
 #include <atomic>
 #include <cstdint>
@@ -183,6 +181,12 @@ class CBoard {
   void StartScroller();
   // The scroller thread's body.
   void ScrollThreadProc(WorkerThread* self);
+  // One pass of the scroller's loop, on the owner thread: leaves the loop when
+  // the board is paused, closing or dark (clearing self's record, opening the
+  // settings dialog after a pause), else moves the view one LED column,
+  // ending the pass at a wrap (EndPass). Asks for a repaint either way. Returns the
+  // pause before the next step in milliseconds, or nothing once it left.
+  std::optional<uint32_t> TakeStep(WorkerThread* self);
   // Ends the scroller's step sleep at once, so that a pause, a close request or
   // a new message takes effect now rather than when a long step ends. Any thread.
   void WakeScroller();

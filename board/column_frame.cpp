@@ -1,6 +1,7 @@
 #include "board/column_frame.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -19,14 +20,22 @@ void TransposeBits(uint32_t m[32]) {
 
 }  // namespace
 
-void ColumnFrame::Clear() { words_.fill(0); }
+ColumnFrame::ColumnFrame() : words_(static_cast<uint16_t*>(std::calloc(kWords, sizeof(uint16_t)))) {
+  if (!words_) throw std::bad_alloc();
+}
+
+void ColumnFrame::Clear() {
+  std::fill_n(words_.get(), writtenEnd_, uint16_t{0});
+  writtenEnd_ = 0;
+}
 
 void ColumnFrame::Plot(const uint8_t* bitmap, uint16_t /*width: every row holds 32 columns*/,
                        uint16_t height, int32_t originX, int32_t offsetY, int32_t pen) {
   // Clear the glyph cell: words pen + 96 to pen + 159, as far as they lie in the frame.
   const int64_t cellBegin = std::clamp<int64_t>(int64_t{pen} + kLeadInWords, 0, kWords);
   const int64_t cellEnd = std::clamp<int64_t>(int64_t{pen} + kLeadInWords + 64, 0, kWords);
-  std::fill(words_.begin() + cellBegin, words_.begin() + cellEnd, uint16_t{0});
+  std::fill(words_.get() + cellBegin, words_.get() + cellEnd, uint16_t{0});
+  writtenEnd_ = std::max(writtenEnd_, static_cast<size_t>(cellEnd));
   if (bitmap == nullptr) return;
 
   // Gather the bitmap's rows by LED row, then transpose the 32 x 32 bit matrix
@@ -44,14 +53,17 @@ void ColumnFrame::Plot(const uint8_t* bitmap, uint16_t /*width: every row holds 
   if (!any) return;
   TransposeBits(columns);
   const int64_t base = int64_t{pen} + kLeadInWords + 2 * int64_t{originX};
+  uint16_t* const words = words_.get();
   for (int x = 0; x < 32; ++x) {
     if (columns[x] == 0) continue;
     const int64_t upper = base + 2 * x;
     if (upper >= 0 && static_cast<uint64_t>(upper) < kWords) {
-      words_[static_cast<size_t>(upper)] |= static_cast<uint16_t>(columns[x] >> 16);
+      words[static_cast<size_t>(upper)] |= static_cast<uint16_t>(columns[x] >> 16);
+      writtenEnd_ = std::max(writtenEnd_, static_cast<size_t>(upper) + 1);
     }
     if (upper + 1 >= 0 && static_cast<uint64_t>(upper + 1) < kWords) {
-      words_[static_cast<size_t>(upper + 1)] |= static_cast<uint16_t>(columns[x]);
+      words[static_cast<size_t>(upper + 1)] |= static_cast<uint16_t>(columns[x]);
+      writtenEnd_ = std::max(writtenEnd_, static_cast<size_t>(upper) + 2);
     }
   }
 }

@@ -5,9 +5,10 @@
 // A pen position p stands for column p / 2 + 48: the message begins after 48
 // blank columns, one board width.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 class ColumnFrame {
  public:
@@ -15,6 +16,9 @@ class ColumnFrame {
   static constexpr int32_t kLeadInWords = 96;   // 48 blank columns before the pen's origin
   static constexpr int kVisibleColumns = 48;
   static constexpr int kRows = 32;
+
+  // Every word starts at 0.
+  ColumnFrame();
 
   // Sets every word to 0.
   void Clear();
@@ -28,7 +32,7 @@ class ColumnFrame {
 
   // The word at index, or 0 for an index outside the frame.
   uint16_t Word(int64_t index) const {
-    return index >= 0 && static_cast<uint64_t>(index) < kWords ? words_[static_cast<size_t>(index)]
+    return index >= 0 && static_cast<uint64_t>(index) < kWords ? words_.get()[static_cast<size_t>(index)]
                                                                 : 0;
   }
 
@@ -40,5 +44,12 @@ class ColumnFrame {
   }
 
  private:
-  std::array<uint16_t, kWords> words_;  // left uninitialised: every layout clears it first
+  struct Free {
+    void operator()(uint16_t* words) const { std::free(words); }
+  };
+  // From calloc, so that the pages no layout has reached stay the kernel's
+  // shared zero page: a message a few hundred columns long keeps a few KiB of
+  // the 768 KiB resident, not all of it.
+  std::unique_ptr<uint16_t, Free> words_;
+  size_t writtenEnd_ = 0;  // no word from here on was written since the last Clear
 };

@@ -2,7 +2,7 @@
 // opens the settings dialog when the board is paused.
 //
 // The thread itself only sleeps between steps; each step runs on the thread that
-// owns the board state, handed over through HandOff.
+// owns the board state, handed over through HandOff, one at a time.
 
 #include <chrono>
 #include <optional>
@@ -64,10 +64,10 @@ constexpr std::chrono::milliseconds kLatenessAbsorbed{5};
 
 void CBoard::ScrollThreadProc(WorkerThread* self) {
   using Clock = StepSleeper::Clock;
+  using Pause = StepSleeper::Pause;
   std::optional<Clock::time_point> due;  // when the last pause ended, on the clock
+  std::optional<uint32_t> lastPause;     // the last step's pause, in ms
   for (;;) {
-    bool left = false;
-    uint16_t speed = 0;
     // The pause counts from here, so the owner thread's time to get to the step
     // (behind a paint, say) and run it lies inside the pause, not on top of it.
     // Here is when the step was due, if it comes less than 5 ms after that:
@@ -80,36 +80,47 @@ void CBoard::ScrollThreadProc(WorkerThread* self) {
     // it is that much shorter, once.)
     const auto now = Clock::now();
     const auto handedOver = due && now >= *due && now - *due < kLatenessAbsorbed ? *due : now;
-    const bool ran = env_.handOff.Run([&] {
-      if (m_paused != 0 || m_closing != 0 || !lit_) {
-        // Leaving the loop: the record is cleared first, so a new scroller may
-        // start while this one shows the settings dialog.
-        {
-          std::lock_guard lock(scrollerMutex_);
-          if (m_pScrollThread == self) m_pScrollThread = nullptr;
-        }
-        // One settings dialog at a time: a scroller that a remote message started
-        // while it is open just ends, and the open one stays the only one.
-        // A pause from afar, or a dark board, opens nothing.
-        if (m_closing == 0 && m_paused != 0 && !pausedFromAfar_ && !settingsOpen_) {
-          OpenSettings();
-          RefreshText();
-        }
-        env_.requests.Repaint();
-        left = true;
-        return;
-      }
-      m_scrollPos += 2;
-      if (m_scrollPos >= static_cast<uint32_t>(m_textWidth) + 96u) {
-        m_scrollPos = 0;
-        EndPass();
-      }
-      NotifyStepObservers();
-      env_.requests.Repaint();
-      speed = StepSpeed();
+    // The step tells the sleeper its pause as it ends, and the scroller waits
+    // there for both, so that the answer itself wakes nobody when the pause is
+    // as long as the last one. The next step is handed over only after this
+    // one was taken: steps never overlap or queue up behind a dialog.
+    env_.handOff.Post([this, self, handedOver] {
+      const std::optional<uint32_t> pause = TakeStep(self);
+      env_.sleeper.StepTaken(self, pause ? std::optional(Pause{*pause, handedOver}) : std::nullopt);
     });
-    if (!ran || left) return;  // not ran: the board is going away
-    due = handedOver + std::chrono::milliseconds(StepPause(speed));
-    if (!env_.sleeper.Sleep(StepPause(speed), handedOver)) return;
+    const StepSleeper::Outcome outcome = env_.sleeper.AwaitPause(
+        self, lastPause ? std::optional(Pause{*lastPause, handedOver}) : std::nullopt);
+    // Left, or the board is going away (a step not yet taken then never runs).
+    if (outcome.what != StepSleeper::Outcome::kPassed) return;
+    due = handedOver + std::chrono::milliseconds(outcome.ms);
+    lastPause = outcome.ms;
   }
+}
+
+std::optional<uint32_t> CBoard::TakeStep(WorkerThread* self) {
+  if (m_paused != 0 || m_closing != 0 || !lit_) {
+    // Leaving the loop: the record is cleared first, so a new scroller may
+    // start while this one shows the settings dialog.
+    {
+      std::lock_guard lock(scrollerMutex_);
+      if (m_pScrollThread == self) m_pScrollThread = nullptr;
+    }
+    // One settings dialog at a time: a scroller that a remote message started
+    // while it is open just ends, and the open one stays the only one.
+    // A pause from afar, or a dark board, opens nothing.
+    if (m_closing == 0 && m_paused != 0 && !pausedFromAfar_ && !settingsOpen_) {
+      OpenSettings();
+      RefreshText();
+    }
+    env_.requests.Repaint();
+    return std::nullopt;
+  }
+  m_scrollPos += 2;
+  if (m_scrollPos >= static_cast<uint32_t>(m_textWidth) + 96u) {
+    m_scrollPos = 0;
+    EndPass();
+  }
+  NotifyStepObservers();
+  env_.requests.Repaint();
+  return StepPause(StepSpeed());
 }

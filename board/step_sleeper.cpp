@@ -11,23 +11,70 @@ void TightenTimerSlack() {
   static_cast<void>(tightened);
 }
 
+StepSleeper::Clock::time_point EndOf(const StepSleeper::Pause& pause) {
+  return pause.from + std::chrono::milliseconds(pause.ms);
+}
+
 }  // namespace
 
-bool InterruptibleSleeper::Sleep(uint32_t ms, Clock::time_point from) {
+bool StepSleeper::Sleep(uint32_t ms, Clock::time_point from) {
+  const int self = 0;  // a key no other waiter has
+  StepTaken(&self, Pause{ms, from});
+  return AwaitPause(&self, Pause{ms, from}).what != Outcome::kShutdown;
+}
+
+void InterruptibleSleeper::StepTaken(const void* scroller, std::optional<Pause> pause) {
+  bool wake;
+  {
+    std::lock_guard lock(mutex_);
+    Step& step = steps_[scroller];
+    step.taken = true;
+    step.pause = pause;
+    // A scroller that waits until the pause's own end needs no wake-up now.
+    wake = !pause || !step.expectedEnd || *step.expectedEnd != EndOf(*pause) || woken_;
+  }
+  if (wake) wake_.notify_all();
+}
+
+StepSleeper::Outcome InterruptibleSleeper::AwaitPause(const void* scroller,
+                                                     std::optional<Pause> expected) {
   TightenTimerSlack();
   std::unique_lock lock(mutex_);
+  Step& step = steps_[scroller];  // stays put while other entries come and go
+  if (expected) step.expectedEnd = EndOf(*expected);
+  Outcome outcome{Outcome::kShutdown};
+  std::optional<uint32_t> given;  // the length the step gave its pause
   for (;;) {
-    // A length given before from is older than the step that began this pause,
-    // which already read the speed it stands for.
-    if (newLength_ && newLength_->given >= from) ms = newLength_->ms;
+    if (shutdown_) break;
+    if (!step.taken) {
+      // The owner thread has not taken the step yet: wait where its pause is
+      // expected to end, and past that until the step's end wakes this wait.
+      if (step.expectedEnd && Clock::now() < *step.expectedEnd) {
+        wake_.wait_until(lock, *step.expectedEnd);
+      } else {
+        step.expectedEnd.reset();
+        wake_.wait(lock);
+      }
+      continue;
+    }
+    if (!step.pause) {
+      outcome = Outcome{Outcome::kLeft};
+      break;
+    }
+    if (!given) given = step.pause->ms;
+    // A length given before the pause's from is older than the step that began
+    // it, which already read the speed it stands for.
+    if (newLength_ && newLength_->given >= step.pause->from) step.pause->ms = newLength_->ms;
     newLength_.reset();
-    const bool interrupted = wake_.wait_until(
-        lock, from + std::chrono::milliseconds(ms),
-        [this] { return shutdown_ || woken_ || newLength_.has_value(); });
-    if (!interrupted || shutdown_ || woken_) break;
+    if (woken_ || Clock::now() >= EndOf(*step.pause)) {
+      woken_ = false;
+      outcome = Outcome{Outcome::kPassed, *given};
+      break;
+    }
+    wake_.wait_until(lock, EndOf(*step.pause));
   }
-  woken_ = false;
-  return !shutdown_;
+  steps_.erase(scroller);
+  return outcome;
 }
 
 void InterruptibleSleeper::Retime(uint32_t ms) {

@@ -21,19 +21,20 @@ add_custom_command(OUTPUT ${changelog}.gz
 add_custom_target(changelog ALL DEPENDS ${changelog}.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# CPack strips the programs with a bare strip(1), which keeps the compiler's
+# CPack strips the programs and modules with a bare strip(1), which keeps the compiler's
 # notes in .comment; take them out too, as Debian's own packaging does. This
 # rule comes after the programs' own install rules (subdirectories added above).
-set(installed_programs ledboard-send)
+set(installed_programs ${CMAKE_INSTALL_BINDIR}/ledboard-send)
 if(LEDBOARD_BUILD_GUI)
-  list(APPEND installed_programs ledboard)
+  list(APPEND installed_programs ${CMAKE_INSTALL_BINDIR}/ledboard
+       ${LEDBOARD_MODULE_DIR}/ledboard-mqtt.so ${LEDBOARD_MODULE_DIR}/ledboard-web.so)
 endif()
 if(CMAKE_OBJCOPY)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
       foreach(program ${installed_programs})
         execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\"
                         COMMAND_ERROR_IS_FATAL ANY)
       endforeach()
     endif()")

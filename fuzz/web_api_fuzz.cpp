@@ -2,7 +2,8 @@
 // the HTTP itself, and these are the parts of a request that the board reads.
 // An accepted body gives at least one command, each message of it valid code
 // page 932 of at most 2,040 bytes; the live check
-// answers in UTF-8; a host that passes as
+// answers in UTF-8; a notification or a playlist is taken only from UTF-8,
+// and a refusal says why; a host that passes as
 // loopback names localhost, ::1 or 127.x.x.x.
 
 #include <cstddef>
@@ -31,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(!commands.reason().empty());
   }
+  const Result<Notification> notification = NotificationFromBody(bytes);
+  FUZZ_CHECK(notification ? IsUtf8(bytes) : !notification.reason().empty());
+  const Result<Playlist> playlist = PlaylistFromBody(bytes);
+  FUZZ_CHECK(playlist ? IsUtf8(bytes) : !playlist.reason().empty());
   const Result<std::string> check = MessageCheckJson(bytes);
   if (check) FUZZ_CHECK(IsUtf8(*check));
   if (IsLoopbackHost(bytes)) {

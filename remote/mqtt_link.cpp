@@ -751,10 +751,7 @@ void MqttLink::ReportRefusedNotifications() {
   }
   notificationsRefused_ = 0;
   if (refused == 0) return;
-  PublishState(LatestState(),
-               (refused == 1 ? std::string("a notification was") : std::to_string(refused) + " notifications were") +
-                   " refused: " + std::to_string(kMaxWaitingNotifications) + " wait already",
-               true);
+  PublishState(LatestState(), NotificationsRefusedReason(refused), true);
 }
 
 std::optional<RemoteCommand> MqttLink::Fresh(const RemoteCommand& command, uint64_t sequence) const {

@@ -180,6 +180,11 @@ Result<Playlist> PlaylistFromJson(std::string_view json) {
   return playlist;
 }
 
+std::string NotificationsRefusedReason(uint64_t count) {
+  return (count == 1 ? std::string("a notification was") : std::to_string(count) + " notifications were") +
+         " refused: " + std::to_string(kMaxWaitingNotifications) + " wait already";
+}
+
 std::string NotificationJson(const Notification& n) {
   QJsonObject object = ShownJson(n.message, n.colorIndex, n.speed, n.seconds ? 1 : n.passes);
   if (n.seconds) object["seconds"] = *n.seconds;

@@ -13,6 +13,7 @@
 // value refuses the whole object; the reason says which, for the operator.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@
 
 Result<Notification> NotificationFromJson(std::string_view json);
 Result<Playlist> PlaylistFromJson(std::string_view json);
+
+// Why count notifications were not taken: as many as the board holds wait
+// already ("a notification was refused: 16 wait already").
+std::string NotificationsRefusedReason(uint64_t count);
 
 // The JSON that the functions above read back to the same value; messages as
 // UTF-8, keys left out where the value is the default.

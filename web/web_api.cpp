@@ -11,6 +11,7 @@
 #include "board/codepage.h"
 #include "remote/datagram.h"
 #include "remote/mqtt_payloads.h"
+#include "remote/signage_payloads.h"
 
 namespace {
 
@@ -42,6 +43,16 @@ Result<std::vector<RemoteCommand>> CommandsFromJson(std::string_view body) {
   if (!command) return Reason{command.reason()};
   if (!*command) return Reason{"no field to change"};
   return std::vector<RemoteCommand>{**command};
+}
+
+Result<Notification> NotificationFromBody(std::string_view body) {
+  if (!IsUtf8(body)) return Reason{"the body is not UTF-8"};
+  return NotificationFromJson(body);
+}
+
+Result<Playlist> PlaylistFromBody(std::string_view body) {
+  if (!IsUtf8(body)) return Reason{"the body is not UTF-8"};
+  return PlaylistFromJson(body);
 }
 
 Result<std::string> MessageCheckJson(std::string_view body) {

@@ -9,6 +9,7 @@
 
 #include "board/remote_command.h"
 #include "board/result.h"
+#include "board/signage.h"
 
 // The longest request body taken; a longer one is refused whole.
 inline constexpr size_t kWebBodyLimit = 16 * 1024;
@@ -17,6 +18,12 @@ inline constexpr size_t kWebBodyLimit = 16 * 1024;
 // <topic>/set takes it (message, color, speed, paused, on, brightness), checked
 // by its rules and applied in one step.
 Result<std::vector<RemoteCommand>> CommandsFromJson(std::string_view body);
+
+// The notification of a POST /api/notify body and the playlist of a POST
+// /api/playlist body: UTF-8 JSON as MQTT's <topic>/notify and <topic>/playlist
+// take it, read by the same functions; a refusal says why.
+Result<Notification> NotificationFromBody(std::string_view body);
+Result<Playlist> PlaylistFromBody(std::string_view body);
 
 // The answer to POST /api/check {"message": text}: {"bytes": the text's length
 // in code page 932, "limit": the longest message taken, "refused": the

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "board/board.h"
+#include "remote/signage_payloads.h"
 #include "settings/profile_entries.h"
 
 namespace {
@@ -13,11 +14,16 @@ class BoardWebServer : public WebServer {
       : WebServer(std::move(settings), board.RemoteCommandSink(), board.View(), std::move(report),
                   [this] { return TakePictureNow(); }),
         board_(board),
+        playlist_(board.playlist()),
         observer_(board.AddObserver([this](const BoardView& view, ChangeSource) {
+          PublishPlaylistIfChanged();
           StateChanged(view);
           PublishPictureIfWatched();  // a colour, the brightness, dark or lit
         })),
-        stepObserver_(board.AddStepObserver([this] { PublishPictureIfWatched(); })) {}
+        stepObserver_(board.AddStepObserver([this] { PublishPictureIfWatched(); })) {
+    SetSignageSinks({board.NotificationSink(), board.PlaylistSink()});
+    PlaylistChanged(PlaylistJson(playlist_));
+  }
   ~BoardWebServer() override {
     Stop();  // no connection asks for a picture from here on
     board_.RemoveStepObserver(stepObserver_);
@@ -25,6 +31,12 @@ class BoardWebServer : public WebServer {
   }
 
  private:
+  // Owner thread: the playlist goes to the pages only when it is another one.
+  void PublishPlaylistIfChanged() {
+    if (board_.playlist() == playlist_) return;
+    playlist_ = board_.playlist();
+    PlaylistChanged(PlaylistJson(playlist_));
+  }
   // Owner thread: nothing at all while no page watches the picture.
   void PublishPictureIfWatched() {
     if (picture().Wanted()) picture().Publish(board_.Picture());
@@ -36,6 +48,7 @@ class BoardWebServer : public WebServer {
   }
 
   CBoard& board_;
+  Playlist playlist_;  // the one the pages were given last
   const int observer_;
   const int stepObserver_;
 };

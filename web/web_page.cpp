@@ -1,10 +1,12 @@
 #include "web/web_page.h"
 
+#include "web/signage_page.h"
+
 // The page sets every text it shows from the state through textContent or a
 // form control's value, never as markup, so a message is text wherever it appears.
 
 const std::string& PageHtml() {
-  static const std::string html = R"html(<!DOCTYPE html>
+  static const std::string html = std::string(R"html(<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
@@ -12,11 +14,12 @@ const std::string& PageHtml() {
 <title>ledboard</title>
 <link rel="stylesheet" href="/page.css">
 <script src="/page.js" defer></script>
+<script src="/signage.js" defer></script>
 </head>
 <body>
 <main>
 <h1 id="title" data-text="title">LED board</h1>
-<p id="now" aria-live="polite"><span data-text="showing">Showing:</span> <output id="shown"></output></p>
+<p id="now" aria-live="polite"><span data-text="standingMessage">Message:</span> <output id="shown"></output></p>
 <canvas id="picture" width="480" height="320" role="img" hidden></canvas>
 
 <form id="login" hidden>
@@ -52,6 +55,7 @@ const std::string& PageHtml() {
   </div>
   <button type="button" id="lit" data-text="darken">Turn the board dark</button>
 </form>
+)html") + SignageHtml() + R"html(
 <p id="status" role="status" aria-live="polite"></p>
 </main>
 </body>
@@ -63,7 +67,7 @@ const std::string& PageHtml() {
 const std::string& PageScript() {
   static const std::string script = R"js('use strict';
 const texts = {
-  en: {title: 'LED board', showing: 'Showing:', password: 'Password', logIn: 'Log in',
+  en: {title: 'LED board', standingMessage: 'Message:', password: 'Password', logIn: 'Log in',
        message: 'Message', send: 'Show this message', color: 'Colour',
        speed: 'Step pause (ms)', setSpeed: 'Set speed',
        bytes: (n, limit) => `${n} of ${limit} bytes (Shift-JIS)`,
@@ -75,7 +79,7 @@ const texts = {
        pause: 'Pause', resume: 'Resume', brightness: 'Brightness (%)',
        darken: 'Turn the board dark', light: 'Light the board', dark: ' (dark)',
        picture: 'The board now'},
-  ja: {title: 'LED 電光掲示板', showing: '表示中:', password: 'パスワード', logIn: 'ログイン',
+  ja: {title: 'LED 電光掲示板', standingMessage: 'メッセージ:', password: 'パスワード', logIn: 'ログイン',
        message: 'メッセージ', send: 'このメッセージを表示', color: '色',
        speed: '1 ステップの間隔 (ミリ秒)', setSpeed: '速度を設定',
        bytes: (n, limit) => `${n} / ${limit} バイト (シフト JIS)`,
@@ -108,7 +112,8 @@ function say(text) { $('status').textContent = text; }
 
 let paused = false;
 let lit = true;
-function show(state) {
+// playlistVersion: the events' playlist_version, when the state came with one.
+function show(state, playlistVersion) {
   paused = state.paused;
   lit = state.on;
   $('shown').textContent = state.message + (state.paused ? t.paused : '') + (state.on ? '' : t.dark);
@@ -122,6 +127,7 @@ function show(state) {
   }
   if (document.activeElement !== $('speed')) $('speed').value = state.speed;
   if (document.activeElement !== $('speedRange')) $('speedRange').value = state.speed;
+  document.dispatchEvent(new CustomEvent('boardstate', {detail: {state, playlistVersion}}));
 }
 
 // Waits for each change in turn: the server answers as soon as the board's
@@ -138,7 +144,7 @@ async function watch() {
       if (response.status !== 200) throw new Error(String(response.status));
       const data = await response.json();
       version = String(data.version);
-      show(data.state);
+      show(data.state, data.playlist_version);
       if ($('status').textContent === t.offline) say('');
     } catch (e) {
       say(t.offline);
@@ -230,20 +236,28 @@ async function watchPicture() {
   picturing = false;
 }
 
-let checkTimer = 0;
-function checkMessage() {
-  clearTimeout(checkTimer);
-  checkTimer = setTimeout(async () => {
-    const {status, data} = await call('/api/check', {message: $('message').value});
-    if (status !== 200) return;
-    limit = data.limit;
-    const over = data.bytes > data.limit;
-    $('count').textContent = over ? t.tooLong(data.bytes, data.limit) : t.bytes(data.bytes, data.limit);
-    $('count').classList.toggle('refused', over);
-    $('refused').textContent = data.refused ? t.refused(data.refused) : '';
-    $('send').disabled = over || data.refused !== '';
-  }, 100);
+// The live check of a message field as it is typed: its Shift-JIS bytes and
+// the characters the board cannot show, its send button disabled while either
+// refuses it. Returns the check, to run it at once.
+function liveCheck(field, count, refused, send) {
+  let timer = 0;
+  const check = () => {
+    clearTimeout(timer);
+    timer = setTimeout(async () => {
+      const {status, data} = await call('/api/check', {message: field.value});
+      if (status !== 200) return;
+      limit = data.limit;
+      const over = data.bytes > data.limit;
+      count.textContent = over ? t.tooLong(data.bytes, data.limit) : t.bytes(data.bytes, data.limit);
+      count.classList.toggle('refused', over);
+      refused.textContent = data.refused ? t.refused(data.refused) : '';
+      send.disabled = over || data.refused !== '';
+    }, 100);
+  };
+  field.addEventListener('input', check);
+  return check;
 }
+let checkMessage = () => {};
 
 async function change(fields) {
   const {status, data} = await call('/api/state', fields);
@@ -268,6 +282,7 @@ async function start() {
   const {status, data} = await call('/api/state');
   if (status === 401) {
     $('controls').hidden = true; $('login').hidden = false; $('password').focus();
+    document.dispatchEvent(new Event('loggedout'));
     return;
   }
   $('login').hidden = true; $('controls').hidden = false;
@@ -285,7 +300,7 @@ document.addEventListener('DOMContentLoaded', () => {
   }
   document.title = t.title;
   buildColors();
-  $('message').addEventListener('input', checkMessage);
+  checkMessage = liveCheck($('message'), $('count'), $('refused'), $('send'));
   $('controls').addEventListener('submit', e => {
     e.preventDefault();
     change({message: $('message').value});
@@ -319,7 +334,7 @@ document.addEventListener('DOMContentLoaded', () => {
 }
 
 const std::string& PageStyle() {
-  static const std::string style = R"css(
+  static const std::string style = std::string(R"css(
 * { box-sizing: border-box; }
 body { margin: 0; font: 18px/1.4 system-ui, sans-serif; background: #111; color: #eee; }
 main { max-width: 40rem; margin: 0 auto; padding: 1rem; }
@@ -350,6 +365,6 @@ label.color input { width: 1.4rem; height: 1.4rem; margin: 0; }
            border-radius: .3rem; }
 #picture[hidden] { display: none; }
 #brightnessShown { width: 4rem; text-align: right; }
-)css";
+)css") + SignageStyle();
   return style;
 }

@@ -15,7 +15,9 @@
 #include <utility>
 
 #include "remote/mqtt_payloads.h"
+#include "remote/signage_payloads.h"
 #include "web/web_api.h"
+#include "web/signage_page.h"
 #include "web/web_page.h"
 
 namespace {
@@ -103,6 +105,7 @@ std::string UnboundPortLine(const std::string& name, int error) {
 
 struct WebServer::Request {
   std::string body;
+  size_t limit = kWebBodyLimit;
   bool tooLarge = false;
 };
 
@@ -280,6 +283,14 @@ void WebServer::Stop() {
   if (daemon) MHD_stop_daemon(daemon);
 }
 
+void WebServer::SetSignageSinks(SignageSinks sinks) { signage_ = std::move(sinks); }
+
+void WebServer::PlaylistChanged(std::string playlistJson) {
+  std::lock_guard lock(mutex_);
+  playlistJson_ = std::move(playlistJson);
+  ++playlistVersion_;
+}
+
 void WebServer::StateChanged(const BoardView& view) {
   {
     std::lock_guard lock(mutex_);
@@ -299,13 +310,26 @@ std::string WebServer::StateJsonNow() const {
   return StateJson(view_);
 }
 
+std::string WebServer::PlaylistJsonNow() const {
+  std::lock_guard lock(mutex_);
+  return playlistJson_;
+}
+
+size_t WebServer::BodyLimit(MHD_Connection* connection, const std::string& url) {
+  // A playlist of many long entries is longer than any other body: it may be
+  // as long as MQTT takes it, but only from a page that is logged in.
+  if (url == "/api/playlist" && Authorized(connection)) return std::max(kWebBodyLimit, kPlaylistJsonLimit);
+  return kWebBodyLimit;
+}
+
 int WebServer::HandleRequest(MHD_Connection* connection, const char* url, const char* method,
                              const char* uploadData, size_t* uploadSize, void** requestState) {
   if (!*requestState) {
     auto* request = new Request;
     *requestState = request;
+    request->limit = BodyLimit(connection, url);
     const std::string length = Header(connection, "Content-Length");
-    if (!length.empty() && (length.size() > 9 || std::stoul(length) > kWebBodyLimit)) {
+    if (!length.empty() && (length.size() > 9 || std::stoul(length) > request->limit)) {
       request->tooLarge = true;
       return SendJson(connection, 413, ErrorJson("the body is too large"));
     }
@@ -313,7 +337,7 @@ int WebServer::HandleRequest(MHD_Connection* connection, const char* url, const 
   }
   auto& request = *static_cast<Request*>(*requestState);
   if (*uploadSize != 0) {
-    if (!request.tooLarge && request.body.size() + *uploadSize <= kWebBodyLimit) {
+    if (!request.tooLarge && request.body.size() + *uploadSize <= request.limit) {
       request.body.append(uploadData, *uploadSize);
     } else if (!request.tooLarge) {
       request.tooLarge = true;
@@ -348,10 +372,12 @@ int WebServer::Answer(MHD_Connection* connection, const std::string& url,
   if (method == "GET" || method == "HEAD") {
     if (url == "/") return Send(connection, 200, "text/html; charset=utf-8", PageHtml());
     if (url == "/page.js") return Send(connection, 200, "text/javascript; charset=utf-8", PageScript());
+    if (url == "/signage.js") return Send(connection, 200, "text/javascript; charset=utf-8", SignageScript());
     if (url == "/page.css") return Send(connection, 200, "text/css; charset=utf-8", PageStyle());
-    if (url == "/api/state" || url == "/api/events" || url == "/api/picture") {
+    if (url == "/api/state" || url == "/api/events" || url == "/api/picture" || url == "/api/playlist") {
       if (!Authorized(connection)) return SendJson(connection, 401, ErrorJson("log in first"));
       if (url == "/api/state") return SendJson(connection, 200, StateJsonNow());
+      if (url == "/api/playlist") return SendJson(connection, 200, PlaylistJsonNow());
       if (url == "/api/picture") return ServePicture(connection);
       return ServeEvents(connection);
     }
@@ -368,6 +394,8 @@ int WebServer::Answer(MHD_Connection* connection, const std::string& url,
   if (url == "/api/login") return Login(connection, request.body);
   if (!Authorized(connection)) return SendJson(connection, 401, ErrorJson("log in first"));
   if (url == "/api/state") return ChangeState(connection, request.body);
+  if (url == "/api/notify") return SendNotification(connection, request.body);
+  if (url == "/api/playlist") return ReplacePlaylist(connection, request.body);
   if (url == "/api/check") {
     const Result<std::string> answer = MessageCheckJson(request.body);
     return answer ? SendJson(connection, 200, *answer) : SendJson(connection, 400, ErrorJson(answer.reason()));
@@ -388,6 +416,25 @@ int WebServer::ChangeState(MHD_Connection* connection, const std::string& body) 
     if (!CommandChangesNothing(command, now)) sink_(command);
   }
   return SendJson(connection, 200, StateJsonNow());
+}
+
+int WebServer::SendNotification(MHD_Connection* connection, const std::string& body) {
+  const Result<Notification> notification = NotificationFromBody(body);
+  if (!notification) return SendJson(connection, 400, ErrorJson(notification.reason()));
+  if (!signage_.notify) return SendJson(connection, 503, ErrorJson("this board takes no notification"));
+  // The board shows it or queues it, and announces its new state before this returns.
+  if (!signage_.notify(*notification)) {
+    return SendJson(connection, 429, ErrorJson(NotificationsRefusedReason(1)));
+  }
+  return SendJson(connection, 200, StateJsonNow());
+}
+
+int WebServer::ReplacePlaylist(MHD_Connection* connection, const std::string& body) {
+  const Result<Playlist> playlist = PlaylistFromBody(body);
+  if (!playlist) return SendJson(connection, 400, ErrorJson(playlist.reason()));
+  if (!signage_.playlist) return SendJson(connection, 503, ErrorJson("this board takes no playlist"));
+  signage_.playlist(*playlist);
+  return SendJson(connection, 200, PlaylistJsonNow());
 }
 
 int WebServer::Login(MHD_Connection* connection, const std::string& body) {
@@ -439,7 +486,8 @@ int WebServer::ServeEvents(MHD_Connection* connection) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, kLongestWait, [&] { return stopping_ || version_ != seen; });
     if (stopping_) return SendJson(connection, 503, ErrorJson("the board is going away"));
-    body = "{\"version\":" + std::to_string(version_) + ",\"state\":" + StateJson(view_) + "}";
+    body = "{\"version\":" + std::to_string(version_) + ",\"playlist_version\":" +
+           std::to_string(playlistVersion_) + ",\"state\":" + StateJson(view_) + "}";
   }
   return SendJson(connection, 200, body);
 }

@@ -14,19 +14,23 @@
 // before it has sent what it was given, so a change could sit unsent until
 // the next one; a whole answer per change is always sent at once.
 //
-// Routes: GET / (the page), GET /page.js, GET /page.css, GET /api/state,
+// Routes: GET / (the page), GET /page.js, GET /signage.js, GET /page.css, GET /api/state,
 // GET /api/events?after=V (waits up to 20 s for a state other than version V,
-// then answers {"version", "state"}), GET /api/picture?after=V (the LEDs, as
+// then answers {"version", "playlist_version", "state"}), GET /api/picture?after=V (the LEDs, as
 // LivePicture keeps them: waits up to 20 s for a picture other than version V,
 // answering at most kPicturesPerSecond times a second on one connection),
 // POST /api/state (message, color, speed), POST /api/check (a message's byte
-// count), POST /api/login (the password; answers with a session cookie).
+// count), POST /api/login (the password; answers with a session cookie),
+// POST /api/notify (a notification, as MQTT's <topic>/notify takes it),
+// GET and POST /api/playlist (the playlist, as MQTT's <topic>/playlist takes it).
+// The events' answers carry "playlist_version", which changes with the playlist.
 // Every POST must carry Content-Type application/json and the header
 // "X-Ledboard: 1", which a form or a plain cross-site request cannot send, and
 // no Origin but the server's own.
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,6 +43,7 @@
 #include "board/command_source.h"
 #include "board/remote_command.h"
 #include "board/report_sink.h"
+#include "board/signage.h"
 #include "web/live_picture.h"
 #include "web/web_settings.h"
 
@@ -68,8 +73,20 @@ class WebServer : public CommandSource {
   // Ends every watching page's stream, then the server's threads.
   void Stop() override;
 
+  // Where notifications and playlists go. notify says whether the board took
+  // the notification (false: as many wait as it holds). Set before Start;
+  // without them /api/notify and POST /api/playlist are refused.
+  struct SignageSinks {
+    std::function<bool(const Notification&)> notify;
+    std::function<void(const Playlist&)> playlist;
+  };
+  void SetSignageSinks(SignageSinks sinks);
+
   // What the board shows now. Any thread.
   void StateChanged(const BoardView& view);
+  // The playlist the board holds now, as PlaylistJson writes it; before the
+  // board's StateChanged for the same change. Any thread.
+  void PlaylistChanged(std::string playlistJson);
 
   // The port being served; 0 while not bound. Any thread.
   uint16_t BoundPort() const;
@@ -92,6 +109,10 @@ class WebServer : public CommandSource {
   bool Authorized(MHD_Connection* connection);
   int Login(MHD_Connection* connection, const std::string& body);
   int ChangeState(MHD_Connection* connection, const std::string& body);
+  int SendNotification(MHD_Connection* connection, const std::string& body);
+  int ReplacePlaylist(MHD_Connection* connection, const std::string& body);
+  size_t BodyLimit(MHD_Connection* connection, const std::string& url);
+  std::string PlaylistJsonNow() const;
   std::string StateJsonNow() const;
 
   bool TryStart();  // binds and starts the daemon; false while the port is taken
@@ -102,6 +123,8 @@ class WebServer : public CommandSource {
   const CommandSink sink_;
   const ReportSink report_;
 
+  SignageSinks signage_;  // set before Start
+
   // ---- Thread-safe ----
   LivePicture picture_;
 
@@ -110,6 +133,8 @@ class WebServer : public CommandSource {
   std::condition_variable changed_;  // a new state, or the stop
   BoardView view_;
   uint64_t version_ = 0;
+  std::string playlistJson_ = "{\"entries\":[]}";
+  uint64_t playlistVersion_ = 0;
   bool stopping_ = false;
   bool started_ = false;
   bool reportedUnbound_ = false;

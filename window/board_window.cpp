@@ -37,7 +37,9 @@ bool AskQuit(QWidget* owner) {
 
 QIcon ApplicationIcon() {
   QIcon icon;
-  for (int size : {16, 32, 48, 64}) icon.addFile(QStringLiteral(":/ledboard-%1.png").arg(size));
+  for (int size : {16, 32, 48, 64}) {
+    icon.addPixmap(QPixmap::fromImage(ReadPngResource(QStringLiteral(":/ledboard-%1.png").arg(size))));
+  }
   return icon;
 }
 

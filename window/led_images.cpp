@@ -1,5 +1,6 @@
 #include "window/led_images.h"
 
+#include <QImageReader>
 #include <QString>
 #include <utility>
 
@@ -14,9 +15,21 @@ int LitImageNumber(int colorIndex) {
   return IsColorIndex(colorIndex) ? kLitImages[colorIndex] : 0;
 }
 
+QImage ReadPngResource(const QString& path) {
+  QImageReader reader(path, "png");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
+namespace {
+
+QImage ReadLedImage(int number) { return ReadPngResource(QStringLiteral(":/led%1.png").arg(number)); }
+
+}  // namespace
+
 QPixmap LedImage(int number) {
   if (number < 175 || number > 182) return QPixmap();
-  return QPixmap(QStringLiteral(":/led%1.png").arg(number));
+  return QPixmap::fromImage(ReadLedImage(number));
 }
 
 namespace {
@@ -24,7 +37,7 @@ namespace {
 // Opaque 32-bit pixels, as the canvas holds them: a copy into the canvas is a
 // plain copy of bytes, and the canvas onto the window one too.
 QImage LoadRgb(int number) {
-  return QImage(QStringLiteral(":/led%1.png").arg(number)).convertToFormat(QImage::Format_RGB32);
+  return ReadLedImage(number).convertToFormat(QImage::Format_RGB32);
 }
 
 // image with each colour channel scaled to percent, rounded.

@@ -18,6 +18,11 @@ constexpr int kUnlitImageNumber = 176;
 // Needs a QGuiApplication.
 QPixmap LedImage(int number);
 
+// A PNG image of the resources (path ":/..."), read as PNG: without a format
+// Qt asks every image format plugin installed whether it reads the file, which
+// loads them all (GIF, ICO, JPEG and libjpeg) for images that are PNG alone.
+QImage ReadPngResource(const QString& path);
+
 // The images that painting copies, loaded once, as 32-bit RGB pixels. Below
 // 100 % brightness the lit images are dimmed copies (each channel scaled); the
 // unlit image stays as it is, and at 100 % the lit ones are the images themselves.

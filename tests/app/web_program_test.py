@@ -15,6 +15,9 @@ headless Chromium through Selenium and by plain HTTP requests:
 - a form on another site that posts to the board fails, and changes nothing;
 - the API itself refuses oversized bodies, invalid JSON, invalid UTF-8 and a
   message that is too long, and changes nothing then;
+- a notification sent from the page shows, then the standing message comes
+  back; its text has the same live count and refusal; a playlist sent over
+  the API appears in the page's view of it;
 - the page at a phone's size (360 px) shows every control inside the screen,
   and in Japanese for a Japanese browser;
 - with a certificate and key the server speaks HTTPS only, its cookie Secure.
@@ -25,6 +28,7 @@ SCREENSHOT: where the phone-size picture of the page is saved. Runs on Qt's
 offscreen platform: no display is needed.
 """
 
+import datetime
 import http.server
 import json
 import os
@@ -336,11 +340,59 @@ def main():
         lit.send_keys(Keys.ENTER)
         wait_for(lambda: get_state()["on"] is True and leds()[1] > 0, 10, "the board lit again")
 
+        # A notification from the page: shown, then the standing message is back.
+        notify_text = phone.find_element(By.ID, "notifyText")
+        notify_text.send_keys("😀")
+        wait_for(lambda: "😀" in phone.find_element(By.ID, "notifyRefused").text, 10, "the notification's refusal")
+        assert not phone.find_element(By.ID, "notifySend").is_enabled()
+        notify_text.send_keys(Keys.BACKSPACE + "注文 42")
+        wait_for(lambda: phone.find_element(By.ID, "notifyCount").text.startswith("7 of 2040 bytes"), 10,
+                 "the notification's byte count")
+        # Each text the page gives what shows, kept, however short the notification's pass.
+        phone.execute_script("""
+            const now = document.getElementById('showingNow');
+            window.showings = [];
+            new MutationObserver(() => showings.push(now.textContent)).observe(now, {childList: true});""")
+
+        def showings():
+            return phone.execute_script("return window.showings")
+        state = get_state()
+        assert api("/api/state", b'{"speed":10}')[0] == 200  # a short pass
+        phone.find_element(By.ID, "notifySend").send_keys(Keys.ENTER)
+        wait_for(lambda: "Now: a notification" in showings() and
+                 showings()[-1] == "Now: the standing message", 20, "the notification, then the standing message")
+        assert get_state()["showing"] == "message" and get_state()["message"] == state["message"]
+        assert api("/api/state", json.dumps({"speed": state["speed"]}).encode())[0] == 200
+
+        # A playlist sent over the API appears in the page; its one entry is not due today.
+        tomorrow = (datetime.date.today() + datetime.timedelta(days=1)).strftime("%a")
+        playlist = {"entries": [{"message": "ランチ " + XSS, "days": tomorrow, "hours": "11:00-14:00"}]}
+        assert api("/api/playlist", json.dumps(playlist).encode())[0] == 200
+        wait_for(lambda: [e.text for e in phone.find_elements(By.CSS_SELECTOR, "#playlist li")] ==
+                 [f"ランチ {XSS}\n{tomorrow} · 11:00-14:00 · 1 pass"], 10, "the playlist in the page")
+        assert phone.find_elements(By.CSS_SELECTOR, "#playlist img") == []
+        # The playlist edited as JSON in the page: the board's refusal is shown; an empty one clears it.
+        phone.find_element(By.CSS_SELECTOR, "#playlistEdit summary").send_keys(Keys.ENTER)
+        editor = phone.find_element(By.ID, "playlistJson")
+        wait_for(editor.is_displayed, 10, "the playlist's editor")
+        editor.clear()
+        editor.send_keys('{"entries":[{"message":"late","hours":"14:00-11:00"}]}')
+        phone.find_element(By.ID, "playlistSave").send_keys(Keys.ENTER)
+        wait_for(lambda: "end before they start" in phone.find_element(By.ID, "status").text, 10,
+                 "the playlist's refusal")
+        assert get_state()["playlist_entries"] == 1
+        editor.clear()
+        editor.send_keys('{"entries":[]}')
+        phone.find_element(By.ID, "playlistSave").send_keys(Keys.ENTER)
+        wait_for(lambda: get_state()["playlist_entries"] == 0 and
+                 phone.find_element(By.ID, "playlistEmpty").is_displayed(), 10, "the playlist cleared")
+
         # Every control fits the phone's width, none over another; the picture goes to the README.
         assert phone.execute_script("return document.scrollingElement.scrollWidth") <= 360
         boxes = {}
         for control in ("picture", "message", "send", "colors", "speedRange", "speed", "setSpeed",
-                        "pause", "brightness", "brightnessShown", "lit"):
+                        "pause", "brightness", "brightnessShown", "lit", "notifyText", "notifyColor",
+                        "notifyLength", "notifyUnit", "notifySend", "playlistView"):
             element = phone.find_element(By.ID, control)
             assert element.is_displayed(), control
             box = element.rect
@@ -400,6 +452,7 @@ def main():
         assert ja.find_element(By.CSS_SELECTOR, "label[for=password]").text == "パスワード"
         assert ja.find_element(By.CSS_SELECTOR, "label[for=brightness]").get_attribute("textContent") == "明るさ (%)"
         assert ja.find_element(By.ID, "picture").get_attribute("aria-label") == "掲示板の今の表示"
+        assert ja.find_element(By.CSS_SELECTOR, "label[for=notifyText]").get_attribute("textContent") == "文面"
 
         board.send_signal(signal.SIGTERM)
         assert board.wait(timeout=20) == 0

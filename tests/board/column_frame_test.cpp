@@ -105,6 +105,29 @@ TEST(ColumnFrame, WritesOutsideTheFrameAreSkippedAndReadsPastItsEndAreBlank) {
   EXPECT_FALSE(frame->Lit(static_cast<uint32_t>(ColumnFrame::kWords), 47, 31));
 }
 
+// A clear leaves no ink behind, wherever the glyphs since the last clear went
+// (the frame clears only as far as it was written): a new frame, then glyphs
+// near the start, far out, past the end, and a glyph written after a clear.
+TEST(ColumnFrame, ClearBlanksEveryWordWrittenSinceTheLastClear) {
+  ColumnFrame frame;
+  for (int64_t word : {int64_t{0}, int64_t{ColumnFrame::kWords / 2}, int64_t{ColumnFrame::kWords - 1}}) {
+    EXPECT_EQ(frame.Word(word), 0) << "a new frame, word " << word;
+  }
+  const auto rows = Rows(32, 0xFFFFFFFFu);
+  const int32_t far = static_cast<int32_t>(ColumnFrame::kWords / 2);
+  const int32_t pastEnd = static_cast<int32_t>(ColumnFrame::kWords) - 96 - 20;
+  const std::vector<std::vector<int32_t>> rounds = {{0}, {0, far}, {pastEnd}, {far, 0}};
+  for (const auto& pens : rounds) {
+    for (int32_t pen : pens) frame.Plot(rows.data(), 32, 32, 0, 0, pen);
+    frame.Clear();
+    for (int32_t pen : pens) {
+      for (int64_t word = int64_t{pen} + 96; word < int64_t{pen} + 160; ++word) {
+        ASSERT_EQ(frame.Word(word), 0) << "pen " << pen << ", word " << word;
+      }
+    }
+  }
+}
+
 // Every pixel of random bitmaps lands where the plotting rule puts it: bitmap
 // row j at LED row offsetY + j, pixel column x at frame column pen / 2 + 48 + originX + x.
 TEST(ColumnFrame, RandomBitmapsLandPixelForPixel) {

@@ -103,6 +103,101 @@ TEST(InterruptibleSleeper, ANewLengthBetweenAStepAndItsSleepIsTheNextSleepsAndAn
   EXPECT_LT(slept, milliseconds(30'000));
 }
 
+// Runs sleeper.AwaitPause(key, expected) on a thread of its own; ready once it
+// is about to wait.
+struct AwaitOnAThread {
+  using Outcome = StepSleeper::Outcome;
+  AwaitOnAThread(StepSleeper& sleeper, const void* key, std::optional<StepSleeper::Pause> expected) {
+    std::promise<void> waiting;
+    ready = waiting.get_future();
+    result = std::async(std::launch::async, [&sleeper, key, expected, p = std::move(waiting)]() mutable {
+      p.set_value();
+      const Outcome outcome = sleeper.AwaitPause(key, expected);
+      return std::pair{outcome, Clock::now()};
+    });
+    ready.wait();
+  }
+  // The outcome and when the wait ended; fails the test if it has not within 30 s.
+  std::pair<Outcome, Clock::time_point> End() {
+    if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the wait did not end";
+      return {Outcome{Outcome::kShutdown}, Clock::now()};
+    }
+    return result.get();
+  }
+  std::future<void> ready;
+  std::future<std::pair<Outcome, Clock::time_point>> result;
+};
+
+// The scroller waits for its step's answer and its pause in one wait: the wait
+// ends where the pause the step gave ends, whatever the scroller expected, and
+// never before the answer came.
+TEST(InterruptibleSleeper, AScrollersWaitEndsWhereItsStepsPauseEndsAndNotBeforeTheAnswer) {
+  using Outcome = StepSleeper::Outcome;
+  struct Case {
+    const char* name;
+    uint32_t expectedMs;             // what the scroller expects, from its hand-over
+    std::optional<uint32_t> givenMs;  // what the step gives; none: the scroller leaves
+    Outcome::What what;
+    milliseconds earliest;  // the wait's end, from the hand-over, at the earliest
+    milliseconds latest;    // and at the latest
+  };
+  const Case cases[] = {
+      {"as expected", 200, 200, Outcome::kPassed, milliseconds(200), milliseconds(30'000)},
+      {"longer than expected", 100, 300, Outcome::kPassed, milliseconds(300), milliseconds(30'000)},
+      {"shorter than expected", 600'000, 100, Outcome::kPassed, milliseconds(100), milliseconds(30'000)},
+      {"no pause: it leaves", 600'000, std::nullopt, Outcome::kLeft, milliseconds(0), milliseconds(30'000)},
+  };
+  int key = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InterruptibleSleeper sleeper;
+    const Clock::time_point handedOver = Clock::now();
+    AwaitOnAThread wait(sleeper, &key, StepSleeper::Pause{c.expectedMs, handedOver});
+    sleeper.StepTaken(&key, c.givenMs ? std::optional(StepSleeper::Pause{*c.givenMs, handedOver})
+                                      : std::nullopt);
+    const auto [outcome, end] = wait.End();
+    EXPECT_EQ(outcome.what, c.what);
+    if (c.givenMs) {
+      EXPECT_EQ(outcome.ms, *c.givenMs);
+    }
+    EXPECT_GE(end - handedOver, c.earliest);
+    EXPECT_LT(end - handedOver, c.latest);
+  }
+
+  // The owner thread comes late: the expected end passes, and the wait goes on
+  // until the answer arrives, whose pause has passed by then.
+  InterruptibleSleeper sleeper;
+  const Clock::time_point handedOver = Clock::now();
+  AwaitOnAThread wait(sleeper, &key, StepSleeper::Pause{1, handedOver});
+  const Clock::time_point late = handedOver + milliseconds(50);
+  while (Clock::now() < late) {
+  }
+  const Clock::time_point answered = Clock::now();
+  sleeper.StepTaken(&key, StepSleeper::Pause{1, handedOver});
+  const auto [outcome, end] = wait.End();
+  EXPECT_EQ(outcome.what, Outcome::kPassed);
+  EXPECT_GE(end, answered);
+}
+
+// Two scrollers may wait at once (one showing the settings dialog, one that a
+// remote message started): each wait ends with its own step's answer only.
+TEST(InterruptibleSleeper, EachScrollerWaitsForItsOwnStep) {
+  using Outcome = StepSleeper::Outcome;
+  InterruptibleSleeper sleeper;
+  int first = 0;
+  int second = 0;
+  AwaitOnAThread firstWait(sleeper, &first, std::nullopt);
+  AwaitOnAThread secondWait(sleeper, &second, std::nullopt);
+  sleeper.StepTaken(&second, std::nullopt);  // the second leaves
+  EXPECT_EQ(secondWait.End().first.what, Outcome::kLeft);
+  const Clock::time_point past = Clock::now() - milliseconds(10);
+  sleeper.StepTaken(&first, StepSleeper::Pause{7, past});  // the first steps on
+  const Outcome outcome = firstWait.End().first;
+  EXPECT_EQ(outcome.what, Outcome::kPassed);
+  EXPECT_EQ(outcome.ms, 7u);
+}
+
 TEST(InterruptibleSleeper, ShutdownEndsAWaitUnderWayAndEveryLaterOne) {
   InterruptibleSleeper sleeper;
   std::promise<void> sleeping;

@@ -45,7 +45,8 @@ depends=$(dpkg-deb --field "$deb" Depends)
 names=$(tr ',|' '\n\n' <<< "$depends" | awk 'NF { print $1 }')
 required=(libqt6core6 libfreetype6 libfontconfig1 fonts-ipafont-gothic qt6-translations-l10n)
 if [ "$with_gui" = 1 ]; then
-  required+=(libqt6gui6 libqt6widgets6 qt6-qpa-plugins)
+  # libmosquitto1 and libmicrohttpd12 through the modules the program loads.
+  required+=(libqt6gui6 libqt6widgets6 qt6-qpa-plugins libmosquitto1 libmicrohttpd12)
 fi
 for package in "${required[@]}"; do
   grep -qx -- "$package" <<< "$names" || fail "Depends lacks $package: $depends"
@@ -72,7 +73,8 @@ files=(./usr/bin/ledboard-send ./usr/share/man/man1/ledboard-send.1.gz
 if [ "$with_gui" = 1 ]; then
   files+=(./usr/bin/ledboard ./usr/share/man/man1/ledboard.1.gz
           ./usr/share/applications/ledboard.desktop
-          ./usr/share/icons/hicolor/48x48/apps/ledboard.png)
+          ./usr/share/icons/hicolor/48x48/apps/ledboard.png
+          ./usr/lib/ledboard/modules/ledboard-mqtt.so ./usr/lib/ledboard/modules/ledboard-web.so)
 fi
 for file in "${files[@]}"; do
   grep -qx -- "$file" <<< "$paths" || fail "the package lacks $file"

@@ -6,21 +6,34 @@
 #include "board/qt_event_loop_poster.h"
 #include "tests/support/board_peer.h"
 
-bool ScriptedSleeper::Sleep(uint32_t ms, Clock::time_point from) {
-  const Clock::duration passed = Clock::now() - from;
-  std::unique_lock lock(mutex_);
-  durations_.push_back(ms);
-  alreadyPassed_.push_back(passed);
+void ScriptedSleeper::StepTaken(const void* scroller, std::optional<Pause> pause) {
+  std::lock_guard lock(mutex_);
+  taken_[scroller] = pause;
+  if (pause) {
+    durations_.push_back(pause->ms);
+    alreadyPassed_.push_back(Clock::now() - pause->from);
+  }
   changed_.notify_all();
-  changed_.wait(lock, [this] { return shutdown_ || woken_ || released_ > 0; });
-  if (shutdown_) return false;
+}
+
+StepSleeper::Outcome ScriptedSleeper::AwaitPause(const void* scroller, std::optional<Pause>) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] {
+    if (shutdown_) return true;
+    const auto step = taken_.find(scroller);
+    return step != taken_.end() && (!step->second || woken_ || released_ > 0);
+  });
+  if (shutdown_) return Outcome{Outcome::kShutdown};
+  const std::optional<Pause> pause = taken_[scroller];
+  taken_.erase(scroller);
+  if (!pause) return Outcome{Outcome::kLeft};
   if (woken_) {
     woken_ = false;
     ++sleepsWoken_;
-    return true;
+  } else {
+    --released_;
   }
-  --released_;
-  return true;
+  return Outcome{Outcome::kPassed, pause->ms};
 }
 
 void ScriptedSleeper::Wake() {

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "board/board.h"
@@ -16,12 +18,13 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_requests.h"
 
-// Each Sleep records its duration, and how long before the call its pause
-// began, and waits until the test releases it or the board wakes it. A new
-// length is recorded and ends nothing.
+// Each pause is recorded as its step ends (its duration, and how long before
+// that it began), and its wait ends when the test releases it or the board
+// wakes it. A new length is recorded and ends nothing.
 class ScriptedSleeper : public StepSleeper {
  public:
-  bool Sleep(uint32_t ms, Clock::time_point from) override;
+  void StepTaken(const void* scroller, std::optional<Pause> pause) override;
+  Outcome AwaitPause(const void* scroller, std::optional<Pause> expected) override;
   void Wake() override;
   void Retime(uint32_t ms) override;
   void WakeForShutdown() override;
@@ -29,13 +32,14 @@ class ScriptedSleeper : public StepSleeper {
   void Release(int n);
   std::vector<uint32_t> durations() const;
   std::vector<Clock::duration> alreadyPassed() const;
-  size_t sleepsStarted() const;
+  size_t sleepsStarted() const;  // pauses begun
   size_t sleepsWoken() const;  // sleeps that a wake ended
   std::vector<uint32_t> newLengths() const;  // what Retime was given, in order
 
  private:
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  std::map<const void*, std::optional<Pause>> taken_;  // guarded by mutex_: steps taken, not yet awaited
   std::vector<uint32_t> durations_;  // guarded by mutex_
   std::vector<Clock::duration> alreadyPassed_;  // guarded by mutex_
   std::vector<uint32_t> newLengths_;  // guarded by mutex_

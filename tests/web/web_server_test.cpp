@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "remote/mqtt_payloads.h"
+#include "remote/signage_payloads.h"
 #include "tests/support/test_ports.h"
 #include "web/web_server.h"
 
@@ -158,6 +159,20 @@ class ServerFixture : public ::testing::Test {
           std::lock_guard lock(mutex_);
           reports_.push_back(line);
         });
+    server_->SetSignageSinks({[this](const Notification& notification) {
+                                std::lock_guard lock(mutex_);
+                                notifications_.push_back(notification);
+                                return true;
+                              },
+                              [this](const Playlist& playlist) {
+                                std::lock_guard lock(mutex_);
+                                playlists_.push_back(playlist);
+                              }});
+  }
+  // Whether any command, notification or playlist reached the board.
+  bool NothingSent() {
+    std::lock_guard lock(mutex_);
+    return commands_.empty() && notifications_.empty() && playlists_.empty();
   }
   WebSettings Loopback() {
     WebSettings s;
@@ -174,6 +189,8 @@ class ServerFixture : public ::testing::Test {
   std::mutex mutex_;
   BoardView view_{"start", 0, 50, false};
   std::vector<RemoteCommand> commands_;
+  std::vector<Notification> notifications_;
+  std::vector<Playlist> playlists_;
   std::vector<std::string> reports_;
   std::unique_ptr<WebServer> server_;
 };
@@ -208,9 +225,17 @@ TEST_F(ServerFixture, RequestsThatAnotherSiteCouldSendAreRefused) {
       {"no header of its own", json},
       {"another origin", json + "X-Ledboard: 1\r\nOrigin: http://evil.example\r\n"},
   };
-  for (const auto& [what, headers] : cases) {
-    EXPECT_EQ(Post(port, "/api/state", R"({"color":5})", headers).status, 403) << what;
+  const std::vector<std::pair<std::string, std::string>> changes = {
+      {"/api/state", R"({"color":5})"},
+      {"/api/notify", R"({"message":"order 42"})"},
+      {"/api/playlist", R"({"entries":[{"message":"lunch"}]})"},
+  };
+  for (const auto& [path, body] : changes) {
+    for (const auto& [what, headers] : cases) {
+      EXPECT_EQ(Post(port, path, body, headers).status, 403) << path << ": " << what;
+    }
   }
+  EXPECT_TRUE(NothingSent());
   // A name of another site pointed at the loopback address.
   const Reply rebound = Exchange(port, "GET /api/state HTTP/1.1\r\nHost: evil.example:" +
                                            std::to_string(port) + "\r\nConnection: close\r\n\r\n");
@@ -232,11 +257,17 @@ TEST_F(ServerFixture, BadBodiesAndHeadersAreRefusedAndTheServerGoesOn) {
   EXPECT_EQ(Post(port, "/api/state", "{nope").status, 400);
   EXPECT_EQ(Post(port, "/api/state", "{\"message\":\"\xff\"}").status, 400);
   EXPECT_EQ(Post(port, "/api/state", "{\"message\":\"" + std::string(2041, 'a') + "\"}").status, 400);
+  // A notification's body is capped as the others are; a playlist's at what MQTT takes.
+  EXPECT_EQ(Post(port, "/api/notify", "{\"message\":\"" + std::string(20000, 'a') + "\"}").status, 413);
+  EXPECT_EQ(Post(port, "/api/playlist", std::string(kPlaylistJsonLimit + 1, ' ')).status, 413);
+  const Reply notUtf8 = Post(port, "/api/notify", "{\"message\":\"\xff\"}");
+  EXPECT_EQ(notUtf8.status, 400);
+  EXPECT_EQ(notUtf8.body, R"({"error":"the body is not UTF-8"})");
+  EXPECT_EQ(Post(port, "/api/playlist", "{\"entries\":[{\"message\":\"\xc3\"}]}").status, 400);
   const Reply big = Get(port, "/api/state", "X-Filler: " + std::string(40000, 'x') + "\r\n");
   EXPECT_TRUE(big.status == 431 || big.status == 413) << big.status;
   EXPECT_EQ(Get(port, "/api/state").status, 200);
-  std::lock_guard lock(mutex_);
-  EXPECT_TRUE(commands_.empty());
+  EXPECT_TRUE(NothingSent());
 }
 
 TEST_F(ServerFixture, AWatcherLearnsEachChangeAtOnceAndIsFreedAtTheStop) {
@@ -250,7 +281,7 @@ TEST_F(ServerFixture, AWatcherLearnsEachChangeAtOnceAndIsFreedAtTheStop) {
   const std::string prefix = "{\"version\":";
   ASSERT_EQ(first.body.rfind(prefix, 0), 0u) << first.body;
   const std::string version = first.body.substr(prefix.size(), first.body.find(',') - prefix.size());
-  EXPECT_EQ(first.body, prefix + version + ",\"state\":" + StateJson(view_) + "}");
+  EXPECT_EQ(first.body, prefix + version + ",\"playlist_version\":0,\"state\":" + StateJson(view_) + "}");
 
   // With the version seen: the answer waits for a change from another source
   // (UDP, the dialog), as the board's observer hands it over.
@@ -408,6 +439,24 @@ TEST_F(ServerFixture, AWrongPasswordIsRefusedAndSlowsTheNextTry) {
                 .status,
             200);
   EXPECT_EQ(Get(port, "/api/state", "Cookie: ledboard_session=guessed\r\n").status, 401);
+  // Notifications and the playlist as well; and a playlist longer than the
+  // other bodies is taken only from a page that is logged in.
+  EXPECT_EQ(Post(port, "/api/notify", R"({"message":"order 42"})").status, 401);
+  EXPECT_EQ(Get(port, "/api/playlist").status, 401);
+  std::string longPlaylist = R"({"entries":[)";
+  for (int i = 0; i < 100; ++i) longPlaylist += (i ? "," : "") + std::string(R"({"message":")") + std::string(200, 'a') + "\"}";
+  longPlaylist += "]}";
+  ASSERT_GT(longPlaylist.size(), 16u * 1024);
+  EXPECT_EQ(Post(port, "/api/playlist", longPlaylist).status, 413);
+  const std::string session = "Cookie: " + token + "\r\nX-Ledboard: 1\r\nContent-Type: application/json\r\n";
+  const Reply taken = Post(port, "/api/playlist", longPlaylist, session);
+  EXPECT_EQ(taken.status, 200) << taken.body;
+  EXPECT_EQ(Post(port, "/api/notify", R"({"message":"order 42","seconds":5})", session).status, 200);
+  std::lock_guard lock(mutex_);
+  ASSERT_EQ(playlists_.size(), 1u);
+  EXPECT_EQ(playlists_[0].entries.size(), 100u);
+  ASSERT_EQ(notifications_.size(), 1u);
+  EXPECT_EQ(notifications_[0].seconds, 5);
 }
 
 TEST_F(ServerFixture, OneAddressHoldsNoMoreThanItsShareOfConnections) {
