@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <variant>
 
 #include "remote/mqtt_payloads.h"
 #include "remote/signage_payloads.h"
@@ -413,7 +414,19 @@ int WebServer::ChangeState(MHD_Connection* connection, const std::string& body) 
       now = view_;
     }
     // As over MQTT: a command that would change nothing writes nothing.
-    if (!CommandChangesNothing(command, now)) sink_(command);
+    if (CommandChangesNothing(command, now)) continue;
+    sink_(command);
+    // The board leaves out a resume while its settings dialog is open (the
+    // rest of the command is applied): the page is told, not told "done".
+    const auto* set = std::get_if<BoardSetCommand>(&command);
+    bool stillPaused = false;
+    {
+      std::lock_guard lock(mutex_);
+      stillPaused = view_.paused;
+    }
+    if (set != nullptr && set->paused == false && stillPaused) {
+      return SendJson(connection, 409, ErrorJson("the resume was refused: the settings dialog is open at the board"));
+    }
   }
   return SendJson(connection, 200, StateJsonNow());
 }

@@ -171,6 +171,27 @@ TEST(BoardWeb, APagesPicturesAreTheBoardsLedsTakenAtItsRequestAndAtEachStep) {
   server.reset();  // removes its observers from the board
 }
 
+TEST(BoardWeb, AResumeFromAPageWhileTheDialogIsOpenIsRefusedSayingWhyAndTheRestApplied) {
+  WebBoard web;
+  CBoard& board = *web.board;
+  BoardPeer::paused(board) = 1;  // a left click: the scroller opens the dialog
+  Answer resume;
+  web.f.requests.settingsDialog = [&](SettingsValues&) {
+    resume = web.Call("POST", "/api/state", R"({"color":3,"paused":false})");
+    return false;
+  };
+  board.StartScroller();
+  ASSERT_TRUE(PumpUntil([&] { return web.f.requests.settingsOpenedWith.size() == 1 && !web.f.ScrollerRecorded(); }));
+  EXPECT_EQ(resume.status, 409) << resume.body;
+  EXPECT_NE(resume.body.find("the settings dialog is open"), std::string::npos) << resume.body;
+  EXPECT_EQ(board.colorIndex(), 3);
+  // Once the dialog is closed a resume from a page goes on.
+  ASSERT_TRUE(board.paused());
+  const Answer later = web.Call("POST", "/api/state", R"({"paused":false})");
+  EXPECT_EQ(later.status, 200) << later.body;
+  EXPECT_FALSE(board.paused());
+}
+
 TEST(BoardWeb, ANotificationFromAPageIsShownOrQueuedWithinTheBoardsBound) {
   WebBoard web;
   CBoard& board = *web.board;
