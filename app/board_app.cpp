@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QSysInfo>
 #include <QTranslator>
 #include <memory>
 
@@ -59,9 +60,15 @@ int CBoardApp::InitInstance(const char* argv0) {
   CommandSources sources(*board);
   sources.Add(std::make_unique<UdpCommandSource>(board->port(), ReadAllowEntry(profile),
                                                  board->RemoteCommandSink(), ReportToStandardError));
-  sources.Add(LoadBoardMqtt(*board, ReadMqttEntries(profile), profile.filePath(), ReportSink(),
+  // The web server is made first, so that the MQTT device can link to its page
+  // only when it is on.
+  const WebEntries webEntries = ReadWebEntries(profile);
+  std::unique_ptr<CommandSource> web = LoadBoardWeb(*board, webEntries, ReportSink());
+  MqttEntries mqttEntries = ReadMqttEntries(profile);
+  if (web) mqttEntries.webPageUrl = WebPageUrl(webEntries, QSysInfo::machineHostName().toStdString());
+  sources.Add(LoadBoardMqtt(*board, mqttEntries, profile.filePath(), ReportSink(),
                             std::make_shared<ProfileTakenCommands>(profile)));
-  sources.Add(LoadBoardWeb(*board, ReadWebEntries(profile), ReportSink()));
+  sources.Add(std::move(web));
   {
     CBoardDlg window(*board);
     requests.SetBoardWindow(&window);

@@ -370,6 +370,8 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
   device["manufacturer"] = "Tindarra";
   device["model"] = "ledboard";
   device["sw_version"] = kLedboardVersion;
+  // Home Assistant links the device to the board's own web page.
+  if (!s.configurationUrl.empty()) device["configuration_url"] = Q(s.configurationUrl);
   // Which program sent the configuration, as Home Assistant logs it.
   QJsonObject origin;
   origin["name"] = "ledboard";

@@ -197,6 +197,7 @@ Result<std::optional<MqttSettings>> MqttSettingsOf(const MqttEntries& entries,
   if (!s.password.empty() && s.username.empty()) return Malformed("a password needs a username");
 
   s.cafile = entries.cafile;
+  s.configurationUrl = entries.webPageUrl;
   const std::optional<bool> insecure = ParseFlag(entries.tlsInsecure);
   if (!insecure) return Malformed("tls_insecure must be true or false");
   s.tlsInsecure = *insecure;

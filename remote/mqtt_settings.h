@@ -38,6 +38,7 @@ struct MqttSettings {
   int keepAlive = 30;       // seconds between the client's signs of life
   bool discovery = true;    // publish Home Assistant discovery configurations
   std::string discoveryPrefix = "homeassistant";
+  std::string configurationUrl;  // the board's web page; empty: none
 
   // "host:port" as a report names the broker.
   std::string BrokerName() const;

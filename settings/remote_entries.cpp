@@ -67,3 +67,12 @@ WebEntries ReadWebEntries(Profile& profile) {
   e.key = read(pe::kWebKey);
   return e;
 }
+
+std::string WebPageUrl(const WebEntries& entries, const std::string& hostName) {
+  const size_t colon = entries.listen.rfind(':');
+  if (colon == std::string::npos || colon + 1 == entries.listen.size()) return {};
+  std::string host = entries.listen.substr(0, colon);
+  if (host == "0.0.0.0" || host == "[::]") host = hostName;
+  const char* scheme = entries.certificate.empty() ? "http://" : "https://";
+  return scheme + host + entries.listen.substr(colon) + "/";
+}

@@ -29,6 +29,9 @@ struct MqttEntries {
   std::string keepAlive;
   std::string discovery;
   std::string discoveryPrefix;
+  // Not an entry of the section: the address of the board's web page while
+  // its server is on (WebPageUrl), which the Home Assistant device links to.
+  std::string webPageUrl;
   // The first entry, by name, that could not be read as UTF-8 text (it is
   // empty above); empty when every entry was read.
   std::string unreadable;
@@ -69,3 +72,9 @@ struct WebEntries {
 AllowEntry ReadAllowEntry(Profile& profile);
 MqttEntries ReadMqttEntries(Profile& profile);
 WebEntries ReadWebEntries(Profile& profile);
+
+// The address by which a browser opens the page of the web server that listen
+// and certificate describe: https with a certificate, else http; the host as
+// listen names it, or hostName for a wildcard address (0.0.0.0, [::]); the
+// port. Empty when listen has no port.
+std::string WebPageUrl(const WebEntries& entries, const std::string& hostName);

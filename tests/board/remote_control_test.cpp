@@ -21,14 +21,6 @@ class RemoteControl : public testing::Test {
   CBoard& board = f.Build();
   void SetUp() override { f.SetMessage("A"); }
 
-  // Waits until the scroller sleeps, lets n sleeps end, and waits until it sleeps again.
-  void Steps(int n) {
-    ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == released_ + 1; }));
-    f.sleeper.Release(n);
-    released_ += static_cast<size_t>(n);
-    ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == released_ + 1; }));
-  }
-  size_t released_ = 0;
   // Applies set as a command source does, from a thread of its own.
   void Apply(const BoardSetCommand& set) {
     std::atomic<bool> done{false};
@@ -43,7 +35,7 @@ class RemoteControl : public testing::Test {
 
 TEST_F(RemoteControl, DarkTakesNoStepKeepsThePlaceAndLitGoesOnFromIt) {
   board.StartScroller();
-  Steps(3);
+  f.Steps(3);
   const uint32_t position = board.scrollPos();
   Apply(BoardSetCommand{.lit = false});
   ASSERT_TRUE(PumpUntil([&] { return !f.ScrollerRecorded(); }));  // no thread while dark
@@ -72,7 +64,7 @@ TEST_F(RemoteControl, DarkTakesNoStepKeepsThePlaceAndLitGoesOnFromIt) {
 
 TEST_F(RemoteControl, APauseFromAfarOpensNoDialogAndAResumeGoesOn) {
   board.StartScroller();
-  Steps(2);
+  f.Steps(2);
   const uint32_t position = board.scrollPos();
   Apply(BoardSetCommand{.paused = true});
   ASSERT_TRUE(PumpUntil([&] { return !f.ScrollerRecorded(); }));

@@ -23,15 +23,6 @@ class Scroller : public testing::Test {
   CBoard& board = f.Build();
   void SetUp() override { f.SetMessage("A"); }
 
-  // Waits until the scroller sleeps, lets n sleeps end, and waits until it
-  // sleeps again after them.
-  void Steps(int n) {
-    ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == released_ + 1; }));
-    f.sleeper.Release(n);
-    released_ += static_cast<size_t>(n);
-    ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == released_ + 1; }));
-  }
-  size_t released_ = 0;
   bool WaitForEnd() {
     return PumpUntil([&] { return !f.ScrollerRecorded(); });
   }
@@ -47,10 +38,10 @@ TEST_F(Scroller, StepsOneColumnSleepsSpeedPlusOneAndWrapsWithANewLayout) {
   BoardPeer::speed(board) = 0;  // takes effect at the next step
   const size_t layoutsBefore = f.glyphs.state.requests.size();
   const int stepsToWrap = static_cast<int>((kWidthOfA + 96) / 2) - 1;
-  Steps(stepsToWrap - 1);
+  f.Steps(stepsToWrap - 1);
   EXPECT_EQ(board.scrollPos(), kWidthOfA + 94);  // the last column in the leftmost LED
   EXPECT_EQ(f.glyphs.state.requests.size(), layoutsBefore);
-  Steps(1);
+  f.Steps(1);
   EXPECT_EQ(board.scrollPos(), 0u);  // wrapped, and laid out again
   EXPECT_EQ(f.glyphs.state.requests.size(), layoutsBefore + 1);
 
@@ -73,17 +64,17 @@ TEST_F(Scroller, ThePauseCountsFromTheHandOverSoALateOwnerDoesNotLengthenIt) {
 TEST_F(Scroller, AnEmptyMessageWrapsEvery48Steps) {
   f.SetMessage("");
   board.StartScroller();
-  Steps(47);
+  f.Steps(47);
   EXPECT_EQ(board.scrollPos(), 0u);
-  Steps(48);
+  f.Steps(48);
   EXPECT_EQ(board.scrollPos(), 0u);
-  Steps(1);
+  f.Steps(1);
   EXPECT_EQ(board.scrollPos(), 2u);
 }
 
 TEST_F(Scroller, APauseClearsTheRecordOpensTheSettingsAndLaysOutAgain) {
   board.StartScroller();
-  Steps(3);
+  f.Steps(3);
   const uint32_t position = board.scrollPos();
   const size_t asked = f.glyphs.state.requests.size();
   bool recordedWhileOpen = true;
@@ -121,11 +112,11 @@ TEST_F(Scroller, StartedWhilePausedItDoesNoStepAndOpensTheSettings) {
 
 TEST_F(Scroller, APauseLiftedBeforeTheNextCheckIsNeverSeen) {
   board.StartScroller();
-  Steps(1);
+  f.Steps(1);
   BoardPeer::paused(board) = 1;  // two left clicks within one step
   BoardPeer::paused(board) = 0;
   board.StartScroller();  // the resuming click finds the scroller still recorded
-  Steps(2);
+  f.Steps(2);
   EXPECT_EQ(board.scrollPos(), 8u);  // the first step and three more: never paused
   EXPECT_TRUE(f.requests.settingsOpenedWith.empty());
 }
@@ -165,12 +156,12 @@ TEST_F(Scroller, MessagesWhileTheSettingsDialogIsOpenAreTakenAndOpenNoSecondOne)
   BoardPeer::paused(board) = 0;
   board.StartScroller();
   const auto sleepingUnreleased = [&] {
-    return f.sleeper.sleepsStarted() == released_ + f.sleeper.sleepsWoken() + 1;
+    return f.sleeper.sleepsStarted() == f.released + f.sleeper.sleepsWoken() + 1;
   };
   ASSERT_TRUE(PumpUntil(sleepingUnreleased));
   EXPECT_LE(f.sleeper.sleepsWoken(), 1u);
   f.sleeper.Release(1);
-  released_ = 1;
+  f.released = 1;
   ASSERT_TRUE(PumpUntil(sleepingUnreleased));
   EXPECT_EQ(board.scrollPos(), 2 * (f.sleeper.sleepsStarted()));
 }
@@ -191,7 +182,7 @@ TEST_F(Scroller, ARemoteSpeedRetimesTheStepUnderWayAndTakesNoStepOfItsOwn) {
   EXPECT_EQ(f.sleeper.sleepsWoken(), 0u);
   EXPECT_EQ(board.scrollPos(), 2u);
 
-  Steps(1);  // the next step's own sleep is at the new speed
+  f.Steps(1);  // the next step's own sleep is at the new speed
   EXPECT_EQ(f.sleeper.durations().back(), 21u);
   EXPECT_EQ(board.scrollPos(), 4u);
 }

@@ -19,14 +19,6 @@ class StepObservers : public testing::Test {
   CBoard& board = f.Build();
   void SetUp() override { f.SetMessage("AB"); }
 
-  // Lets n sleeps end and waits until the scroller sleeps again after them.
-  void Steps(int n) {
-    ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == released_ + 1; }));
-    f.sleeper.Release(n);
-    released_ += static_cast<size_t>(n);
-    ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == released_ + 1; }));
-  }
-  size_t released_ = 0;
 };
 
 TEST_F(StepObservers, EachStepIsHeardOnceAtItsNewPositionAndARemovedObserverHearsNoMore) {
@@ -35,7 +27,7 @@ TEST_F(StepObservers, EachStepIsHeardOnceAtItsNewPositionAndARemovedObserverHear
   const int id = board.AddStepObserver([&] { positions.push_back(board.scrollPos()); });
   board.AddStepObserver([&] { ++other; });
   board.StartScroller();
-  Steps(4);
+  f.Steps(4);
   EXPECT_EQ(positions, (std::vector<uint32_t>{2, 4, 6, 8, 10}));
   EXPECT_EQ(other, 5);
   // A change of colour or speed takes no step: no step observer hears it.
@@ -43,7 +35,7 @@ TEST_F(StepObservers, EachStepIsHeardOnceAtItsNewPositionAndARemovedObserverHear
   board.SetSpeed(0);
   EXPECT_EQ(other, 5);
   board.RemoveStepObserver(id);
-  Steps(2);
+  f.Steps(2);
   EXPECT_EQ(positions.size(), 5u);
   EXPECT_EQ(other, 7);
 }

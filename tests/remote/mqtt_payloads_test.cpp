@@ -411,6 +411,21 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
                                                "sensor", "event"}));
 }
 
+TEST(MqttPayloads, TheDeviceLinksToTheWebPageOnlyWhenThereIsOne) {
+  MqttEntries entries;
+  entries.url = "mqtt://127.0.0.1";
+  for (const std::string page : {"", "http://shop-pc:8080/"}) {
+    entries.webPageUrl = page;
+    const auto read = MqttSettingsOf(entries, "shop-pc", "/profile");
+    ASSERT_TRUE(read && *read) << (read ? "" : read.reason());
+    for (const RetainedPublish& p : DiscoveryConfigs(**read)) {
+      const QJsonObject device = QJsonDocument::fromJson(QByteArray::fromStdString(p.payload)).object()["device"].toObject();
+      EXPECT_EQ(device.contains("configuration_url"), !page.empty()) << p.topic;
+      EXPECT_EQ(device["configuration_url"].toString().toStdString(), page) << p.topic;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

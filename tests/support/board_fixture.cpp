@@ -1,5 +1,7 @@
 #include "tests/support/board_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -113,4 +115,11 @@ void BoardFixture::SetMessage(const std::string& message) {
 
 bool BoardFixture::ScrollerRecorded() {
   return board->scrollerRecorded();
+}
+
+void BoardFixture::Steps(int n) {
+  ASSERT_TRUE(PumpUntil([&] { return sleeper.sleepsStarted() == released + 1; }));
+  sleeper.Release(n);
+  released += static_cast<size_t>(n);
+  ASSERT_TRUE(PumpUntil([&] { return sleeper.sleepsStarted() == released + 1; }));
 }

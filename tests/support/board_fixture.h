@@ -63,6 +63,10 @@ class BoardFixture {
   // Sets the message and lays it out, as the first layout at start does.
   void SetMessage(const std::string& message);
   bool ScrollerRecorded();
+  // Waits until the scroller sleeps, lets n of its sleeps end, and waits until
+  // it sleeps again after them. released counts the sleeps let end so far.
+  void Steps(int n);
+  size_t released = 0;
 
   MemoryProfile profile;
   FakeGlyphSource glyphs;
