@@ -105,7 +105,8 @@ std::optional<MinuteWindow> HoursFromText(std::string_view text, std::string* wh
   if (!start || !end) {
     return Fail<MinuteWindow>(why, "the hours " + quoted + " are not a time window such as 11:00-14:00");
   }
-  if (*end <= *start) return Fail<MinuteWindow>(why, "the hours " + quoted + " end before they start");
+  if (*end == *start) return Fail<MinuteWindow>(why, "the hours " + quoted + " are empty: they end where they start");
+  if (*end < *start) return Fail<MinuteWindow>(why, "the hours " + quoted + " end before they start");
   return MinuteWindow{*start, *end};
 }
 

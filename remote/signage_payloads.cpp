@@ -21,11 +21,20 @@ struct Refusal {
   Reason operator()(const std::string& why) const { return Reason{where + why}; }
 };
 
-std::optional<QJsonObject> ObjectOf(std::string_view json) {
+// The JSON object json holds; or nothing, with why saying what it is not (a
+// file saved in Shift-JIS is told apart from one that is no JSON at all).
+std::optional<QJsonObject> ObjectOf(std::string_view json, std::string& why) {
   QJsonParseError error;
   const QJsonDocument document =
       QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())), &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  if (error.error == QJsonParseError::IllegalUTF8String) {
+    why = "it is not UTF-8 text";
+    return std::nullopt;
+  }
+  if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    why = "it is not a JSON object";
+    return std::nullopt;
+  }
   return document.object();
 }
 
@@ -115,8 +124,9 @@ std::string TooLong(size_t limit) { return "it is longer than " + std::to_string
 Result<Notification> NotificationFromJson(std::string_view json) {
   const Refusal refused{"the notification was rejected: "};
   if (json.size() > kNotificationJsonLimit) return refused(TooLong(kNotificationJsonLimit));
-  const std::optional<QJsonObject> object = ObjectOf(json);
-  if (!object) return refused("it is not a JSON object");
+  std::string notAnObject;
+  const std::optional<QJsonObject> object = ObjectOf(json, notAnObject);
+  if (!object) return refused(notAnObject);
   if (const auto key = UnknownKey(*object, {"message", "color", "speed", "passes", "seconds"})) {
     return refused("\"" + key->substr(0, 32) + "\" is none of message, color, speed, passes and seconds");
   }
@@ -138,8 +148,9 @@ Result<Notification> NotificationFromJson(std::string_view json) {
 Result<Playlist> PlaylistFromJson(std::string_view json) {
   const Refusal refused{"the playlist was rejected: "};
   if (json.size() > kPlaylistJsonLimit) return refused(TooLong(kPlaylistJsonLimit));
-  const std::optional<QJsonObject> object = ObjectOf(json);
-  if (!object) return refused("it is not a JSON object");
+  std::string notAnObject;
+  const std::optional<QJsonObject> object = ObjectOf(json, notAnObject);
+  if (!object) return refused(notAnObject);
   if (const auto key = UnknownKey(*object, {"entries"})) {
     return refused("\"" + key->substr(0, 32) + "\" is not entries");
   }

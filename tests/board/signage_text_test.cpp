@@ -76,7 +76,7 @@ TEST(SignageText, HoursAreAWindowThatEndsAfterItStarts) {
       {" 09:30 - 21:15 ", MinuteWindow{570, 1275}},
       {"23:59-24:00", MinuteWindow{1439, 1440}},
       {"22:00-02:00", std::nullopt, "end before they start"},
-      {"14:00-14:00", std::nullopt, "end before they start"},
+      {"14:00-14:00", std::nullopt, "end where they start"},
       {"24:00-24:00", std::nullopt, "not a time window"},
       {"9:00-14:00", std::nullopt, "not a time window"},
       {"11:00", std::nullopt, "not a time window"},

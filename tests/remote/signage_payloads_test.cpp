@@ -109,6 +109,8 @@ TEST(SignagePayloads, ARefusedPlaylistNamesTheEntryAndWhy) {
     const char* why;
   } cases[] = {
       {"{", "not a JSON object"},
+      // A file saved in Shift-JIS: "ランチ" as its bytes.
+      {R"({"entries":[{"message":")" "\x83\x89\x83\x93\x83\x60" R"("}]})", "it is not UTF-8 text"},
       {R"({})", "entries is not a list"},
       {R"({"entries":{}})", "entries is not a list"},
       {R"({"entries":[],"extra":1})", "\"extra\" is not entries"},
