@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,15 @@ struct PlaylistEntry {
 struct Playlist {
   std::vector<PlaylistEntry> entries;
   friend bool operator==(const Playlist&, const Playlist&) = default;
+};
+
+// Where a command source (MQTT, the web server) hands the notifications and
+// playlists it takes: the board's NotificationSink and PlaylistSink. notify
+// says whether the board took the notification (false: as many wait as it
+// holds).
+struct SignageSinks {
+  std::function<bool(const Notification&)> notify;
+  std::function<void(const Playlist&)> playlist;
 };
 
 // The days a text names: English three-letter names in any case, single or as

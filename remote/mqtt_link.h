@@ -72,12 +72,7 @@ class MqttLink : public CommandSource {
   void Stop() override;
 
   // Where notifications and playlists go (<topic>/notify, <topic>/playlist).
-  // notify says whether the board took the notification. Set before Start;
-  // without them the link leaves those topics alone.
-  struct SignageSinks {
-    std::function<bool(const Notification&)> notify;
-    std::function<void(const Playlist&)> playlist;
-  };
+  // Set before Start; without them the link leaves those topics alone.
   void SetSignageSinks(SignageSinks sinks);
   // Notifications that may wait for the command thread; more are refused.
   static constexpr size_t kNotificationsInbox = kMaxWaitingNotifications;

@@ -73,13 +73,8 @@ class WebServer : public CommandSource {
   // Ends every watching page's stream, then the server's threads.
   void Stop() override;
 
-  // Where notifications and playlists go. notify says whether the board took
-  // the notification (false: as many wait as it holds). Set before Start;
-  // without them /api/notify and POST /api/playlist are refused.
-  struct SignageSinks {
-    std::function<bool(const Notification&)> notify;
-    std::function<void(const Playlist&)> playlist;
-  };
+  // Where notifications and playlists go. Set before Start; without them
+  // /api/notify and POST /api/playlist are refused.
   void SetSignageSinks(SignageSinks sinks);
 
   // What the board shows now. Any thread.
