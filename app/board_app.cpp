@@ -44,7 +44,7 @@ int CBoardApp::InitInstance(const char* argv0) {
 
   FreeTypeGlyphSource fonts;
   CachingGlyphSource glyphs(fonts);
-  HandOff handOff(QtEventLoopPoster());
+  HandOff handOff(QtEventLoopPoster(), QtEventLoopTimedPoster());
   InterruptibleSleeper sleeper;
   // The chooser opens on the font the glyph source draws, and stores names it finds.
   QtOperatorRequests requests(ExecSettingsDialog, DrawnFontChooser(fonts));

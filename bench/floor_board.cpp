@@ -127,7 +127,6 @@ int main(int argc, char** argv) {
   std::free(synced);
   shmctl(shmId, IPC_RMID, nullptr);  // gone once both sides detach
   std::memset(pixels, 0, stride * height);  // black, the ground of every pixel no cell covers
-  const uint8_t completion = xcb_get_extension_data(c, &xcb_shm_id)->first_event + XCB_SHM_COMPLETION;
 
   const int pitchX = width / kColumns, pitchY = height / kRows;
   const int originX = (width - kColumns * pitchX) / 2, originY = (height - kRows * pitchY) / 2;
@@ -141,14 +140,12 @@ int main(int argc, char** argv) {
                     {stepNs / 1000000000L, stepNs % 1000000000L}};
   timerfd_settime(timer, 0, &period, nullptr);
 
-  bool putPending = false;
   uint32_t scrollPos = 0;
   pollfd fds[] = {{timer, POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0) continue;
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
       const uint8_t type = e->response_type & 0x7f;
-      if (type == completion) putPending = false;
       if (type == XCB_EXPOSE) held.fill(kNone);  // shown anew: every cell is sent again
       std::free(e);
     }
@@ -159,17 +156,10 @@ int main(int argc, char** argv) {
 
     scrollPos += 2;
     if (scrollPos >= wrapAt) scrollPos = 0;
-    // The X server may still be reading the last rectangle sent.
-    while (putPending) {
-      xcb_generic_event_t* e = xcb_wait_for_event(c);
-      if (!e) return 0;
-      if ((e->response_type & 0x7f) == completion) putPending = false;
-      if ((e->response_type & 0x7f) == XCB_EXPOSE) held.fill(kNone);
-      std::free(e);
-    }
     // Each changed cell copied into the image, then sent with a ShmPutImage of
-    // its own, as Qt's backing store sends the rectangles of a repaint; the X
-    // server reports the last one done.
+    // its own, as Qt's backing store sends the rectangles of a repaint. Like
+    // the board, it asks for no completion event and does not wait for the X
+    // server to have read the last ones: the one wake-up a step is the timer's.
     struct Cell {
       int x, y;
     };
@@ -192,9 +182,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < count; ++k) {
       xcb_shm_put_image(c, window, gc, width, height, changed[k].x, changed[k].y, cellW, cellH,
                         changed[k].x, changed[k].y, screen->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                        k == count - 1, segment, 0);
+                        0, segment, 0);
     }
     xcb_flush(c);
-    putPending = true;
   }
 }

@@ -233,6 +233,19 @@ class CBoard {
   bool scrollerRecorded() const;
 
  private:
+  // ---- board/scroller.cpp: the steps on the owner thread ----
+  using Clock = StepSleeper::Clock;
+  // A step on the owner thread, counting its pause from from; then the owner
+  // paces the next step itself (PaceOnOwner) or tells the sleeper, and so the
+  // waiting scroller, the pause or that the scroller left.
+  void RunStep(WorkerThread* self, Clock::time_point from);
+  // Schedules the step after pause on the owner thread's own timer, the
+  // scroller thread waiting on, when the sleeper lets the owner pace: a step
+  // costs then one wake-up of one thread, not a timer wake-up of the scroller
+  // and a second, across threads, of the owner. Now instead when woken.
+  bool PaceOnOwner(WorkerThread* self, StepSleeper::Pause pause, bool woken);
+  bool SchedulePacedStep(Clock::time_point due);
+
   friend class BoardPeer;  // tests/support/board_peer.h
 
   // ---- board/settings.cpp ----
@@ -295,6 +308,18 @@ class CBoard {
   bool layingOut_ = false;     // a layout is under way (maybe waiting for the operator)
   bool textReplaced_ = false;  // a newer message replaced its text meanwhile
   bool layoutPosted_ = false;  // a layout of a new message is scheduled
+  // The scroller whose steps the owner paces on its own timer, while that
+  // scroller's thread waits for it to leave.
+  struct OwnerPacing {
+    WorkerThread* self;
+    uint32_t ms;                    // the pause under way,
+    Clock::time_point from;         // counted from here
+    Clock::time_point due{};        // when the next step is scheduled
+    uint64_t generation = 0;        // of the scheduled step; a later one replaces it
+    bool stepping = false;          // its step is under way
+    bool woken = false;             // a wake came during that step
+  };
+  std::optional<OwnerPacing> ownerPacing_;
   std::vector<std::pair<int, BoardObserver>> observers_;
   int lastObserverId_ = 0;
   std::vector<std::pair<int, StepObserver>> stepObservers_;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-HandOff::HandOff(Poster post)
+HandOff::HandOff(Poster post, TimedPoster postAt)
     : owner_(std::this_thread::get_id()),
       post_(std::move(post)),
+      postAt_(std::move(postAt)),
       queue_(std::make_shared<Queue>()),
       self_(std::make_shared<HandOff*>(this)) {}
 
@@ -42,12 +43,29 @@ void HandOff::Post(std::function<void()> task) {
   Enqueue(std::move(pending));
 }
 
+bool HandOff::PostAt(Clock::time_point when, std::function<void()> task) {
+  if (!postAt_) return false;
+  // The posted call reaches this object only while it exists and runs on the owner thread.
+  std::weak_ptr<HandOff*> self = self_;
+  postAt_(when, [self, task = std::move(task)]() mutable {
+    auto alive = self.lock();
+    if (!alive || !*alive) return;
+    auto pending = std::make_shared<Pending>();
+    pending->task = std::move(task);
+    if ((*alive)->QueueQuietly(std::move(pending))) (*alive)->Drain();
+  });
+  return true;
+}
+
+bool HandOff::QueueQuietly(std::shared_ptr<Pending> pending) {
+  std::lock_guard lock(queue_->mutex);
+  if (queue_->stopped) return false;
+  queue_->items.push_back(std::move(pending));
+  return true;
+}
+
 bool HandOff::Enqueue(std::shared_ptr<Pending> pending) {
-  {
-    std::lock_guard lock(queue_->mutex);
-    if (queue_->stopped) return false;
-    queue_->items.push_back(std::move(pending));
-  }
+  if (!QueueQuietly(std::move(pending))) return false;
   // The posted call reaches this object only while it exists and runs on the owner thread.
   std::weak_ptr<HandOff*> self = self_;
   post_([self] {

@@ -9,6 +9,7 @@
 // (the settings dialog, the quit question) open an OpenScope; those that only
 // remote commands may pass (a layout's font warning and chooser) a RemoteScope.
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <future>
@@ -19,9 +20,13 @@
 class HandOff {
  public:
   using Poster = std::function<void(std::function<void()>)>;
+  using Clock = std::chrono::steady_clock;
+  // Owner thread: has the owner's loop make one call at a moment on the steady
+  // clock; a later call replaces one not yet made.
+  using TimedPoster = std::function<void(Clock::time_point, std::function<void()>)>;
 
-  // Constructed on the owner thread.
-  explicit HandOff(Poster post);
+  // Constructed on the owner thread. Without postAt, PostAt is refused.
+  explicit HandOff(Poster post, TimedPoster postAt = {});
   ~HandOff();
   HandOff(const HandOff&) = delete;
   HandOff& operator=(const HandOff&) = delete;
@@ -40,6 +45,12 @@ class HandOff {
   // as Run's work does, and not at all after Shutdown.
   void Post(std::function<void()> task);
 
+  // Owner thread: schedules task on the owner thread at when (at once if that
+  // has passed), where it runs in turn as posted work does, and not at all
+  // after Shutdown. The owner's loop wakes on its own timer for it, with no
+  // wake-up from another thread. A later PostAt replaces one whose moment has
+  // not come. Returns false, scheduling nothing, when this hand-off has no timer.
+  bool PostAt(Clock::time_point when, std::function<void()> task);
   // Wakes every waiting Run with false and makes later ones return false at
   // once, so that no worker stays blocked on an owner that no longer runs its loop.
   void Shutdown();
@@ -100,12 +111,15 @@ class HandOff {
   bool Hand(std::function<void()> task, bool remote);
   // Queues pending and has the owner thread drain the queue.
   bool Enqueue(std::shared_ptr<Pending> pending);
+  // Queues pending without a wake-up: for the owner thread itself, which drains next.
+  bool QueueQuietly(std::shared_ptr<Pending> pending);
   // Owner thread: runs waiting work while nothing else is under way, and
   // remote work inside a RemoteScope.
   void Drain();
 
   const std::thread::id owner_;
   const Poster post_;
+  const TimedPoster postAt_;
   const std::shared_ptr<Queue> queue_;
   int depth_ = 0;  // owner thread only: board work under way
   bool remoteOpen_ = false;  // owner thread only: a RemoteScope is innermost

@@ -1,12 +1,14 @@
 #include "board/qt_event_loop_poster.h"
 
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -55,7 +57,55 @@ class EventFdPoster {
   std::deque<std::function<void()>> calls_;  // guarded by mutex_
 };
 
+// One call at a set moment, made by a timerfd through a socket notifier: its
+// deadline is in nanoseconds on the monotonic clock, which steady_clock reads,
+// where a QTimer rounds to whole milliseconds. Owner thread only.
+class TimerFdPoster {
+ public:
+  TimerFdPoster() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
+    if (fd_ < 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { RunDue(); });
+  }
+  ~TimerFdPoster() {
+    notifier_.reset();
+    if (fd_ >= 0) close(fd_);
+  }
+  TimerFdPoster(const TimerFdPoster&) = delete;
+  TimerFdPoster& operator=(const TimerFdPoster&) = delete;
+
+  void PostAt(HandOff::Clock::time_point when, std::function<void()> call) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    // A zero deadline would disarm the timer: a moment that long past is due at once.
+    itimerspec at{{0, 0}, {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)}};
+    if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0) at.it_value.tv_nsec = 1;
+    if (fd_ < 0 || timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
+      call();  // no timer: the look happens at once, and later posts wake the owner
+      return;
+    }
+    call_ = std::move(call);
+  }
+
+ private:
+  void RunDue() {
+    uint64_t expirations;
+    if (read(fd_, &expirations, sizeof expirations) != sizeof expirations) return;
+    if (auto call = std::exchange(call_, nullptr)) call();
+  }
+
+  const int fd_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::function<void()> call_;
+};
+
 }  // namespace
+
+HandOff::TimedPoster QtEventLoopTimedPoster() {
+  auto poster = std::make_shared<TimerFdPoster>();
+  return [poster](HandOff::Clock::time_point when, std::function<void()> call) {
+    poster->PostAt(when, std::move(call));
+  };
+}
 
 HandOff::Poster QtEventLoopPoster() {
   auto poster = std::make_shared<EventFdPoster>();

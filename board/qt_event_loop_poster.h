@@ -5,3 +5,5 @@
 #include "board/hand_off.h"
 
 HandOff::Poster QtEventLoopPoster();
+// The timed poster for ExpectBy, on the same loop. Create it on that thread too.
+HandOff::TimedPoster QtEventLoopTimedPoster();

@@ -100,3 +100,8 @@ void InterruptibleSleeper::WakeForShutdown() {
   }
   wake_.notify_all();
 }
+
+bool InterruptibleSleeper::LetsOwnerPace() {
+  std::lock_guard lock(mutex_);
+  return !woken_ && !shutdown_;
+}

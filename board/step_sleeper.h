@@ -59,6 +59,11 @@ class StepSleeper {
   virtual void Retime(uint32_t ms) = 0;
   // Ends every wait under way and every later one at once (kShutdown).
   virtual void WakeForShutdown() = 0;
+  // Owner thread, as a step ends: whether the owner may from here on pace the
+  // steps on its own timer while the scroller goes on waiting for the step it
+  // handed over (nothing is pending that the scroller's wait must see: no wake,
+  // no shutdown). A sleeper that scripts the pauses itself (the tests') says no.
+  virtual bool LetsOwnerPace() { return false; }
 };
 
 // Sleeps on the steady clock, as close to the deadline as the kernel allows; a
@@ -70,6 +75,7 @@ class InterruptibleSleeper : public StepSleeper {
   void Wake() override;
   void Retime(uint32_t ms) override;
   void WakeForShutdown() override;
+  bool LetsOwnerPace() override;
 
  private:
   // One scroller's step handed over.

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +105,46 @@ TEST(HandOff, OnlyRemoteWorkPassesARemoteWaitAndPostedWorkRunsInTurn) {
   step.join();
   command.join();
   EXPECT_EQ(order, (std::vector<std::string>{"command", "warning closed", "step", "posted"}));
+}
+
+// Work the owner schedules for a moment runs then, on the owner's own timer
+// with no wake-up posted; a later schedule replaces one not yet due; none runs
+// after Shutdown; a hand-off without a timer refuses.
+TEST(HandOff, TimedWorkRunsAtItsMomentInPlaceOfAnEarlierOneAndNotAfterShutdown) {
+  using Clock = HandOff::Clock;
+  std::atomic<int> wakes{0};
+  HandOff handOff(
+      [&wakes, inner = QtEventLoopPoster()](std::function<void()> call) {
+        inner(std::move(call));
+        ++wakes;
+      },
+      QtEventLoopTimedPoster());
+  std::vector<std::string> ran;
+  std::optional<Clock::time_point> ranAt;
+  ASSERT_TRUE(handOff.PostAt(Clock::now() + std::chrono::seconds(30), [&] { ran.push_back("replaced"); }));
+  const auto moment = Clock::now() + std::chrono::milliseconds(100);
+  ASSERT_TRUE(handOff.PostAt(moment, [&] {
+    ran.push_back("due");
+    ranAt = Clock::now();
+  }));
+  ASSERT_TRUE(PumpUntil([&] { return ranAt.has_value(); }));
+  EXPECT_GE(*ranAt, moment);
+  PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(ran, std::vector<std::string>{"due"});
+  EXPECT_EQ(wakes, 0);
+
+  // A moment past runs at once.
+  ASSERT_TRUE(handOff.PostAt(Clock::now() - std::chrono::seconds(1), [&] { ran.push_back("past"); }));
+  ASSERT_TRUE(PumpUntil([&] { return ran.size() == 2; }));
+  EXPECT_EQ(ran.back(), "past");
+
+  ASSERT_TRUE(handOff.PostAt(Clock::now(), [&] { ran.push_back("after shutdown"); }));
+  handOff.Shutdown();
+  PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(ran.size(), 2u);
+
+  HandOff untimed(QtEventLoopPoster());
+  EXPECT_FALSE(untimed.PostAt(Clock::now(), [] {}));
 }
 
 TEST(HandOff, ShutdownWakesAWaitingWorkerAndRefusesLaterWork) {
