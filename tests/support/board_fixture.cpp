@@ -96,15 +96,17 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
   return true;
 }
 
-BoardFixture::BoardFixture() : handOff(std::make_unique<HandOff>(QtEventLoopPoster())) {}
+BoardFixture::BoardFixture() : handOff(std::make_unique<HandOff>(QtEventLoopPoster(), QtEventLoopTimedPoster())) {}
 
 BoardFixture::~BoardFixture() {
   if (board) board->StopWorkers();
 }
 
-CBoard& BoardFixture::Build() {
+CBoard& BoardFixture::Build() { return Build(sleeper); }
+
+CBoard& BoardFixture::Build(StepSleeper& otherSleeper) {
   board = std::make_unique<CBoard>(
-      CBoard::Environment{profile, glyphs, requests, *handOff, sleeper, &clock});
+      CBoard::Environment{profile, glyphs, requests, *handOff, otherSleeper, &clock});
   return *board;
 }
 

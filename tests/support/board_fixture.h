@@ -60,6 +60,8 @@ class BoardFixture {
 
   // Builds the board from the profile as it stands (tests set entries first).
   CBoard& Build();
+  // The same with another sleeper, such as the real one on the wall clock.
+  CBoard& Build(StepSleeper& otherSleeper);
   // Sets the message and lays it out, as the first layout at start does.
   void SetMessage(const std::string& message);
   bool ScrollerRecorded();
