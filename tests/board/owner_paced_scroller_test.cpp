@@ -66,4 +66,22 @@ TEST_F(OwnerPacedScroller, ANewSpeedAndAPauseFromAfarReachALongPauseAtOnce) {
   ASSERT_TRUE(StepsReach(whenLeft + 5));
 }
 
+// The operator's pause opens the settings dialog inside the paced step; closed,
+// and the board resumed, a new scroller paces its steps again.
+TEST_F(OwnerPacedScroller, AfterTheSettingsDialogAResumeStepsAgain) {
+  board.SetSpeed(20);
+  int dialogs = 0;
+  f.requests.settingsDialog = [&](SettingsValues&) {
+    ++dialogs;
+    return false;
+  };
+  board.StartScroller();
+  ASSERT_TRUE(StepsReach(5));
+  board.Pause();
+  ASSERT_TRUE(PumpUntil([&] { return dialogs == 1 && !f.ScrollerRecorded(); }));
+  const size_t whenLeft = steps.size();
+  board.Resume();
+  ASSERT_TRUE(StepsReach(whenLeft + 5));
+}
+
 }  // namespace
