@@ -312,14 +312,14 @@ class CBoard {
   // scroller's thread waits for it to leave.
   struct OwnerPacing {
     WorkerThread* self;
-    uint32_t ms;                    // the pause under way,
-    Clock::time_point from;         // counted from here
-    Clock::time_point due{};        // when the next step is scheduled
-    uint64_t generation = 0;        // of the scheduled step; a later one replaces it
-    bool stepping = false;          // its step is under way
-    bool woken = false;             // a wake came during that step
+    Clock::time_point from;    // the pause under way counts from here
+    Clock::time_point due{};   // when the next step is scheduled
+    uint64_t scheduled = 0;    // which schedule that is; a later one replaces it
+    bool stepping = false;     // its step is under way
+    bool woken = false;        // a wake came during that step
   };
   std::optional<OwnerPacing> ownerPacing_;
+  uint64_t pacedSchedules_ = 0;  // counts every schedule of a paced step, so none is taken for another
   std::vector<std::pair<int, BoardObserver>> observers_;
   int lastObserverId_ = 0;
   std::vector<std::pair<int, StepObserver>> stepObservers_;

@@ -142,7 +142,7 @@ bool CBoard::PaceOnOwner(WorkerThread* self, StepSleeper::Pause pause, bool woke
   // Handed over by the scroller with something pending for its wait (a wake
   // came during the step): the scroller goes on pacing.
   if (!env_.sleeper.LetsOwnerPace()) return false;
-  ownerPacing_ = OwnerPacing{self, pause.ms, pause.from};
+  ownerPacing_ = OwnerPacing{self, pause.from};
   if (SchedulePacedStep(woken ? Clock::now() : pause.from + std::chrono::milliseconds(pause.ms))) {
     return true;
   }
@@ -151,12 +151,13 @@ bool CBoard::PaceOnOwner(WorkerThread* self, StepSleeper::Pause pause, bool woke
 }
 
 bool CBoard::SchedulePacedStep(Clock::time_point due) {
-  const uint64_t generation = ++ownerPacing_->generation;
+  const uint64_t schedule = ++pacedSchedules_;
+  ownerPacing_->scheduled = schedule;
   ownerPacing_->due = due;
-  return env_.handOff.PostAt(due, [this, self = ownerPacing_->self, generation] {
+  return env_.handOff.PostAt(due, [this, schedule] {
     // A later wake or new length replaced this one, or the scroller left.
-    if (!ownerPacing_ || ownerPacing_->self != self || ownerPacing_->generation != generation) return;
-    RunStep(self, StepStart(ownerPacing_->due, Clock::now()));
+    if (!ownerPacing_ || ownerPacing_->scheduled != schedule) return;
+    RunStep(ownerPacing_->self, StepStart(ownerPacing_->due, Clock::now()));
   });
 }
 
