@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -62,28 +64,21 @@ class EventFdPoster {
 // where a QTimer rounds to whole milliseconds. Owner thread only.
 class TimerFdPoster {
  public:
-  TimerFdPoster() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
-    if (fd_ < 0) return;
-    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { RunDue(); });
+  explicit TimerFdPoster(int fd) : fd_(fd), notifier_(fd, QSocketNotifier::Read) {
+    QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { RunDue(); });
   }
-  ~TimerFdPoster() {
-    notifier_.reset();
-    if (fd_ >= 0) close(fd_);
-  }
+  ~TimerFdPoster() { close(fd_); }
   TimerFdPoster(const TimerFdPoster&) = delete;
   TimerFdPoster& operator=(const TimerFdPoster&) = delete;
 
   void PostAt(HandOff::Clock::time_point when, std::function<void()> call) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
-    // A zero deadline would disarm the timer: a moment that long past is due at once.
-    itimerspec at{{0, 0}, {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)}};
-    if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0) at.it_value.tv_nsec = 1;
-    if (fd_ < 0 || timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
-      call();  // no timer: the look happens at once, and later posts wake the owner
-      return;
-    }
+    // A zero deadline would disarm the timer: a moment that early is due at once.
+    const int64_t ns = std::max<int64_t>(
+        1, std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count());
+    const itimerspec at{{0, 0}, {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)}};
     call_ = std::move(call);
+    // With a valid descriptor and deadline the kernel cannot refuse.
+    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr);
   }
 
  private:
@@ -94,14 +89,16 @@ class TimerFdPoster {
   }
 
   const int fd_;
-  std::unique_ptr<QSocketNotifier> notifier_;
+  QSocketNotifier notifier_;
   std::function<void()> call_;
 };
 
 }  // namespace
 
 HandOff::TimedPoster QtEventLoopTimedPoster() {
-  auto poster = std::make_shared<TimerFdPoster>();
+  const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (fd < 0) return {};  // no timer: the hand-off refuses PostAt, the scroller paces alone
+  auto poster = std::make_shared<TimerFdPoster>(fd);
   return [poster](HandOff::Clock::time_point when, std::function<void()> call) {
     poster->PostAt(when, std::move(call));
   };

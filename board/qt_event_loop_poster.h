@@ -5,5 +5,6 @@
 #include "board/hand_off.h"
 
 HandOff::Poster QtEventLoopPoster();
-// The timed poster for ExpectBy, on the same loop. Create it on that thread too.
+// A HandOff timed poster on the same loop, or none when the system gives no
+// timer. Create it on that thread too.
 HandOff::TimedPoster QtEventLoopTimedPoster();
