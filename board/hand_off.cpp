@@ -32,7 +32,8 @@ bool HandOff::Hand(std::function<void()> task, bool remote) {
   auto pending = std::make_shared<Pending>();
   pending->task = std::move(task);
   pending->remote = remote;
-  std::future<bool> done = pending->done.get_future();
+  pending->done = std::make_unique<std::promise<bool>>();
+  std::future<bool> done = pending->done->get_future();
   if (!Enqueue(std::move(pending))) return false;
   return done.get();
 }
@@ -81,7 +82,9 @@ void HandOff::Shutdown() {
     queue_->stopped = true;
     abandoned.swap(queue_->items);
   }
-  for (auto& p : abandoned) p->done.set_value(false);
+  for (auto& p : abandoned) {
+    if (p->done) p->done->set_value(false);
+  }
 }
 
 void HandOff::Drain() {
@@ -107,7 +110,7 @@ void HandOff::Drain() {
     next->task();
     --depth_;
     remoteOpen_ = savedRemoteOpen;
-    next->done.set_value(true);
+    if (next->done) next->done->set_value(true);
   }
 }
 

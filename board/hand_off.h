@@ -100,7 +100,9 @@ class HandOff {
   struct Pending {
     std::function<void()> task;
     bool remote = false;  // may run inside a RemoteScope
-    std::promise<bool> done;
+    // Run's answer; none for posted work, which nobody waits for (setting a
+    // promise costs a system call, once for every step).
+    std::unique_ptr<std::promise<bool>> done;
   };
   struct Queue {
     std::mutex mutex;
