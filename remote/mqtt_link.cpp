@@ -134,6 +134,7 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
       stateTopic_(settings_.topic + "/state"),
       eventTopic_(settings_.topic + "/event"),
       taken_(taken ? std::move(taken) : std::make_shared<MemoryTakenCommands>()),
+      marks_(taken_),
       latest_(std::move(initial)) {
   InitLibraryOnce();
   share_->link = this;
@@ -772,19 +773,25 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
   const std::string slot = (incoming.group ? "group_" : "") + incoming.level;
   const std::string mark = CommandMark(base + "/" + incoming.level, incoming.payload);
   // What the broker hands over with the subscription was taken already when
-  // its mark is the one remembered; and the board's own topic wins over the
+  // its mark is one remembered; and the board's own topic wins over the
   // group for one level.
-  if (incoming.fromStore && taken_->Mark(slot) == mark) return;
-  if (incoming.fromStore && incoming.group && ownTakenFromStore_.count(incoming.level) != 0) {
-    taken_->Remember(slot, mark);
+  if (incoming.fromStore && marks_.Taken(slot, mark)) {
+    marks_.Retained(slot, mark, incoming.sequence);
     return;
   }
-  // A retained command is remembered once handled, whatever it did. Under 3.1.1
-  // the broker does not say whether a forwarded command was retained: every
-  // command is remembered, so that a retained one is not taken twice.
-  const bool remember = incoming.retained || !v5_;
+  if (incoming.fromStore && incoming.group && ownTakenFromStore_.count(incoming.level) != 0) {
+    marks_.Retained(slot, mark, incoming.sequence);
+    return;
+  }
+  // A command is remembered once handled, whatever it did: a retained one as
+  // such, and under 3.1.1, where the broker does not say whether a forwarded
+  // command was retained, every other one as one that may be.
   auto done = [&] {
-    if (remember && taken_->Mark(slot) != mark) taken_->Remember(slot, mark);
+    if (incoming.retained) {
+      marks_.Retained(slot, mark, incoming.sequence);
+    } else if (!v5_) {
+      marks_.MaybeRetained(slot, mark, incoming.sequence);
+    }
     if (incoming.fromStore && !incoming.group) ownTakenFromStore_.insert(incoming.level);
   };
   if (incoming.level == "playlist") {

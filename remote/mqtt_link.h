@@ -42,6 +42,7 @@
 #include "remote/mqtt_payloads.h"
 #include "remote/mqtt_inbox.h"
 #include "remote/mqtt_settings.h"
+#include "remote/retained_marks.h"
 #include "remote/taken_commands.h"
 
 struct mosquitto;
@@ -172,6 +173,7 @@ class MqttLink : public CommandSource {
   std::string setupProblem_;  // the login or TLS could not be set up
 
   const std::shared_ptr<TakenCommands> taken_;
+  RetainedMarks marks_;  // command thread only
 
   bool abandoned_ = false;  // Stop left the client to a network thread inside a connect
 
