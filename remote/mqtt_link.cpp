@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "remote/signage_payloads.h"
 #include <cstring>
@@ -117,6 +118,25 @@ std::optional<RemoteCommand> WithoutStale(const RemoteCommand& command, const st
   return RemoteCommand(std::move(fresh));
 }
 
+// A digest of the publish's id (MQTT 5), so that a long one costs no more
+// than a short one while it waits; empty without one.
+std::string PublishIdOf(const mosquitto_property* properties) {
+  std::string id;
+  char* name = nullptr;
+  char* value = nullptr;
+  for (const mosquitto_property* p =
+           mosquitto_property_read_string_pair(properties, MQTT_PROP_USER_PROPERTY, &name, &value, false);
+       p != nullptr; p = mosquitto_property_read_string_pair(p, MQTT_PROP_USER_PROPERTY, &name, &value, true)) {
+    if (id.empty() && std::strcmp(name, kPublishIdProperty) == 0 && value[0] != '\0') {
+      id = CommandMark(kPublishIdProperty, value);
+    }
+    std::free(name);
+    std::free(value);
+    name = value = nullptr;
+  }
+  return id;
+}
+
 void InitLibraryOnce() {
   static const int initialised = mosquitto_lib_init();
   (void)initialised;
@@ -148,7 +168,7 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
   // subscription can keep the publisher's retain flag.
   mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
   mosquitto_connect_v5_callback_set(client_, &MqttLink::OnConnect);
-  mosquitto_message_callback_set(client_, &MqttLink::OnMessage);
+  mosquitto_message_v5_callback_set(client_, &MqttLink::OnMessage);
   mosquitto_disconnect_v5_callback_set(client_, &MqttLink::OnDisconnect);
   mosquitto_publish_v5_callback_set(client_, &MqttLink::OnPublish);
   mosquitto_subscribe_v5_callback_set(client_, &MqttLink::OnSubscribe);
@@ -434,7 +454,8 @@ void MqttLink::EndOfStore() {
   wake_.notify_all();
 }
 
-void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message,
+                         const mosquitto_property* properties) {
   auto* link = LinkOf(self);
   if (link->statusTopic_ == message->topic) {
     if (!message->retain && link->storeOpen_) link->markerAt_ = std::chrono::steady_clock::now();
@@ -448,6 +469,7 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
   const size_t length = std::min(static_cast<size_t>(std::max(message->payloadlen, 0)),
                                  MqttPayloadLimit(incoming.level) + 1);
   incoming.payload.assign(static_cast<const char*>(message->payload), length);
+  incoming.publishId = PublishIdOf(properties);
   incoming.retained = message->retain;
   incoming.fromStore = link->storeOpen_ && message->retain;
   if (incoming.fromStore) link->lastStoredAt_ = std::chrono::steady_clock::now();
@@ -771,7 +793,7 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
   }
   const std::string& base = incoming.group ? settings_.group : settings_.topic;
   const std::string slot = (incoming.group ? "group_" : "") + incoming.level;
-  const std::string mark = CommandMark(base + "/" + incoming.level, incoming.payload);
+  const std::string mark = CommandMark(base + "/" + incoming.level, incoming.payload, incoming.publishId);
   // What the broker hands over with the subscription was taken already when
   // its mark is one remembered; and the board's own topic wins over the
   // group for one level.

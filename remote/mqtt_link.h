@@ -96,7 +96,8 @@ class MqttLink : public CommandSource {
 
  private:
   static void OnConnect(mosquitto*, void* self, int rc, int flags, const mosquitto_property* properties);
-  static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+  static void OnMessage(mosquitto*, void* self, const mosquitto_message* message,
+                        const mosquitto_property* properties);
   static void OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_property* properties);
   // The broker's answer to the command topics' subscription: a refusal is said once.
   static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
