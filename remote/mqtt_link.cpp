@@ -31,6 +31,8 @@ constexpr std::chrono::seconds kStoreWait{3};
 // A connection that has held this long ends an outage: the next failure is a
 // new one, reported again and tried again after 1 s.
 constexpr std::chrono::seconds kSettled{10};
+// The most causes of one outage that are said.
+constexpr size_t kMostOutageCauses = 8;
 // How long no retained command has come, after the marker, before the session's are taken to be in.
 constexpr std::chrono::milliseconds kStoreQuiet{300};
 // The settings as MqttLink::otherChange_ counts them.
@@ -606,12 +608,14 @@ void MqttLink::ConnectionFailed(std::string what) {
       detail.clear();
     }
   }
-  if (outageReported_) return;
-  outageReported_ = true;
-  std::string line = "ledboard: MQTT broker " + settings_.BrokerName() + ": " +
-                     (wasConnected ? "connection lost: " : "cannot connect: ") + what;
-  if (!detail.empty() && detail != what) line += " (" + detail + ")";
-  report_(line + "; trying again in the background");
+  std::string cause = what;
+  if (!detail.empty() && detail != what) cause += " (" + detail + ")";
+  // Each cause once per outage: an outage that began as a lost connection and
+  // goes on as a refused login says the refusal too, and a repeated one is
+  // not said again. Should causes keep changing, the first few are enough.
+  if (outageCauses_.size() >= kMostOutageCauses || !outageCauses_.insert(cause).second) return;
+  report_("ledboard: MQTT broker " + settings_.BrokerName() + ": " +
+          (wasConnected ? "connection lost: " : "cannot connect: ") + cause + "; trying again in the background");
 }
 
 void MqttLink::NetworkLoop() {
@@ -651,7 +655,7 @@ void MqttLink::NetworkLoop() {
       if (rc == MOSQ_ERR_SUCCESS && MqttSocketFailed(client_)) rc = kSocketFailed;
       session = rc == MOSQ_ERR_SUCCESS;
       if (session && Connected() && std::chrono::steady_clock::now() - sessionStart_ >= kSettled) {
-        outageReported_ = false;
+        outageCauses_.clear();
         backoff_ = std::chrono::seconds(1);
       }
       if (storeOpen_) {

@@ -179,7 +179,7 @@ class MqttLink : public CommandSource {
   bool abandoned_ = false;  // Stop left the client to a network thread inside a connect
 
   // Network thread only.
-  bool outageReported_ = false;
+  std::set<std::string> outageCauses_;  // what the failures of this outage said so far
   std::chrono::seconds backoff_{1};
   uint64_t session_ = 0;        // the connections made so far
   bool storeOpen_ = false;      // the broker may still be handing over retained messages

@@ -16,6 +16,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -893,7 +894,49 @@ TEST_F(MqttBoard, ReconnectsAfterTheBrokerRestartsAndResubscribes) {
   EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["speed"] == 33; }));
   ASSERT_TRUE(observer->Publish(Sub(kGroup, "color"), "1"));
   EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == 1; }));
-  EXPECT_EQ(reports.count(), 1u) << reports.all();  // one line for the whole outage
+  // One line for each cause of the outage: the lost connection, and the refused
+  // one should a try have come while the broker was away.
+  const std::vector<std::string> lines = reports.lines();
+  EXPECT_LE(lines.size(), 2u) << reports.all();
+  if (lines.size() == 2) EXPECT_NE(lines[1].find("cannot connect"), std::string::npos) << reports.all();
+}
+
+// An outage that begins as a lost connection and goes on as a refused login
+// says the refusal too, once, however often it is tried again.
+TEST_F(MqttBoard, EachNewCauseOfAnOutageIsSaidOnce) {
+  const std::string passwordFile = broker.Folder() + "/board-password";
+  std::ofstream(passwordFile) << Broker::kPassword << "\n";
+  Section("mqtt://127.0.0.1:" + std::to_string(broker.passwordPort));
+  profile().Set("MQTT", "username", std::string(Broker::kUser));
+  profile().Set("MQTT", "password_file", passwordFile);
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all() << broker.Log();
+  // The broker comes back with another password for the board's user.
+  observer.reset();
+  broker.Stop();
+  ASSERT_TRUE(mqtt_test::Shell("mosquitto_passwd -b '" + broker.Folder() + "/passwd' '" + Broker::kUser +
+                               "' 'another password' 2>/dev/null"));
+  ASSERT_TRUE(broker.Start()) << broker.Log();
+  auto refusals = [&] {
+    const std::string log = broker.Log();
+    size_t count = 0;
+    for (size_t at = log.find("disconnected, not authorised"); at != std::string::npos;
+         at = log.find("disconnected, not authorised", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  // Three refusals: the first, and two more tries after it.
+  ASSERT_TRUE(PumpUntil([&] { return refusals() >= 3; }, 20s)) << reports.all() << broker.Log();
+  const std::vector<std::string> lines = reports.lines();
+  ASSERT_GE(lines.size(), 2u) << reports.all();
+  EXPECT_NE(lines.front().find("connection lost"), std::string::npos) << reports.all();
+  EXPECT_NE(lines.back().find("Not authorized"), std::string::npos) << reports.all();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("Not authorized") != std::string::npos; }),
+            1)
+      << reports.all();
+  EXPECT_LE(lines.size(), 3u) << reports.all();  // perhaps "Connection refused" while the broker was away
 }
 
 TEST_F(MqttBoard, ABrokerThatIsAwayOrSilentHoldsUpNothing) {
