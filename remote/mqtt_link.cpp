@@ -596,6 +596,7 @@ void MqttLink::Refused(const std::string& topic, const std::string& why) {
 
 void MqttLink::ConnectionFailed(std::string what) {
   bool wasConnected = false;
+  bool brokers = false;  // the broker said why
   std::string detail;
   {
     std::lock_guard lock(mutex_);
@@ -606,14 +607,18 @@ void MqttLink::ConnectionFailed(std::string what) {
     if (!refusal_.empty()) {
       what = std::exchange(refusal_, {});
       detail.clear();
+      brokers = true;
     }
   }
   std::string cause = what;
   if (!detail.empty() && detail != what) cause += " (" + detail + ")";
   // Each cause once per outage: an outage that began as a lost connection and
   // goes on as a refused login says the refusal too, and a repeated one is
-  // not said again. Should causes keep changing, the first few are enough.
-  if (outageCauses_.size() >= kMostOutageCauses || !outageCauses_.insert(cause).second) return;
+  // not said again. A connection lost without the broker's word is one cause,
+  // whichever of the library's words for it the moment gives. Should causes
+  // keep changing, the first few are enough.
+  const std::string key = wasConnected && !brokers ? std::string("lost") : cause;
+  if (outageCauses_.size() >= kMostOutageCauses || !outageCauses_.insert(key).second) return;
   report_("ledboard: MQTT broker " + settings_.BrokerName() + ": " +
           (wasConnected ? "connection lost: " : "cannot connect: ") + cause + "; trying again in the background");
 }
