@@ -596,7 +596,7 @@ void MqttLink::Refused(const std::string& topic, const std::string& why) {
 
 void MqttLink::ConnectionFailed(std::string what) {
   bool wasConnected = false;
-  bool brokers = false;  // the broker said why
+  bool brokerSaid = false;  // the broker said why
   std::string detail;
   {
     std::lock_guard lock(mutex_);
@@ -607,7 +607,7 @@ void MqttLink::ConnectionFailed(std::string what) {
     if (!refusal_.empty()) {
       what = std::exchange(refusal_, {});
       detail.clear();
-      brokers = true;
+      brokerSaid = true;
     }
   }
   std::string cause = what;
@@ -617,7 +617,7 @@ void MqttLink::ConnectionFailed(std::string what) {
   // not said again. A connection lost without the broker's word is one cause,
   // whichever of the library's words for it the moment gives. Should causes
   // keep changing, the first few are enough.
-  const std::string key = wasConnected && !brokers ? std::string("lost") : cause;
+  const std::string key = wasConnected && !brokerSaid ? std::string("lost") : cause;
   if (outageCauses_.size() >= kMostOutageCauses || !outageCauses_.insert(key).second) return;
   report_("ledboard: MQTT broker " + settings_.BrokerName() + ": " +
           (wasConnected ? "connection lost: " : "cannot connect: ") + cause + "; trying again in the background");

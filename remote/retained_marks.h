@@ -13,6 +13,7 @@
 // subscription hands over the retained one, those that came live before it are
 // known not to be it any more, and are forgotten.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
