@@ -898,7 +898,9 @@ TEST_F(MqttBoard, ReconnectsAfterTheBrokerRestartsAndResubscribes) {
   // one should a try have come while the broker was away.
   const std::vector<std::string> lines = reports.lines();
   EXPECT_LE(lines.size(), 2u) << reports.all();
-  if (lines.size() == 2) EXPECT_NE(lines[1].find("cannot connect"), std::string::npos) << reports.all();
+  if (lines.size() == 2) {
+    EXPECT_NE(lines[1].find("cannot connect"), std::string::npos) << reports.all();
+  }
 }
 
 // An outage that begins as a lost connection and goes on as a refused login
