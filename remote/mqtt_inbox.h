@@ -20,6 +20,7 @@ struct MqttIncoming {
   bool group = false;    // under the group topic, else under the board's own
   std::string level;     // "color", "speed", "message", "command", "set", "notify" or "playlist"
   std::string payload;   // at most what the level can need (see MqttPayloadLimit)
+  std::string publishId;   // a digest of the publish's kPublishIdProperty, or empty
   bool retained = false;   // the broker says it was published retained
   bool fromStore = false;  // it came with the subscription, before the session's marker
   uint64_t session = 0;    // the connection it came on

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "remote/signage_payloads.h"
 #include <cstring>
@@ -30,6 +31,8 @@ constexpr std::chrono::seconds kStoreWait{3};
 // A connection that has held this long ends an outage: the next failure is a
 // new one, reported again and tried again after 1 s.
 constexpr std::chrono::seconds kSettled{10};
+// The most causes of one outage that are said.
+constexpr size_t kMostOutageCauses = 8;
 // How long no retained command has come, after the marker, before the session's are taken to be in.
 constexpr std::chrono::milliseconds kStoreQuiet{300};
 // The settings as MqttLink::otherChange_ counts them.
@@ -117,6 +120,25 @@ std::optional<RemoteCommand> WithoutStale(const RemoteCommand& command, const st
   return RemoteCommand(std::move(fresh));
 }
 
+// A digest of the publish's id (MQTT 5), so that a long one costs no more
+// than a short one while it waits; empty without one.
+std::string PublishIdOf(const mosquitto_property* properties) {
+  std::string id;
+  char* name = nullptr;
+  char* value = nullptr;
+  for (const mosquitto_property* p =
+           mosquitto_property_read_string_pair(properties, MQTT_PROP_USER_PROPERTY, &name, &value, false);
+       p != nullptr; p = mosquitto_property_read_string_pair(p, MQTT_PROP_USER_PROPERTY, &name, &value, true)) {
+    if (id.empty() && std::strcmp(name, kPublishIdProperty) == 0 && value[0] != '\0') {
+      id = CommandMark(kPublishIdProperty, value);
+    }
+    std::free(name);
+    std::free(value);
+    name = value = nullptr;
+  }
+  return id;
+}
+
 void InitLibraryOnce() {
   static const int initialised = mosquitto_lib_init();
   (void)initialised;
@@ -134,6 +156,7 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
       stateTopic_(settings_.topic + "/state"),
       eventTopic_(settings_.topic + "/event"),
       taken_(taken ? std::move(taken) : std::make_shared<MemoryTakenCommands>()),
+      marks_(taken_),
       latest_(std::move(initial)) {
   InitLibraryOnce();
   share_->link = this;
@@ -147,7 +170,7 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
   // subscription can keep the publisher's retain flag.
   mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
   mosquitto_connect_v5_callback_set(client_, &MqttLink::OnConnect);
-  mosquitto_message_callback_set(client_, &MqttLink::OnMessage);
+  mosquitto_message_v5_callback_set(client_, &MqttLink::OnMessage);
   mosquitto_disconnect_v5_callback_set(client_, &MqttLink::OnDisconnect);
   mosquitto_publish_v5_callback_set(client_, &MqttLink::OnPublish);
   mosquitto_subscribe_v5_callback_set(client_, &MqttLink::OnSubscribe);
@@ -433,7 +456,8 @@ void MqttLink::EndOfStore() {
   wake_.notify_all();
 }
 
-void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message,
+                         const mosquitto_property* properties) {
   auto* link = LinkOf(self);
   if (link->statusTopic_ == message->topic) {
     if (!message->retain && link->storeOpen_) link->markerAt_ = std::chrono::steady_clock::now();
@@ -447,6 +471,7 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
   const size_t length = std::min(static_cast<size_t>(std::max(message->payloadlen, 0)),
                                  MqttPayloadLimit(incoming.level) + 1);
   incoming.payload.assign(static_cast<const char*>(message->payload), length);
+  incoming.publishId = PublishIdOf(properties);
   incoming.retained = message->retain;
   incoming.fromStore = link->storeOpen_ && message->retain;
   if (incoming.fromStore) link->lastStoredAt_ = std::chrono::steady_clock::now();
@@ -571,6 +596,7 @@ void MqttLink::Refused(const std::string& topic, const std::string& why) {
 
 void MqttLink::ConnectionFailed(std::string what) {
   bool wasConnected = false;
+  bool brokerSaid = false;  // the broker said why
   std::string detail;
   {
     std::lock_guard lock(mutex_);
@@ -581,14 +607,20 @@ void MqttLink::ConnectionFailed(std::string what) {
     if (!refusal_.empty()) {
       what = std::exchange(refusal_, {});
       detail.clear();
+      brokerSaid = true;
     }
   }
-  if (outageReported_) return;
-  outageReported_ = true;
-  std::string line = "ledboard: MQTT broker " + settings_.BrokerName() + ": " +
-                     (wasConnected ? "connection lost: " : "cannot connect: ") + what;
-  if (!detail.empty() && detail != what) line += " (" + detail + ")";
-  report_(line + "; trying again in the background");
+  std::string cause = what;
+  if (!detail.empty() && detail != what) cause += " (" + detail + ")";
+  // Each cause once per outage: an outage that began as a lost connection and
+  // goes on as a refused login says the refusal too, and a repeated one is
+  // not said again. A connection lost without the broker's word is one cause,
+  // whichever of the library's words for it the moment gives. Should causes
+  // keep changing, the first few are enough.
+  const std::string key = wasConnected && !brokerSaid ? std::string("lost") : cause;
+  if (outageCauses_.size() >= kMostOutageCauses || !outageCauses_.insert(key).second) return;
+  report_("ledboard: MQTT broker " + settings_.BrokerName() + ": " +
+          (wasConnected ? "connection lost: " : "cannot connect: ") + cause + "; trying again in the background");
 }
 
 void MqttLink::NetworkLoop() {
@@ -628,7 +660,7 @@ void MqttLink::NetworkLoop() {
       if (rc == MOSQ_ERR_SUCCESS && MqttSocketFailed(client_)) rc = kSocketFailed;
       session = rc == MOSQ_ERR_SUCCESS;
       if (session && Connected() && std::chrono::steady_clock::now() - sessionStart_ >= kSettled) {
-        outageReported_ = false;
+        outageCauses_.clear();
         backoff_ = std::chrono::seconds(1);
       }
       if (storeOpen_) {
@@ -770,21 +802,27 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
   }
   const std::string& base = incoming.group ? settings_.group : settings_.topic;
   const std::string slot = (incoming.group ? "group_" : "") + incoming.level;
-  const std::string mark = CommandMark(base + "/" + incoming.level, incoming.payload);
+  const std::string mark = CommandMark(base + "/" + incoming.level, incoming.payload, incoming.publishId);
   // What the broker hands over with the subscription was taken already when
-  // its mark is the one remembered; and the board's own topic wins over the
+  // its mark is one remembered; and the board's own topic wins over the
   // group for one level.
-  if (incoming.fromStore && taken_->Mark(slot) == mark) return;
-  if (incoming.fromStore && incoming.group && ownTakenFromStore_.count(incoming.level) != 0) {
-    taken_->Remember(slot, mark);
+  if (incoming.fromStore && marks_.Taken(slot, mark)) {
+    marks_.Retained(slot, mark, incoming.sequence);
     return;
   }
-  // A retained command is remembered once handled, whatever it did. Under 3.1.1
-  // the broker does not say whether a forwarded command was retained: every
-  // command is remembered, so that a retained one is not taken twice.
-  const bool remember = incoming.retained || !v5_;
+  if (incoming.fromStore && incoming.group && ownTakenFromStore_.count(incoming.level) != 0) {
+    marks_.Retained(slot, mark, incoming.sequence);
+    return;
+  }
+  // A command is remembered once handled, whatever it did: a retained one as
+  // such, and under 3.1.1, where the broker does not say whether a forwarded
+  // command was retained, every other one as one that may be.
   auto done = [&] {
-    if (remember && taken_->Mark(slot) != mark) taken_->Remember(slot, mark);
+    if (incoming.retained) {
+      marks_.Retained(slot, mark, incoming.sequence);
+    } else if (!v5_) {
+      marks_.MaybeRetained(slot, mark, incoming.sequence);
+    }
     if (incoming.fromStore && !incoming.group) ownTakenFromStore_.insert(incoming.level);
   };
   if (incoming.level == "playlist") {

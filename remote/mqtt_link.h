@@ -42,6 +42,7 @@
 #include "remote/mqtt_payloads.h"
 #include "remote/mqtt_inbox.h"
 #include "remote/mqtt_settings.h"
+#include "remote/retained_marks.h"
 #include "remote/taken_commands.h"
 
 struct mosquitto;
@@ -95,7 +96,8 @@ class MqttLink : public CommandSource {
 
  private:
   static void OnConnect(mosquitto*, void* self, int rc, int flags, const mosquitto_property* properties);
-  static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+  static void OnMessage(mosquitto*, void* self, const mosquitto_message* message,
+                        const mosquitto_property* properties);
   static void OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_property* properties);
   // The broker's answer to the command topics' subscription: a refusal is said once.
   static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
@@ -172,11 +174,12 @@ class MqttLink : public CommandSource {
   std::string setupProblem_;  // the login or TLS could not be set up
 
   const std::shared_ptr<TakenCommands> taken_;
+  RetainedMarks marks_;  // command thread only
 
   bool abandoned_ = false;  // Stop left the client to a network thread inside a connect
 
   // Network thread only.
-  bool outageReported_ = false;
+  std::set<std::string> outageCauses_;  // what the failures of this outage said so far
   std::chrono::seconds backoff_{1};
   uint64_t session_ = 0;        // the connections made so far
   bool storeOpen_ = false;      // the broker may still be handing over retained messages

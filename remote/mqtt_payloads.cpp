@@ -123,7 +123,7 @@ size_t MqttPayloadLimit(std::string_view level) {
   return 64;
 }
 
-std::string CommandMark(std::string_view topic, std::string_view payload) {
+std::string CommandMark(std::string_view topic, std::string_view payload, std::string_view publishId) {
   uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
   auto add = [&](unsigned char c) {
     hash ^= c;
@@ -132,6 +132,12 @@ std::string CommandMark(std::string_view topic, std::string_view payload) {
   for (unsigned char c : topic) add(c);
   add(0);
   for (unsigned char c : payload) add(c);
+  // Without an id, the mark is what it was before ids were given, so that the
+  // marks a profile holds already stay valid.
+  if (!publishId.empty()) {
+    add(0);
+    for (unsigned char c : publishId) add(c);
+  }
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
   return text;

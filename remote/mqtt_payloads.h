@@ -51,9 +51,14 @@ MqttCommand CommandFromMqtt(std::string_view level, std::string_view payload);
 // refuses it, except on command, where the rest is lost as in a datagram.
 size_t MqttPayloadLimit(std::string_view level);
 
-// A short digest of a command as topic and payload, to tell whether a retained
-// message is the one taken before.
-std::string CommandMark(std::string_view topic, std::string_view payload);
+// The MQTT 5 user property that tells one publish from another of the same
+// payload: ledboard-send gives each publish a value of its own, and the broker
+// keeps it with a retained message.
+inline constexpr char kPublishIdProperty[] = "ledboard-publish-id";
+
+// A short digest of a command as topic, payload and the publish's id (empty:
+// none given), to tell whether a retained message is the one taken before.
+std::string CommandMark(std::string_view topic, std::string_view payload, std::string_view publishId = {});
 
 // Whether applying command would leave view as it is.
 bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view);

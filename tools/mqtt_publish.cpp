@@ -4,10 +4,13 @@
 #include <mqtt_protocol.h>
 
 #include "remote/mqtt_client_setup.h"
+#include "remote/mqtt_payloads.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 #include <utility>
 
 namespace {
@@ -29,6 +32,18 @@ struct Progress {
   std::string refusedTopic;
   std::string lastError;         // the library's last error or warning
 };
+
+// An id that no other publish has: 128 random bits, in hexadecimal.
+std::string NewPublishId() {
+  std::random_device random;
+  std::string id;
+  char digits[9];
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random()));
+    id += digits;
+  }
+  return id;
+}
 
 }  // namespace
 
@@ -62,8 +77,17 @@ std::string PublishAll(const MqttSettings& broker, const std::vector<OutgoingPub
     }
     for (const OutgoingPublish& out : *p->publishes) {
       int mid = -1;
-      const int sent = mosquitto_publish(c, &mid, out.topic.c_str(), static_cast<int>(out.payload.size()),
-                                         out.payload.data(), kQos, out.retain);
+      // Under MQTT 5 each publish carries an id of its own, which the broker keeps
+      // with a retained message: a board that took an earlier publish of the same
+      // payload knows this one for a new one. 3.1.1 has no properties.
+      mosquitto_property* properties = nullptr;
+      if (p->v5) {
+        mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, kPublishIdProperty,
+                                           NewPublishId().c_str());
+      }
+      const int sent = mosquitto_publish_v5(c, &mid, out.topic.c_str(), static_cast<int>(out.payload.size()),
+                                            out.payload.data(), kQos, out.retain, properties);
+      mosquitto_property_free_all(&properties);
       if (sent != MOSQ_ERR_SUCCESS) {
         p->lastError = mosquitto_strerror(sent);
         return;

@@ -16,6 +16,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -569,6 +570,92 @@ TEST_F(MqttBoard, ASecondBrokerThatSpeaksOnly311) {
   EXPECT_TRUE(PumpUntil([&] { return reports.count() == 2; })) << reports.all();
 }
 
+// Drops the connection of the client with id on the broker at port, as a
+// second client with its id does: the broker closes the first one's.
+bool TakeOverClientId(uint16_t port, const std::string& id) {
+  mosquitto* intruder = mosquitto_new(id.c_str(), true, nullptr);
+  if (intruder == nullptr) return false;
+  bool connected = false;
+  mosquitto_connect_callback_set(intruder, [](mosquitto* m, void*, int rc) {
+    if (rc == 0) mosquitto_disconnect(m);
+  });
+  if (mosquitto_connect(intruder, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS) {
+    // Until the broker has taken the connection and this side has closed it again.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline && mosquitto_loop(intruder, 100, 1) == MOSQ_ERR_SUCCESS) {
+    }
+    connected = true;
+  }
+  mosquitto_destroy(intruder);
+  return connected;
+}
+
+// No reconnect or restart puts an older retained command back over a newer
+// change, on a broker of either protocol: under 3.1.1 a retained command
+// published while the board is connected comes without the retain flag, and a
+// command sent without retain after it (as Home Assistant's select sends it)
+// must not make the board forget that the retained one was taken.
+TEST_F(MqttBoard, NoReconnectOrRestartUndoesANewerChange) {
+  mqtt_test::AedesBroker aedes;
+  struct Case {
+    const char* what;
+    uint16_t port;
+  };
+  std::vector<Case> cases = {{"MQTT 5 (mosquitto)", broker.plainPort}};
+  if (aedes.ready()) cases.push_back({"MQTT 3.1.1 (aedes)", aedes.port});
+  ASSERT_TRUE(receiving.WaitBound());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Client sender(c.port, "sender");
+    ASSERT_TRUE(sender.connected());
+    ASSERT_TRUE(sender.Subscribe(std::string(kTopic) + "/#"));
+    const std::string state = Sub(kTopic, "state");
+    Section("mqtt://127.0.0.1:" + std::to_string(c.port));
+    StartLink();
+    ASSERT_TRUE(PumpUntil([&] { return link->Connected() && sender.Last(Sub(kTopic, "status")) == "online"; }))
+        << reports.all();
+    // Once the state that follows a new session's retained commands is out,
+    // what the broker handed over has been taken or left.
+    auto afterwards = [&](const std::function<void()>& reconnect) {
+      const int before = sender.Received(state);
+      reconnect();
+      return PumpUntil([&] { return sender.Received(state) > before; }, 15s);
+    };
+    auto dropped = [&] { ASSERT_TRUE(TakeOverClientId(c.port, "board-under-test")); };
+    auto restarted = [&] {
+      StopLink();
+      StartLink();
+    };
+
+    ASSERT_TRUE(sender.Publish(Sub(kTopic, "color"), "1", true));
+    ASSERT_TRUE(PumpUntil([&] { return board().colorIndex() == 1; }));
+    ASSERT_TRUE(sender.Publish(Sub(kTopic, "color"), "3"));
+    ASSERT_TRUE(PumpUntil([&] { return board().colorIndex() == 3; }));
+    ASSERT_TRUE(afterwards(dropped)) << reports.all();
+    EXPECT_EQ(board().colorIndex(), 3);
+    ASSERT_TRUE(afterwards(restarted)) << reports.all();
+    EXPECT_EQ(board().colorIndex(), 3);
+
+    // A change by UDP, after both.
+    ASSERT_TRUE(receiving.Send("<color>4"));
+    ASSERT_TRUE(PumpUntil([&] { return board().colorIndex() == 4; }));
+    ASSERT_TRUE(afterwards(dropped)) << reports.all();
+    EXPECT_EQ(board().colorIndex(), 4);
+    ASSERT_TRUE(afterwards(restarted)) << reports.all();
+    EXPECT_EQ(board().colorIndex(), 4);
+
+    // One published while the board was away is new, and taken.
+    StopLink();
+    ASSERT_TRUE(sender.Publish(Sub(kTopic, "color"), "2", true));
+    ASSERT_TRUE(afterwards([&] { StartLink(); })) << reports.all();
+    EXPECT_EQ(board().colorIndex(), 2);
+    StopLink();
+    ASSERT_TRUE(sender.Clear(Sub(kTopic, "color")));
+    ASSERT_TRUE(receiving.Send("<color>0"));
+    ASSERT_TRUE(PumpUntil([&] { return board().colorIndex() == 0; }));
+  }
+}
+
 // A board whose node id changes (a new client id) removes its old Home
 // Assistant configurations, so that no second device drives it; with discovery
 // off, it removes its own.
@@ -807,7 +894,51 @@ TEST_F(MqttBoard, ReconnectsAfterTheBrokerRestartsAndResubscribes) {
   EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["speed"] == 33; }));
   ASSERT_TRUE(observer->Publish(Sub(kGroup, "color"), "1"));
   EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == 1; }));
-  EXPECT_EQ(reports.count(), 1u) << reports.all();  // one line for the whole outage
+  // One line for each cause of the outage: the lost connection, and the refused
+  // one should a try have come while the broker was away.
+  const std::vector<std::string> lines = reports.lines();
+  EXPECT_LE(lines.size(), 2u) << reports.all();
+  if (lines.size() == 2) {
+    EXPECT_NE(lines[1].find("cannot connect"), std::string::npos) << reports.all();
+  }
+}
+
+// An outage that begins as a lost connection and goes on as a refused login
+// says the refusal too, once, however often it is tried again.
+TEST_F(MqttBoard, EachNewCauseOfAnOutageIsSaidOnce) {
+  const std::string passwordFile = broker.Folder() + "/board-password";
+  std::ofstream(passwordFile) << Broker::kPassword << "\n";
+  Section("mqtt://127.0.0.1:" + std::to_string(broker.passwordPort));
+  profile().Set("MQTT", "username", std::string(Broker::kUser));
+  profile().Set("MQTT", "password_file", passwordFile);
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all() << broker.Log();
+  // The broker comes back with another password for the board's user.
+  observer.reset();
+  broker.Stop();
+  ASSERT_TRUE(mqtt_test::Shell("mosquitto_passwd -b '" + broker.Folder() + "/passwd' '" + Broker::kUser +
+                               "' 'another password' 2>/dev/null"));
+  ASSERT_TRUE(broker.Start()) << broker.Log();
+  auto refusals = [&] {
+    const std::string log = broker.Log();
+    size_t count = 0;
+    for (size_t at = log.find("disconnected, not authorised"); at != std::string::npos;
+         at = log.find("disconnected, not authorised", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  // Three refusals: the first, and two more tries after it.
+  ASSERT_TRUE(PumpUntil([&] { return refusals() >= 3; }, 20s)) << reports.all() << broker.Log();
+  const std::vector<std::string> lines = reports.lines();
+  ASSERT_GE(lines.size(), 2u) << reports.all();
+  EXPECT_NE(lines.front().find("connection lost"), std::string::npos) << reports.all();
+  EXPECT_NE(lines.back().find("Not authorized"), std::string::npos) << reports.all();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("Not authorized") != std::string::npos; }),
+            1)
+      << reports.all();
+  EXPECT_LE(lines.size(), 3u) << reports.all();  // perhaps "Connection refused" while the broker was away
 }
 
 TEST_F(MqttBoard, ABrokerThatIsAwayOrSilentHoldsUpNothing) {

@@ -6,10 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QTemporaryDir>
@@ -413,6 +415,72 @@ TEST_F(SenderOverMqtt, ABoardThatStartsLaterTakesTheRetainedMessage) {
   ASSERT_TRUE(link);
   link->Start();
   EXPECT_TRUE(PumpUntil([&] { return board.comment() == "\x82\xa8\x92\x6d\x82\xe7\x82\xb9"; }));  // お知らせ
+  board.StopWorkers();
+  link.reset();
+}
+
+// Each publish of ledboard-send is one of its own: the same retained command
+// sent again while a board was away (after a change the board took since, or
+// after the retained message was deleted) reaches it when it comes back, and a
+// publish the board took already does not come back at a restart.
+TEST_F(SenderOverMqtt, TheSameRetainedCommandSentAgainReachesABoardThatWasAway) {
+  const std::string topic = "ledboard/shop-5";
+  Client watcher(broker.plainPort, "watcher");
+  ASSERT_TRUE(watcher.Subscribe(topic + "/state"));
+  BoardFixture f;
+  f.profile.Set("MQTT", "url", Plain());
+  f.profile.Set("MQTT", "topic", topic);
+  CBoard& board = f.Build();
+  const auto taken = std::make_shared<ProfileTakenCommands>(f.profile);
+  std::unique_ptr<MqttLink> link;
+  // Starts the board's link; true once the state that follows the retained commands is out.
+  auto start = [&] {
+    const int before = watcher.Received(topic + "/state");
+    link = MakeBoardMqtt(board, ReadMqttEntries(f.profile), "profile", [](const std::string&) {}, taken);
+    link->Start();
+    return PumpUntil([&] { return watcher.Received(topic + "/state") > before; });
+  };
+  auto stop = [&] {
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+      link.reset();
+      stopped = true;
+    });
+    PumpUntil([&] { return stopped.load(); });
+    stopper.join();
+  };
+  auto send = [&](std::vector<std::string> command) {
+    const ProgramRun run = RunSender(To(topic, std::move(command)));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+  };
+
+  send({"color", "3"});
+  ASSERT_TRUE(start());
+  EXPECT_EQ(board.colorIndex(), 3);
+  struct Case {
+    const char* what;
+    bool deleted;  // the retained message is deleted before it is sent again
+  };
+  for (const Case c : {Case{"sent again", false}, Case{"deleted and sent again", true}}) {
+    SCOPED_TRACE(c.what);
+    send({"--no-retain", "color", "5"});
+    ASSERT_TRUE(PumpUntil([&] { return board.colorIndex() == 5; }));
+    stop();
+    if (c.deleted) {
+      Client deleter(broker.plainPort, "deleter");
+      ASSERT_TRUE(deleter.Clear(topic + "/color"));
+      ASSERT_TRUE(deleter.Subscribe(topic + "/color"));  // a round trip: the deletion is in
+    }
+    send({"color", "3"});
+    ASSERT_TRUE(start());
+    EXPECT_EQ(board.colorIndex(), 3);
+  }
+  // The publish taken is not taken again.
+  send({"--no-retain", "color", "5"});
+  ASSERT_TRUE(PumpUntil([&] { return board.colorIndex() == 5; }));
+  stop();
+  ASSERT_TRUE(start());
+  EXPECT_EQ(board.colorIndex(), 5);
   board.StopWorkers();
   link.reset();
 }
