@@ -7,12 +7,13 @@
 namespace {
 
 // The absolute folder of the modules built with this program, as one line in
-// an ELF section of its own. As compiled it names the build tree's folder; the
-// install rules write the installed folder over it (app/CMakeLists.txt), so
-// that an installed program names no folder of the machine it was built on.
-// The size is fixed: the install writes the section's bytes in place.
+// an ELF section of its own. As compiled it is empty; the build writes the
+// build tree's folder into the linked program, and the install rules write the
+// installed folder over that (app/CMakeLists.txt), so that no object, and no
+// installed program, names a folder of the machine it was built on. The size
+// is fixed: the bytes are written in place.
 [[gnu::section(".ledboard.modules"), gnu::used]] const char kRecordedFolder[LEDBOARD_MODULE_RECORD_SIZE] =
-    LEDBOARD_BUILD_MODULE_FOLDER "\n";
+    "\n";
 
 std::string RecordedFolder() {
   const char* record = kRecordedFolder;
