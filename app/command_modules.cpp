@@ -20,6 +20,7 @@ namespace {
 void* ModuleEntry(const char* file, const char* entry, const ModuleFolders& folders,
                   const ReportSink& report) {
   std::string lookedIn;
+  bool refused = false;
   for (const std::filesystem::path& folder : folders) {
     const std::filesystem::path path = folder / file;
     std::error_code error;
@@ -30,6 +31,7 @@ void* ModuleEntry(const char* file, const char* entry, const ModuleFolders& fold
     const LoadableFile loadable = CheckLoadableFile(path, geteuid());
     if (!loadable.refusal.empty()) {
       report("ledboard: " + path.string() + " not loaded: " + loadable.refusal);
+      refused = true;
       continue;
     }
     void* module = dlopen(loadable.path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -42,8 +44,10 @@ void* ModuleEntry(const char* file, const char* entry, const ModuleFolders& fold
     if (found == nullptr) report("ledboard: " + loadable.path.string() + " lacks " + entry);
     return found;
   }
-  report(std::string("ledboard: no ") + file + " found" +
-         (lookedIn.empty() ? std::string() : " in " + lookedIn));
+  if (!refused) {
+    report(std::string("ledboard: no ") + file + " found" +
+           (lookedIn.empty() ? std::string() : " in " + lookedIn));
+  }
   return nullptr;
 }
 

@@ -234,6 +234,10 @@ TEST(CommandModules, LoadsOnlyFromAbsolutePlacesThatOnlyTheUserAndRootMayChange)
       EXPECT_EQ(reports, "");
     }
     ExpectInOrder(reports, c.reported);
+    if (reports.find("not loaded") != std::string::npos) {
+      EXPECT_EQ(reports.find("no ledboard-web.so found"), std::string::npos)
+          << "a module refused is said to be missing: " << reports;
+    }
     const std::string expected =
         c.loadedFrom.empty() ? "" : (places.root() / c.loadedFrom).string() + "\n";
     EXPECT_EQ(places.Loads(), expected);
