@@ -102,6 +102,15 @@ else
   sed 's/^/lintian: /' "$work/lintian.log"
 fi
 
+# The packaged program records the installed modules' folder, where a copy or
+# a link of it finds them, and names no folder of the build machine.
+if [ "$with_gui" = 1 ]; then
+  program="$work/unpacked/usr/bin/ledboard"
+  record=$(objcopy --dump-section ".ledboard.modules=/dev/stdout" "$program" /dev/null | head -n 1)
+  [ "$record" = /usr/lib/ledboard/modules ] || fail "the packaged ledboard records its modules in: $record"
+  ! grep -qaF "$(realpath "$build")" "$program" || fail "the packaged ledboard names the build folder"
+fi
+
 # The packaged sender runs from the extracted copy: its help, and a preview,
 # which lays a text out with the fonts that the package depends on.
 help=$("$work/unpacked/usr/bin/ledboard-send" --help) || fail "ledboard-send --help exited with $?"
