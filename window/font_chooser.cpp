@@ -10,6 +10,7 @@
 
 #include "board/freetype_glyph_source.h"
 #include "board/cp932_text.h"
+#include "window/dialog_frame.h"
 #include "window/font_mapping.h"
 #include "window/operator_dialog.h"
 
@@ -36,6 +37,7 @@ QString ListedFamily(const FreeTypeGlyphSource::FontMatch& match) {
 // Runs the dialog on opened; the chosen font on OK.
 std::optional<QFont> RunDialog(const QFont& opened, QWidget* owner) {
   QFontDialog dialog(owner);
+  GiveDialogFrame(dialog);
   dialog.setCurrentFont(opened);
   if (RunOperatorDialog(dialog) != QDialog::Accepted) return std::nullopt;
   return dialog.selectedFont();
