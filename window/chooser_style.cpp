@@ -7,7 +7,8 @@
 #include <QStringList>
 #include <cstdlib>
 #include <limits>
-#include <memory>
+#include <QEvent>
+#include <QTimer>
 #include <tuple>
 
 namespace {
@@ -53,41 +54,75 @@ int ClosestStyle(const QString& family, const QStringList& styles, const QFont& 
   return best;
 }
 
-struct StyleKeeper {
-  QFontDialog& dialog;
-  QFont wanted;           // the face the operator chose last, or opened on
-  QString family;         // the family shown
-  bool choosing = false;  // this keeper is selecting a style
+// Keeps the style for one dialog, which owns it. It watches the family list
+// for the operator's moves in it (keys, clicks): a family that the program
+// sets with a style of its own (setCurrentFont) is taken as it comes.
+class StyleKeeper : public QObject {
+ public:
+  explicit StyleKeeper(QFontDialog& dialog)
+      : QObject(&dialog), m_dialog(dialog), m_wanted(dialog.currentFont()),
+        m_family(m_wanted.families().value(0)) {
+    if (QListView* families = ListHolding(dialog, m_family)) {
+      families->installEventFilter(this);
+      families->viewport()->installEventFilter(this);
+    }
+    connect(&dialog, &QFontDialog::currentFontChanged, this, &StyleKeeper::Changed);
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        // The family changes while the list handles this event.
+        m_operatorMove = true;
+        QTimer::singleShot(0, this, [this] { m_operatorMove = false; });
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  static QListView* ListHolding(const QFontDialog& dialog, const QString& row) {
+    for (QListView* view : dialog.findChildren<QListView*>()) {
+      if (Rows(*view).contains(row)) return view;
+    }
+    return nullptr;
+  }
 
   void Changed(const QFont& font) {
-    if (choosing) return;
+    if (m_choosing) return;
     const QString now = font.families().value(0);
-    if (now == family) {
-      wanted = font;  // the operator's own style or size
+    if (now == m_family || !m_operatorMove) {
+      m_family = now;
+      m_wanted = font;  // the operator's own style or size, or the program's font
       return;
     }
-    family = now;
+    m_family = now;
     // Typing a name passes through other families, whose styles Qt selects:
     // the face is chosen against the operator's, not against those.
-    const QStringList styles = QFontDatabase::styles(family);
-    QListView* const list = StyleList(dialog, styles);
+    const QStringList styles = QFontDatabase::styles(m_family);
+    QListView* const list = StyleList(m_dialog, styles);
     if (!list) return;
-    const int byName = static_cast<int>(styles.indexOf(wanted.styleName()));
-    const int row = byName >= 0 ? byName : ClosestStyle(family, styles, wanted);
+    const int byName = static_cast<int>(styles.indexOf(m_wanted.styleName()));
+    const int row = byName >= 0 ? byName : ClosestStyle(m_family, styles, m_wanted);
     if (row >= 0 && list->currentIndex().row() != row) {
-      choosing = true;
+      m_choosing = true;
       list->setCurrentIndex(list->model()->index(row, 0));
-      choosing = false;
+      m_choosing = false;
     }
   }
+
+  QFontDialog& m_dialog;
+  QFont m_wanted;             // the face the operator chose last, or opened on
+  QString m_family;           // the family shown
+  bool m_operatorMove = false;  // the operator is moving in the family list
+  bool m_choosing = false;      // this keeper is selecting a style
 };
 
 }  // namespace
 
-void KeepStyleAcrossFamilies(QFontDialog& dialog) {
-  const QFont opened = dialog.currentFont();
-  auto keeper =
-      std::make_shared<StyleKeeper>(StyleKeeper{dialog, opened, opened.families().value(0)});
-  QObject::connect(&dialog, &QFontDialog::currentFontChanged, &dialog,
-                   [keeper](const QFont& font) { keeper->Changed(font); });
-}
+void KeepStyleAcrossFamilies(QFontDialog& dialog) { new StyleKeeper(dialog); }
