@@ -21,9 +21,10 @@ class CSettingsDlg : public QDialog {
   // values must outlive the dialog; chooseFont serves the "フォント" button.
   CSettingsDlg(SettingsValues& values, FontChooser chooseFont, QWidget* parent = nullptr);
 
-  // Fills the controls and runs the dialog modally, centred over the window of
-  // its parent (the board), in the frame of the operator's boxes. On Accepted the values given
-  // to the constructor hold what was confirmed; otherwise they are unchanged.
+  // Fills the controls and runs the dialog modally, in the frame of the
+  // operator's boxes, centred over the window of its parent (the board). On
+  // Accepted the values given to the constructor hold what was confirmed;
+  // otherwise they are unchanged.
   int DoModal();
 
   // Transfers the values into the controls (saveAndValidate false), or back with

@@ -240,9 +240,11 @@ void CBoardDlg::mousePressEvent(QMouseEvent* event) {
 
 void CBoardDlg::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
-  // A click on the board activates it, also while a box over it holds the
-  // board's clicks back; the board then hands the activation to the box, in
-  // front, so that a box hidden behind the board is found again with the mouse.
+  // The board activated while a box is open (a click on it beside a glyph
+  // failure's dialog, or a window system that does not pass the focus on to
+  // the box itself): the board hands the activation to the box, in front, so
+  // that a box hidden behind the board is found again with the mouse. On X,
+  // Qt passes the focus on, and the focus watch raises the box.
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
     QTimer::singleShot(0, this, [this] {
       if (isActiveWindow()) BringOpenBoxForward();
