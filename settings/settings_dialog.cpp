@@ -15,13 +15,13 @@
 #include <QRadioButton>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <optional>
 
 #include "board/codepage.h"
 #include "board/led_colors.h"
 #include "settings/dialog_rules.h"
 #include "board/cp932_text.h"
+#include "window/dialog_frame.h"
 #include "window/led_images.h"
 
 namespace {
@@ -179,12 +179,12 @@ void SelectAll(QWidget* control) {
 }  // namespace
 
 CSettingsDlg::CSettingsDlg(SettingsValues& values, FontChooser chooseFont, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent),
       m_result(values),
       m_data(values),
       m_chooseFont(std::move(chooseFont)) {
   setWindowTitle(QStringLiteral("設定"));
+  GiveDialogFrame(*this);
   setFont(DialogFont());
   BuildControls();
 }
@@ -248,42 +248,9 @@ QAbstractButton* CSettingsDlg::ColourButton(int position) const {
   return m_colours->button(position);
 }
 
-void CSettingsDlg::CentreOverParent() {
-  const QWidget* parent = parentWidget();
-  if (parent == nullptr) return;
-  // A window's move() places its frame, so the frame is what is centred; before
-  // the window manager has framed the dialog, that is the dialog itself.
-  m_centredFrame = frameGeometry().size();
-  QRect placed(QPoint(), m_centredFrame);
-  placed.moveCenter(parent->window()->geometry().center());
-  move(placed.topLeft());
-}
-
-void CSettingsDlg::CentreAgainOnceFramed() {
-  // The operator's own moves keep the frame's size and are left alone.
-  if (isVisible() && frameGeometry().size() != m_centredFrame) CentreOverParent();
-}
-
-// A window manager frames the dialog after it is shown; its frame's size is
-// known by the first turn of the event loop after showing, or from the move
-// that framing makes. The framed dialog is centred again then.
-void CSettingsDlg::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  QTimer::singleShot(0, this, [this] { CentreAgainOnceFramed(); });
-}
-
-void CSettingsDlg::moveEvent(QMoveEvent* event) {
-  QDialog::moveEvent(event);
-  CentreAgainOnceFramed();
-}
-
 int CSettingsDlg::DoModal() {
   DoDataExchange(false);
   m_message->setFocus();
-  // Qt's own placement over the parent takes off a guessed frame (10 by 40
-  // pixels), which leaves the dialog off centre without a window manager and
-  // under most of them.
-  CentreOverParent();
   return exec();
 }
 
@@ -403,6 +370,7 @@ bool CSettingsDlg::ReadInteger(QLineEdit* edit, int& value) {
 bool CSettingsDlg::Fail(QWidget* control, const QString& prompt) {
   QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), prompt,
                   QMessageBox::Ok, this);
+  GiveDialogFrame(box);
   box.exec();
   control->setFocus();
   SelectAll(control);

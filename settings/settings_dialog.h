@@ -4,7 +4,6 @@
 // OK passes every check.
 
 #include <QDialog>
-#include <QSize>
 
 #include "board/settings_values.h"
 #include "window/font_chooser.h"
@@ -22,9 +21,10 @@ class CSettingsDlg : public QDialog {
   // values must outlive the dialog; chooseFont serves the "フォント" button.
   CSettingsDlg(SettingsValues& values, FontChooser chooseFont, QWidget* parent = nullptr);
 
-  // Fills the controls and runs the dialog modally, centred over the window of
-  // its parent (the board). On Accepted the values given
-  // to the constructor hold what was confirmed; otherwise they are unchanged.
+  // Fills the controls and runs the dialog modally, in the frame of the
+  // operator's boxes, centred over the window of its parent (the board). On
+  // Accepted the values given to the constructor hold what was confirmed;
+  // otherwise they are unchanged.
   int DoModal();
 
   // Transfers the values into the controls (saveAndValidate false), or back with
@@ -53,14 +53,8 @@ class CSettingsDlg : public QDialog {
   QPushButton* CancelButton() const { return m_cancel; }
   QPushButton* FontButton() const { return m_font; }
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-
  private:
   void BuildControls();
-  void CentreOverParent();
-  void CentreAgainOnceFramed();
   bool ReadInteger(QLineEdit* edit, int& value);
   bool ReadMessage();
   bool Fail(QWidget* control, const QString& prompt);
@@ -81,7 +75,6 @@ class CSettingsDlg : public QDialog {
   QPlainTextEdit* m_message = nullptr;
   QLineEdit* m_speed = nullptr;
   QLineEdit* m_port = nullptr;
-  QSize m_centredFrame;  // the frame's size when the dialog was last centred
 
   QPushButton* m_ok = nullptr;
   QPushButton* m_cancel = nullptr;

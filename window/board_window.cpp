@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "board/board.h"
+#include "window/dialog_frame.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ int32_t ShownColor(const CBoard& board) { return board.lit() ? board.shownColor(
 bool AskQuit(QWidget* owner) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("終了確認"), QStringLiteral("終了しますか？"),
                   QMessageBox::Yes | QMessageBox::No, owner);
+  GiveDialogFrame(box);
   box.setDefaultButton(QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
 }
@@ -52,6 +54,7 @@ CBoardDlg::CBoardDlg(CBoard& board, QWidget* parent)
   setWindowModality(Qt::ApplicationModal);
   // The paint writes every pixel: the LEDs, and black ground, margins and gaps.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  m_focusWatch = std::make_unique<BoardFocusWatch>(*this, [this] { BringOpenBoxForward(); });
   // Another primary screen (the monitor swapped): the board moves to it.
   connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* screen) {
     if (isVisible()) FollowScreen(screen);
@@ -217,8 +220,13 @@ void CBoardDlg::paintEvent(QPaintEvent* event) {
 
 void CBoardDlg::mousePressEvent(QMouseEvent* event) {
   if (m_operatorDialogs > 0) {
-    // Beside a glyph failure's dialog the board takes only the way out.
-    if (event->button() == Qt::RightButton) OnRButtonDown();
+    // Beside a glyph failure's dialog the board takes only the way out; any
+    // other click brings the dialog to the front.
+    if (event->button() == Qt::RightButton) {
+      OnRButtonDown();
+    } else {
+      BringOpenBoxForward();
+    }
     event->accept();
     return;
   }
@@ -228,6 +236,39 @@ void CBoardDlg::mousePressEvent(QMouseEvent* event) {
     OnRButtonDown();
   }
   QDialog::mousePressEvent(event);
+}
+
+void CBoardDlg::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // The board activated while a box is open (a click on it beside a glyph
+  // failure's dialog, or a window system that does not pass the focus on to
+  // the box itself): the board hands the activation to the box, in front, so
+  // that a box hidden behind the board is found again with the mouse. On X,
+  // Qt passes the focus on, and the focus watch raises the box.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    QTimer::singleShot(0, this, [this] {
+      if (isActiveWindow()) BringOpenBoxForward();
+    });
+  }
+}
+
+QWidget* CBoardDlg::OpenBox() const {
+  QWidget* const modal = QApplication::activeModalWidget();
+  if (modal && modal != this) return modal;
+  if (m_operatorDialogs == 0) return nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != this && w->parentWidget() == this && w->isVisible() && qobject_cast<QDialog*>(w)) {
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+void CBoardDlg::BringOpenBoxForward() {
+  QWidget* const box = OpenBox();
+  if (!box) return;
+  box->raise();
+  box->activateWindow();
 }
 
 void CBoardDlg::OnLButtonDown() {

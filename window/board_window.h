@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QPointer>
 #include <QScreen>
+#include <memory>
 
+#include "window/board_focus_watch.h"
 #include "window/board_picture.h"
 #include "window/cell_geometry.h"
 #include "window/led_images.h"
@@ -90,6 +92,7 @@ class CBoardDlg : public QDialog {
   void mousePressEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void PlaceOnScreen();
@@ -109,6 +112,11 @@ class CBoardDlg : public QDialog {
   QRegion ToLogical(const QRegion& device) const;
   // Records the confirmed quit, for the board state too, and closes what is open.
   void ConfirmQuit();
+  // The box the operator is to answer: the innermost modal dialog over the
+  // board, or a glyph failure's dialog beside it; null when none is open.
+  QWidget* OpenBox() const;
+  // Raises the open box and gives it the keyboard.
+  void BringOpenBoxForward();
 
   CBoard& m_board;
   CellGeometry m_cells;  // the m_pitchX, m_pitchY, m_originX, m_originY of the board
@@ -120,4 +128,5 @@ class CBoardDlg : public QDialog {
   bool m_runEnded = false;        // the modal run was ended, perhaps before it started
   int m_operatorDialogs = 0;      // dialogs of a glyph failure open beside the board
   QPointer<QScreen> m_followed;   // the screen the board covers
+  std::unique_ptr<BoardFocusWatch> m_focusWatch;  // raises the open box on a click
 };

@@ -10,6 +10,8 @@
 
 #include "board/freetype_glyph_source.h"
 #include "board/cp932_text.h"
+#include "window/chooser_style.h"
+#include "window/dialog_frame.h"
 #include "window/font_mapping.h"
 #include "window/operator_dialog.h"
 
@@ -36,7 +38,9 @@ QString ListedFamily(const FreeTypeGlyphSource::FontMatch& match) {
 // Runs the dialog on opened; the chosen font on OK.
 std::optional<QFont> RunDialog(const QFont& opened, QWidget* owner) {
   QFontDialog dialog(owner);
+  GiveDialogFrame(dialog);
   dialog.setCurrentFont(opened);
+  KeepStyleAcrossFamilies(dialog);
   if (RunOperatorDialog(dialog) != QDialog::Accepted) return std::nullopt;
   return dialog.selectedFont();
 }

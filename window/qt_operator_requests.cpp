@@ -8,6 +8,7 @@
 #include <string>
 
 #include "window/board_window.h"
+#include "window/dialog_frame.h"
 #include "window/operator_dialog.h"
 
 namespace {
@@ -49,6 +50,7 @@ void QtOperatorRequests::ShowWarning(std::string_view caption, std::string_view 
   BesideBoardScope beside(m_window);
   QMessageBox box(QMessageBox::Warning, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok,
                   m_window);
+  GiveDialogFrame(box);
   m_openWarning = &box;
   RunOperatorDialog(box);
   m_openWarning = nullptr;

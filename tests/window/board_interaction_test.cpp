@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -252,6 +254,59 @@ TEST_F(BoardInteraction, AWindowSystemCloseAsksTheSameQuestion) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(counterWhileAsked, -1);
   EXPECT_EQ(requests.CursorCounter(), -2);  // declining lowers the counter all the same
+}
+
+// The settings dialog and the quit question open centred over the board, come
+// back when minimised, and come to the front when the board is activated (as a
+// click on it does), while the board still takes no click.
+TEST_F(BoardInteraction, TheBoxesOpenCentredAndComeBackToTheFront) {
+  ASSERT_TRUE(SleepsStarted(1));
+  struct Seen {
+    int centreDx = 99, centreDy = 99;
+    bool backFromMinimised = false, boardFocused = false, activeAfterBoard = false;
+  };
+  const auto look = [this](QDialog* box) {
+    Seen seen;
+    const QPoint centre = box->frameGeometry().center() - window->geometry().center();
+    seen.centreDx = std::abs(centre.x());
+    seen.centreDy = std::abs(centre.y());
+    box->setWindowState(box->windowState() | Qt::WindowMinimized);
+    seen.backFromMinimised = PumpUntil([&] { return !box->isMinimized() && box->isActiveWindow(); });
+    const auto focus = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [&](QWindow* w) {
+      if (w == window->windowHandle()) seen.boardFocused = true;
+    });
+    window->activateWindow();
+    EXPECT_TRUE(PumpUntil([&] { return seen.boardFocused; }));
+    QObject::disconnect(focus);
+    seen.activeAfterBoard = PumpUntil([&] { return box->isActiveWindow(); });
+    return seen;
+  };
+  Seen settings, question;
+  {
+    ModalAnswerer<CSettingsDlg> cancel([&](CSettingsDlg* dialog) {
+      settings = look(dialog);
+      dialog->CancelButton()->click();
+    });
+    LeftClick();
+    ASSERT_TRUE(PumpUntil([&] { return cancel.answered() == 1 && NothingOverTheBoard(); }));
+  }
+  {
+    ModalAnswerer<QMessageBox> no([&](QMessageBox* box) {
+      question = look(box);
+      box->button(QMessageBox::No)->click();
+    });
+    RightClick();
+    ASSERT_TRUE(PumpUntil([&] { return no.answered() == 1 && NothingOverTheBoard(); }));
+  }
+  for (const Seen& seen : {settings, question}) {
+    EXPECT_LE(seen.centreDx, 1);
+    EXPECT_LE(seen.centreDy, 1);
+    EXPECT_TRUE(seen.backFromMinimised);
+    EXPECT_TRUE(seen.boardFocused);
+    EXPECT_TRUE(seen.activeAfterBoard);
+  }
+  EXPECT_TRUE(board->paused());  // neither click reached the board
+  EXPECT_FALSE(board->closing());
 }
 
 TEST_F(BoardInteraction, YesEndsTheRunWithThePointerShown) {
