@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <variant>
 
@@ -112,13 +113,25 @@ struct WebServer::Request {
 
 namespace {
 
+// libmicrohttpd is C: no exception may leave a call of its. A request whose
+// handling threw is answered 500 when an answer can still be queued, and its
+// connection is closed otherwise; the server serves on either way.
 MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, const char* method,
                      const char* /*version*/, const char* uploadData, size_t* uploadSize,
                      void** requestState) {
-  return static_cast<WebServer*>(self)->HandleRequest(connection, url, method, uploadData,
-                                                      uploadSize, requestState) == MHD_YES
-             ? MHD_YES
-             : MHD_NO;
+  try {
+    return static_cast<WebServer*>(self)->HandleRequest(connection, url, method, uploadData,
+                                                        uploadSize, requestState) == MHD_YES
+               ? MHD_YES
+               : MHD_NO;
+  } catch (...) {
+  }
+  try {
+    *uploadSize = 0;
+    return SendJson(connection, 500, ErrorJson("the request could not be served"));
+  } catch (...) {
+    return MHD_NO;
+  }
 }
 
 // What one connection keeps between its requests.
@@ -130,7 +143,7 @@ struct ConnectionState {
 void OnConnection(void* /*self*/, MHD_Connection* /*connection*/, void** socketState,
                   MHD_ConnectionNotificationCode code) {
   if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-    *socketState = new ConnectionState;
+    *socketState = new (std::nothrow) ConnectionState;  // none: its pictures are refused
   } else {
     delete static_cast<ConnectionState*>(*socketState);
     *socketState = nullptr;
@@ -329,27 +342,24 @@ int WebServer::HandleRequest(MHD_Connection* connection, const char* url, const 
     auto* request = new Request;
     *requestState = request;
     request->limit = BodyLimit(connection, url);
-    const std::string length = Header(connection, "Content-Length");
-    if (!length.empty() && (length.size() > 9 || std::stoul(length) > request->limit)) {
-      request->tooLarge = true;
-      return SendJson(connection, 413, ErrorJson("the body is too large"));
-    }
     return MHD_YES;
   }
   auto& request = *static_cast<Request*>(*requestState);
   if (*uploadSize != 0) {
-    if (!request.tooLarge && request.body.size() + *uploadSize <= request.limit) {
+    // libmicrohttpd has read the framing (Content-Length or chunks) and hands
+    // the body over as it arrives; what arrives is what is counted. Version
+    // 0.9.75 takes no answer before the body's end, so the rest of a body too
+    // large is read and dropped, and refused then.
+    if (!request.tooLarge && *uploadSize <= request.limit - request.body.size()) {
       request.body.append(uploadData, *uploadSize);
-    } else if (!request.tooLarge) {
+    } else {
       request.tooLarge = true;
-      request.body.clear();
-      *uploadSize = 0;
-      return SendJson(connection, 413, ErrorJson("the body is too large"));
+      std::string().swap(request.body);
     }
     *uploadSize = 0;
     return MHD_YES;
   }
-  if (request.tooLarge) return MHD_YES;  // answered already
+  if (request.tooLarge) return SendJson(connection, 413, ErrorJson("the body is too large"));
   return Answer(connection, url, method, request);
 }
 

@@ -2,7 +2,8 @@
 // commands reach the sink in order and the answer is the state after them; a
 // watching page learns a change made elsewhere at once and is freed at the stop;
 // a taken port is reported and taken over once free; the password's slowdown,
-// the session cookie, and the checks against other sites; the header limit
+// the session cookie, and the checks against other sites; odd framing and a
+// handler that throws; the header limit
 // and the connection limit per address.
 
 #include <arpa/inet.h>
@@ -13,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,10 +69,12 @@ struct Reply {
   std::string body;
 };
 
-Reply Exchange(uint16_t port, const std::string& request) {
+// halfClose: the client then says it sends no more.
+Reply Exchange(uint16_t port, const std::string& request, bool halfClose = false) {
   const int fd = Connect(port);
   if (fd < 0) return {};
   ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  if (halfClose) ::shutdown(fd, SHUT_WR);
   const std::string raw = ReadUntil(fd, [](const std::string&) { return false; });
   ::close(fd);
   Reply reply;
@@ -137,6 +142,7 @@ class ServerFixture : public ::testing::Test {
     server_ = std::make_unique<WebServer>(
         std::move(settings),
         [this](const RemoteCommand& command) {
+          if (sinkThrows_) throw std::runtime_error("the board cannot take it");
           BoardView view;
           {
             std::lock_guard lock(mutex_);
@@ -192,6 +198,7 @@ class ServerFixture : public ::testing::Test {
   std::vector<Notification> notifications_;
   std::vector<Playlist> playlists_;
   std::vector<std::string> reports_;
+  std::atomic<bool> sinkThrows_{false};
   std::unique_ptr<WebServer> server_;
 };
 
@@ -268,6 +275,82 @@ TEST_F(ServerFixture, BadBodiesAndHeadersAreRefusedAndTheServerGoesOn) {
   EXPECT_TRUE(big.status == 431 || big.status == 413) << big.status;
   EXPECT_EQ(Get(port, "/api/state").status, 200);
   EXPECT_TRUE(NothingSent());
+}
+
+// Framing the server reads through libmicrohttpd alone: each odd request is
+// refused by the library or by the body limit, nothing reaches the board, and
+// the server goes on serving.
+TEST_F(ServerFixture, OddFramingHeadersAreRefusedAndTheServerGoesOn) {
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  const std::string post = "POST /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                           "\r\nConnection: close\r\nContent-Type: application/json\r\nX-Ledboard: 1\r\n";
+  const std::string get = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nConnection: close\r\n";
+  const std::string small = R"({"color":5})";
+  const std::string large = "{\"message\":\"" + std::string(20000, 'a') + "\"}";
+  auto chunked = [](const std::string& body) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", body.size());
+    return std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n";
+  };
+  // In many small chunks: the body's length is nowhere in the headers.
+  std::string pieces;
+  for (size_t at = 0; at < large.size(); at += 1000) {
+    const std::string piece = large.substr(at, 1000);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", piece.size());
+    pieces += std::string(size) + "\r\n" + piece + "\r\n";
+  }
+  pieces += "0\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;  // 0: the connection is closed without an answer
+    bool halfClose = false;
+  };
+  const std::vector<Case> cases = {
+      {"a length that is no number, chunked", get + "Transfer-Encoding: chunked\r\nContent-Length: z\r\n\r\n0\r\n\r\n", 200},
+      {"a length that is no number", post + "Content-Length: z\r\n\r\n" + small, 400},
+      {"a negative length", post + "Content-Length: -1\r\n\r\n" + small, 400},
+      {"a length past 64 bits", post + "Content-Length: 99999999999999999999999\r\n\r\n" + small, 413},
+      {"a length in floating point", post + "Content-Length: 1e3\r\n\r\n" + small, 400},
+      {"a length with a sign", post + "Content-Length: +11\r\n\r\n" + small, 400},
+      {"a length too large for the limit", post + "Content-Length: 20014\r\n\r\n" + large, 413},
+      {"a chunked body too large", post + "Transfer-Encoding: chunked\r\n\r\n" + chunked(large), 413},
+      {"a chunked body too large, in pieces", post + "Transfer-Encoding: chunked\r\n\r\n" + pieces, 413},
+      {"a chunk size that is no number", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + small + "\r\n0\r\n\r\n", 400},
+      // A body of unknown length, to the connection's end.
+      {"an unknown transfer coding", post + "Transfer-Encoding: gzip\r\n\r\n" + small, 0, true},
+      {"chunked and a length together", post + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n" + chunked(large), 413},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = Exchange(port, c.request, c.halfClose);
+    EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.headers;
+    EXPECT_EQ(Get(port, "/api/state").status, 200) << "after " << c.what;
+  }
+  EXPECT_TRUE(NothingSent());
+  // A body within the limit in chunks is the command it holds.
+  EXPECT_EQ(Exchange(port, post + "Transfer-Encoding: chunked\r\n\r\n" + chunked(small)).status, 200);
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(commands_, (std::vector<RemoteCommand>{BoardSetCommand{.colorIndex = 5}}));
+}
+
+// An exception from the board's side of a request (here the sink) is answered
+// 500 and never reaches libmicrohttpd's C code.
+TEST_F(ServerFixture, ARequestWhoseHandlingThrowsIsAnswered500AndTheServerGoesOn) {
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  sinkThrows_ = true;
+  const Reply failed = Post(ports_[0], "/api/state", R"({"color":5})");
+  EXPECT_EQ(failed.status, 500);
+  EXPECT_EQ(failed.body, R"({"error":"the request could not be served"})");
+  EXPECT_NE(failed.headers.find("X-Content-Type-Options: nosniff"), std::string::npos) << failed.headers;
+  sinkThrows_ = false;
+  EXPECT_EQ(Post(ports_[0], "/api/state", R"({"color":5})").status, 200);
 }
 
 TEST_F(ServerFixture, AWatcherLearnsEachChangeAtOnceAndIsFreedAtTheStop) {
