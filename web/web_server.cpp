@@ -398,7 +398,7 @@ int WebServer::Answer(MHD_Connection* connection, const std::string& url,
   // What a form or a script of another site cannot send without the server's
   // consent, which it never gives (no CORS headers).
   const std::string type = Header(connection, "Content-Type");
-  if (type.rfind("application/json", 0) != 0 || Header(connection, "X-Ledboard") != "1" ||
+  if (!IsJsonMediaType(type) || Header(connection, "X-Ledboard") != "1" ||
       !IsSameOrigin(Header(connection, "Origin"), host, tls)) {
     return SendJson(connection, 403, ErrorJson("a request from another site is refused"));
   }

@@ -229,6 +229,7 @@ TEST_F(ServerFixture, RequestsThatAnotherSiteCouldSendAreRefused) {
   const std::string json = "Content-Type: application/json\r\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"a form", "Content-Type: application/x-www-form-urlencoded\r\nX-Ledboard: 1\r\n"},
+      {"another media type", "Content-Type: application/jsonx\r\nX-Ledboard: 1\r\n"},
       {"no header of its own", json},
       {"another origin", json + "X-Ledboard: 1\r\nOrigin: http://evil.example\r\n"},
   };
