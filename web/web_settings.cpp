@@ -90,6 +90,16 @@ bool IsLoopbackAddress(const std::string& address, bool ipv6) {
   return inet_pton(AF_INET, address.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
 
+std::optional<std::string> PlainHttpPasswordWarning(const WebSettings& settings) {
+  if (!settings.passwordDigest || !settings.certificatePem.empty() ||
+      IsLoopbackAddress(settings.address, settings.ipv6)) {
+    return std::nullopt;
+  }
+  return "listen \"" + settings.ListenName() +
+         "\" takes the password over plain HTTP, which anyone on the network can read: "
+         "give certificate and key for HTTPS";
+}
+
 std::array<unsigned char, 32> Sha256Of(const std::string& text) {
   std::array<unsigned char, 32> digest{};
   SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());

@@ -36,6 +36,11 @@ struct WebSettings {
 // the reason: what is wrong with the section.
 Result<std::optional<WebSettings>> WebSettingsOf(const WebEntries& entries);
 
+// The warning for settings that take the password over plain HTTP on an
+// address other machines reach, where anyone on the way can read it; none
+// otherwise.
+std::optional<std::string> PlainHttpPasswordWarning(const WebSettings& settings);
+
 // Whether a numeric address is a loopback one (127.0.0.0/8, ::1).
 bool IsLoopbackAddress(const std::string& address, bool ipv6);
 
