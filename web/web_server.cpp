@@ -28,8 +28,6 @@ constexpr char kSessionCookie[] = "ledboard_session";
 // The longest a watching page's request waits for a change; below the idle
 // limit, so that a page on a quiet board is not cut off.
 constexpr auto kLongestWait = std::chrono::seconds(20);
-constexpr auto kFirstLoginPause = std::chrono::milliseconds(500);
-constexpr auto kLongestLoginPause = std::chrono::seconds(30);
 
 std::string Header(MHD_Connection* connection, const char* name) {
   const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
@@ -462,31 +460,21 @@ int WebServer::ReplacePlaylist(MHD_Connection* connection, const std::string& bo
 
 int WebServer::Login(MHD_Connection* connection, const std::string& body) {
   if (!settings_.passwordDigest) return SendJson(connection, 200, "{}");
-  const auto now = std::chrono::steady_clock::now();
-  {
-    std::lock_guard lock(mutex_);
-    if (now < nextLoginAllowed_) {
-      const auto wait = std::chrono::ceil<std::chrono::seconds>(nextLoginAllowed_ - now);
-      return Send(connection, 429, "application/json; charset=utf-8",
-                  ErrorJson("too many wrong passwords: try again later"),
-                  {{"Retry-After", std::to_string(wait.count())}});
-    }
-  }
   const Result<std::string> password = PasswordFromJson(body);
   if (!password) return SendJson(connection, 400, ErrorJson(password.reason()));
   // Digests of equal length, compared in a time that does not depend on where they differ.
   const std::array<unsigned char, 32> digest = Sha256Of(*password);
   const bool right = CRYPTO_memcmp(digest.data(), settings_.passwordDigest->data(), digest.size()) == 0;
-  std::lock_guard lock(mutex_);
-  if (!right) {
-    // Each wrong password doubles the pause before the next try is heard.
-    ++failedLogins_;
-    auto pause = kFirstLoginPause * (1 << std::min(failedLogins_ - 1, 8));
-    if (pause > kLongestLoginPause) pause = kLongestLoginPause;
-    nextLoginAllowed_ = now + pause;
-    return SendJson(connection, 401, ErrorJson("wrong password"));
+  const MHD_ConnectionInfo* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  const LoginThrottle::Verdict verdict = loginThrottle_.Try(
+      LoginPlaceOf(client ? client->client_addr : nullptr), std::chrono::steady_clock::now(), right);
+  if (!verdict.heard) {
+    return Send(connection, 429, "application/json; charset=utf-8",
+                ErrorJson("too many wrong passwords: try again later"),
+                {{"Retry-After", std::to_string(verdict.retryAfter.count())}});
   }
-  failedLogins_ = 0;
+  if (!right) return SendJson(connection, 401, ErrorJson("wrong password"));
+  std::lock_guard lock(mutex_);
   const std::string token = RandomToken();
   if (token.empty()) return SendJson(connection, 500, ErrorJson("no session could be made"));
   sessions_.insert(token);

@@ -45,6 +45,7 @@
 #include "board/report_sink.h"
 #include "board/signage.h"
 #include "web/live_picture.h"
+#include "web/login_throttle.h"
 #include "web/web_settings.h"
 
 struct MHD_Daemon;
@@ -122,6 +123,7 @@ class WebServer : public CommandSource {
 
   // ---- Thread-safe ----
   LivePicture picture_;
+  LoginThrottle loginThrottle_;
 
   // ---- Guarded by mutex_ ----
   mutable std::mutex mutex_;
@@ -137,8 +139,6 @@ class WebServer : public CommandSource {
   uint16_t boundPort_ = 0;
   std::set<std::string> sessions_;
   std::vector<std::string> sessionOrder_;  // oldest first
-  int failedLogins_ = 0;
-  std::chrono::steady_clock::time_point nextLoginAllowed_{};
 
   std::thread retry_;
 };

@@ -34,8 +34,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int Connect(uint16_t port) {
+// source: the loopback address the client connects from.
+int Connect(uint16_t port, const char* source = "127.0.0.1") {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &from.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+    ::close(fd);
+    return -1;
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
@@ -70,8 +78,9 @@ struct Reply {
 };
 
 // halfClose: the client then says it sends no more.
-Reply Exchange(uint16_t port, const std::string& request, bool halfClose = false) {
-  const int fd = Connect(port);
+Reply Exchange(uint16_t port, const std::string& request, bool halfClose = false,
+               const char* source = "127.0.0.1") {
+  const int fd = Connect(port, source);
   if (fd < 0) return {};
   ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
   if (halfClose) ::shutdown(fd, SHUT_WR);
@@ -85,11 +94,15 @@ Reply Exchange(uint16_t port, const std::string& request, bool halfClose = false
   return reply;
 }
 
+constexpr char kJsonHeaders[] = "X-Ledboard: 1\r\nContent-Type: application/json\r\n";
+
 Reply Post(uint16_t port, const std::string& path, const std::string& body,
-           const std::string& extra = "X-Ledboard: 1\r\nContent-Type: application/json\r\n") {
-  return Exchange(port, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                            "\r\nConnection: close\r\n" + extra + "Content-Length: " +
-                            std::to_string(body.size()) + "\r\n\r\n" + body);
+           const std::string& extra = kJsonHeaders, const char* source = "127.0.0.1") {
+  return Exchange(port,
+                  "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                      "\r\nConnection: close\r\n" + extra + "Content-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n" + body,
+                  false, source);
 }
 
 Reply Get(uint16_t port, const std::string& path, const std::string& extra = "") {
@@ -541,6 +554,40 @@ TEST_F(ServerFixture, AWrongPasswordIsRefusedAndSlowsTheNextTry) {
   EXPECT_EQ(playlists_[0].entries.size(), 100u);
   ASSERT_EQ(notifications_.size(), 1u);
   EXPECT_EQ(notifications_[0].seconds, 5);
+}
+
+// Tries that arrive together are heard one by one; a guesser at another
+// address costs the owner nothing.
+TEST_F(ServerFixture, WrongPasswordsSlowTheirOwnAddressOnly) {
+  WebSettings settings = Loopback();
+  settings.passwordDigest = Sha256Of("right one");
+  Make(settings);
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  constexpr char kGuesser[] = "127.0.0.2";
+  // Many wrong tries at once from one address: each heard one starts a wait of
+  // at least half a second, which the others must sit out.
+  std::vector<std::thread> tries;
+  std::atomic<int> heard{0};
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 16; ++i) {
+    tries.emplace_back([&] {
+      const int status = Post(port, "/api/login", R"({"password":"wrong"})", kJsonHeaders, kGuesser).status;
+      if (status == 401) ++heard;
+      EXPECT_TRUE(status == 401 || status == 429) << status;
+    });
+  }
+  for (std::thread& t : tries) t.join();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(heard, 1);
+  EXPECT_LE(heard, 1 + took / 500ms) << "in " << std::chrono::duration<double>(took).count() << " s";
+
+  // The moment a wrong guess is heard again, the owner at another address is heard too.
+  ASSERT_TRUE(WaitFor([&] {
+    return Post(port, "/api/login", R"({"password":"wrong"})", kJsonHeaders, kGuesser).status == 401;
+  }));
+  EXPECT_EQ(Post(port, "/api/login", R"({"password":"right one"})").status, 200);
 }
 
 TEST_F(ServerFixture, OneAddressHoldsNoMoreThanItsShareOfConnections) {
