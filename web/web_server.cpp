@@ -18,6 +18,7 @@
 
 #include "remote/mqtt_payloads.h"
 #include "remote/signage_payloads.h"
+#include "web/host_names.h"
 #include "web/web_api.h"
 #include "web/signage_page.h"
 #include "web/web_page.h"
@@ -152,6 +153,22 @@ ConnectionState* StateOf(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info =
       MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
   return info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
+}
+
+// The address the connection reached, numeric; empty when unknown.
+std::string LocalAddressOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  if (!info) return {};
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.ss_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&address)->sin_addr, text, sizeof text);
+  } else if (address.ss_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr, text, sizeof text);
+  }
+  return text;
 }
 
 // The version a watcher has, from its after argument; none (~0) when missing or no number.
@@ -373,10 +390,11 @@ int WebServer::Answer(MHD_Connection* connection, const std::string& url,
                       const std::string& method, const Request& request) {
   const bool tls = !settings_.certificatePem.empty();
   const std::string host = Header(connection, "Host");
-  // Without a password the server listens on loopback only; a page of another
-  // site whose name was made to point there must not reach it either.
-  if (!settings_.passwordDigest && !IsLoopbackHost(host)) {
-    return SendJson(connection, 403, ErrorJson("this server answers to its loopback address only"));
+  // A page of another site whose name was made to point at the board must not
+  // reach it, with or without a password.
+  if (!IsBoardsOwnHost(host, LocalAddressOf(connection), MachineHostNames(), settings_.extraHostNames)) {
+    return SendJson(connection, 403,
+                    ErrorJson("this server answers to its own names and addresses only (see host_names)"));
   }
   if (method == "GET" || method == "HEAD") {
     if (url == "/") return Send(connection, 200, "text/html; charset=utf-8", PageHtml());

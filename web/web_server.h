@@ -24,6 +24,7 @@
 // POST /api/notify (a notification, as MQTT's <topic>/notify takes it),
 // GET and POST /api/playlist (the playlist, as MQTT's <topic>/playlist takes it).
 // The events' answers carry "playlist_version", which changes with the playlist.
+// Every request must name the board in its Host header (host_names.h).
 // Every POST must carry Content-Type application/json and the header
 // "X-Ledboard: 1", which a form or a plain cross-site request cannot send, and
 // no Origin but the server's own.

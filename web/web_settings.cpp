@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "remote/mqtt_settings.h"
+#include "web/host_names.h"
 
 namespace {
 
@@ -129,6 +130,9 @@ Result<std::optional<WebSettings>> WebSettingsOf(const WebEntries& entries) {
     return Reason{"listen \"" + entries.listen +
                   "\" is reachable from other machines and no password_file is given"};
   }
+  Result<std::vector<std::string>> hostNames = ParseHostNames(entries.hostNames);
+  if (!hostNames) return Reason{hostNames.reason()};
+  s.extraHostNames = std::move(*hostNames);
   if (entries.certificate.empty() != entries.key.empty()) {
     return Reason{"certificate and key must be given together"};
   }

@@ -7,7 +7,8 @@
 // "localhost" or a bracketed IPv6 literal; missing or empty: no web server),
 // password_file (its first line is the password, or "sha256:" and the 64 hex
 // digits of the password's SHA-256), certificate and key (PEM files; both
-// given: HTTPS). Listening on anything but loopback without a password is
+// given: HTTPS), host_names (other names and addresses by which browsers
+// reach the board, host_names.h). Listening on anything but loopback without a password is
 // refused: the web server stays off. Every entry is read as the UTF-8 text it
 // is; one that is not UTF-8 text keeps the web server off with a reason.
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/result.h"
 #include "settings/remote_entries.h"
@@ -27,6 +29,8 @@ struct WebSettings {
   std::optional<std::array<unsigned char, 32>> passwordDigest;
   std::string certificatePem;  // empty: plain HTTP
   std::string keyPem;
+  // Names and addresses the board answers to besides its own (host_names.h).
+  std::vector<std::string> extraHostNames;
 
   // "address:port" as a report names the server.
   std::string ListenName() const;

@@ -28,6 +28,7 @@
 #include "remote/mqtt_payloads.h"
 #include "remote/signage_payloads.h"
 #include "tests/support/test_ports.h"
+#include "web/host_names.h"
 #include "web/web_server.h"
 
 namespace {
@@ -267,6 +268,41 @@ TEST_F(ServerFixture, RequestsThatAnotherSiteCouldSendAreRefused) {
             200);
   std::lock_guard lock(mutex_);
   EXPECT_EQ(commands_, (std::vector<RemoteCommand>{BoardSetCommand{.colorIndex = 5}}));
+}
+
+// With a password as without one, a request that names another site in its
+// Host header is refused before anything else; the board's own names pass.
+TEST_F(ServerFixture, OnlyTheBoardsOwnHostNamesAreAnswered) {
+  WebSettings settings = Loopback();
+  settings.passwordDigest = Sha256Of("right one");
+  settings.extraHostNames = {"board.example.net"};
+  Make(settings);
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  const std::string p = ":" + std::to_string(port);
+  const std::string machine = MachineHostNames().at(0);
+  struct Case {
+    std::string host;  // empty: no Host header
+    int status;        // 401: past the check, asked to log in
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.1" + p, 401},   {"localhost" + p, 401},     {machine + p, 401},
+      {"Board.Example.Net" + p, 401}, {"evil.example" + p, 403}, {"board.example.net.evil.example" + p, 403},
+      {"192.0.2.1" + p, 403},  {"", 403},
+  };
+  for (const Case& c : cases) {
+    const std::string host = c.host.empty() ? "" : "Host: " + c.host + "\r\n";
+    EXPECT_EQ(Exchange(port, "GET /api/state HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n").status,
+              c.status)
+        << c.host;
+    EXPECT_EQ(Exchange(port, "POST /api/login HTTP/1.1\r\n" + host +
+                                 "Connection: close\r\nX-Ledboard: 1\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: 24\r\n\r\n{\"password\":\"right one\"}")
+                  .status,
+              c.status == 403 ? 403 : 200)
+        << c.host;
+  }
 }
 
 TEST_F(ServerFixture, BadBodiesAndHeadersAreRefusedAndTheServerGoesOn) {
