@@ -4,7 +4,6 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -77,18 +76,6 @@ MHD_Result Send(MHD_Connection* connection, unsigned status, const char* content
 
 MHD_Result SendJson(MHD_Connection* connection, unsigned status, const std::string& body) {
   return Send(connection, status, "application/json; charset=utf-8", body);
-}
-
-std::string RandomToken() {
-  unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
-  static const char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char b : bytes) {
-    token += kHex[b >> 4];
-    token += kHex[b & 15];
-  }
-  return token;
 }
 
 // One line for a port that cannot be bound, as the UDP receiver says it.
@@ -198,7 +185,8 @@ WebServer::WebServer(WebSettings settings, CommandSink sink, BoardView initial, 
       sink_(std::move(sink)),
       report_(report ? std::move(report) : ReportSink(ReportToStandardError)),
       picture_(std::move(refreshPicture)),
-      view_(std::move(initial)) {}
+      view_(std::move(initial)),
+      passwordFile_(settings_.passwordFile, settings_.passwordDigest) {}
 
 WebServer::~WebServer() { Stop(); }
 
@@ -381,9 +369,22 @@ int WebServer::HandleRequest(MHD_Connection* connection, const char* url, const 
 bool WebServer::Authorized(MHD_Connection* connection) {
   if (!settings_.passwordDigest) return true;
   const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, kSessionCookie);
-  if (!cookie) return false;
-  std::lock_guard lock(mutex_);
-  return sessions_.count(cookie) != 0;
+  std::lock_guard lock(loginMutex_);
+  PasswordNow();
+  return cookie && sessions_.Use(cookie, std::chrono::steady_clock::now());
+}
+
+std::optional<std::array<unsigned char, 32>> WebServer::PasswordNow() {
+  const PasswordFileWatch::Now now = passwordFile_.Check();
+  // A changed or removed password ends every session of the old one.
+  if (now.changed) sessions_.CloseAll();
+  if (!now.problem.empty()) {
+    report_("ledboard: web server: " + now.problem + "; nobody can log in until it can be read");
+  } else if (now.readAgain) {
+    report_("ledboard: web server: password_file \"" + settings_.passwordFile +
+            "\" is read again; the page takes its password");
+  }
+  return now.digest;
 }
 
 int WebServer::Answer(MHD_Connection* connection, const std::string& url,
@@ -401,6 +402,9 @@ int WebServer::Answer(MHD_Connection* connection, const std::string& url,
     if (url == "/page.js") return Send(connection, 200, "text/javascript; charset=utf-8", PageScript());
     if (url == "/signage.js") return Send(connection, 200, "text/javascript; charset=utf-8", SignageScript());
     if (url == "/page.css") return Send(connection, 200, "text/css; charset=utf-8", PageStyle());
+    if (url == "/api/session") {
+      return SendJson(connection, 200, settings_.passwordDigest ? "{\"password\":true}" : "{\"password\":false}");
+    }
     if (url == "/api/state" || url == "/api/events" || url == "/api/picture" || url == "/api/playlist") {
       if (!Authorized(connection)) return SendJson(connection, 401, ErrorJson("log in first"));
       if (url == "/api/state") return SendJson(connection, 200, StateJsonNow());
@@ -419,6 +423,7 @@ int WebServer::Answer(MHD_Connection* connection, const std::string& url,
     return SendJson(connection, 403, ErrorJson("a request from another site is refused"));
   }
   if (url == "/api/login") return Login(connection, request.body);
+  if (url == "/api/logout") return Logout(connection);
   if (!Authorized(connection)) return SendJson(connection, 401, ErrorJson("log in first"));
   if (url == "/api/state") return ChangeState(connection, request.body);
   if (url == "/api/notify") return SendNotification(connection, request.body);
@@ -480,29 +485,40 @@ int WebServer::Login(MHD_Connection* connection, const std::string& body) {
   if (!settings_.passwordDigest) return SendJson(connection, 200, "{}");
   const Result<std::string> password = PasswordFromJson(body);
   if (!password) return SendJson(connection, 400, ErrorJson(password.reason()));
-  // Digests of equal length, compared in a time that does not depend on where they differ.
   const std::array<unsigned char, 32> digest = Sha256Of(*password);
-  const bool right = CRYPTO_memcmp(digest.data(), settings_.passwordDigest->data(), digest.size()) == 0;
   const MHD_ConnectionInfo* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  const LoginThrottle::Verdict verdict = loginThrottle_.Try(
-      LoginPlaceOf(client ? client->client_addr : nullptr), std::chrono::steady_clock::now(), right);
-  if (!verdict.heard) {
-    return Send(connection, 429, "application/json; charset=utf-8",
-                ErrorJson("too many wrong passwords: try again later"),
-                {{"Retry-After", std::to_string(verdict.retryAfter.count())}});
+  const std::string place = LoginPlaceOf(client ? client->client_addr : nullptr);
+  std::string token;
+  {
+    // The password now, the waits and the new session, in one step.
+    std::lock_guard lock(loginMutex_);
+    const std::optional<std::array<unsigned char, 32>> current = PasswordNow();
+    if (!current) return SendJson(connection, 503, ErrorJson("the board's password file cannot be read"));
+    // Digests of equal length, compared in a time that does not depend on where they differ.
+    const bool right = CRYPTO_memcmp(digest.data(), current->data(), digest.size()) == 0;
+    const auto now = std::chrono::steady_clock::now();
+    const LoginThrottle::Verdict verdict = loginThrottle_.Try(place, now, right);
+    if (!verdict.heard) {
+      return Send(connection, 429, "application/json; charset=utf-8",
+                  ErrorJson("too many wrong passwords: try again later"),
+                  {{"Retry-After", std::to_string(verdict.retryAfter.count())}});
+    }
+    if (!right) return SendJson(connection, 401, ErrorJson("wrong password"));
+    token = sessions_.Open(now);
   }
-  if (!right) return SendJson(connection, 401, ErrorJson("wrong password"));
-  std::lock_guard lock(mutex_);
-  const std::string token = RandomToken();
   if (token.empty()) return SendJson(connection, 500, ErrorJson("no session could be made"));
-  sessions_.insert(token);
-  sessionOrder_.push_back(token);
-  while (sessionOrder_.size() > kSessionLimit) {
-    sessions_.erase(sessionOrder_.front());
-    sessionOrder_.erase(sessionOrder_.begin());
-  }
   std::string cookie = std::string(kSessionCookie) + "=" + token +
                        "; Path=/; HttpOnly; SameSite=Strict";
+  if (!settings_.certificatePem.empty()) cookie += "; Secure";
+  return Send(connection, 200, "application/json; charset=utf-8", "{}", {{"Set-Cookie", cookie}});
+}
+
+int WebServer::Logout(MHD_Connection* connection) {
+  if (const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, kSessionCookie)) {
+    std::lock_guard lock(loginMutex_);
+    sessions_.Close(cookie);
+  }
+  std::string cookie = std::string(kSessionCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict";
   if (!settings_.certificatePem.empty()) cookie += "; Secure";
   return Send(connection, 200, "application/json; charset=utf-8", "{}", {{"Set-Cookie", cookie}});
 }

@@ -27,6 +27,8 @@ struct WebSettings {
   uint16_t port = 0;
   // The SHA-256 of the password; none: no password is asked for.
   std::optional<std::array<unsigned char, 32>> passwordDigest;
+  // Where passwordDigest was read; empty: it stays as it is.
+  std::string passwordFile;
   std::string certificatePem;  // empty: plain HTTP
   std::string keyPem;
   // Names and addresses the board answers to besides its own (host_names.h).
@@ -47,6 +49,11 @@ std::optional<std::string> PlainHttpPasswordWarning(const WebSettings& settings)
 
 // Whether a numeric address is a loopback one (127.0.0.0/8, ::1).
 bool IsLoopbackAddress(const std::string& address, bool ipv6);
+
+// The password digest a password_file gives now: its first line is the
+// password, or "sha256:" and 64 hex digits; otherwise the reason, worded to
+// follow the file's name (" does not exist", ": a line beginning ...").
+Result<std::array<unsigned char, 32>> ReadPasswordDigest(const std::string& path);
 
 // The SHA-256 of text.
 std::array<unsigned char, 32> Sha256Of(const std::string& text);

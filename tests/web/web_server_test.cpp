@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -28,6 +29,7 @@
 #include "remote/mqtt_payloads.h"
 #include "remote/signage_payloads.h"
 #include "tests/support/test_ports.h"
+#include "tests/web/temp_folder.h"
 #include "web/host_names.h"
 #include "web/web_server.h"
 
@@ -624,6 +626,66 @@ TEST_F(ServerFixture, WrongPasswordsSlowTheirOwnAddressOnly) {
     return Post(port, "/api/login", R"({"password":"wrong"})", kJsonHeaders, kGuesser).status == 401;
   }));
   EXPECT_EQ(Post(port, "/api/login", R"({"password":"right one"})").status, 200);
+}
+
+// The session cookie of a login's answer, as a Cookie header's value.
+std::string SessionOf(const Reply& login) {
+  const size_t at = login.headers.find("Set-Cookie: ledboard_session=");
+  if (at == std::string::npos) return "";
+  const size_t start = at + 12;
+  return login.headers.substr(start, login.headers.find(';', start) - start);
+}
+
+// A logout ends its session; a changed or removed password file ends every
+// session of the old password, and the new one is asked for.
+TEST_F(ServerFixture, SessionsEndAtALogoutAndWhenThePasswordFileChanges) {
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  WebSettings settings = Loopback();
+  settings.passwordFile = folder.Write("password", "first\n");
+  settings.passwordDigest = Sha256Of("first");
+  Make(settings);
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  EXPECT_EQ(Get(port, "/api/session").body, R"({"password":true})");
+  auto login = [&](const std::string& password, const char* source) {
+    return Post(port, "/api/login", "{\"password\":\"" + password + "\"}", kJsonHeaders, source);
+  };
+  auto state = [&](const std::string& session) {
+    return Get(port, "/api/state", "Cookie: " + session + "\r\n").status;
+  };
+  const std::string a = SessionOf(login("first", "127.0.0.1"));
+  const std::string b = SessionOf(login("first", "127.0.0.2"));
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  ASSERT_EQ(state(a), 200);
+
+  const Reply out = Post(port, "/api/logout", "{}", "Cookie: " + a + "\r\n" + kJsonHeaders);
+  EXPECT_EQ(out.status, 200);
+  EXPECT_NE(out.headers.find("Set-Cookie: ledboard_session=; Path=/; Max-Age=0"), std::string::npos) << out.headers;
+  EXPECT_EQ(state(a), 401);
+  EXPECT_EQ(state(b), 200);
+
+  // The password changed while b is logged in.
+  folder.Write("password", "other\n");
+  EXPECT_EQ(state(b), 401);
+  EXPECT_EQ(login("first", "127.0.0.3").status, 401);
+  const std::string c = SessionOf(login("other", "127.0.0.1"));
+  EXPECT_EQ(state(c), 200);
+
+  // Removed: every session ends and nobody can log in, until it is back.
+  std::filesystem::remove(settings.passwordFile);
+  EXPECT_EQ(state(c), 401);
+  EXPECT_EQ(login("other", "127.0.0.1").status, 503);
+  folder.Write("password", "third\n");
+  EXPECT_EQ(state(SessionOf(login("third", "127.0.0.1"))), 200);
+  const std::vector<std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0], "ledboard: web server: password_file \"" + settings.passwordFile +
+                            "\" does not exist; nobody can log in until it can be read");
+  EXPECT_EQ(reports[1], "ledboard: web server: password_file \"" + settings.passwordFile +
+                            "\" is read again; the page takes its password");
 }
 
 TEST_F(ServerFixture, OneAddressHoldsNoMoreThanItsShareOfConnections) {
