@@ -52,7 +52,10 @@ std::string ErrorJson(const std::string& reason) {
   return out + "\"}";
 }
 
-// Sends body with the headers every answer carries.
+// Sends body with the headers every answer carries. libmicrohttpd's own
+// answers to requests it cannot parse (400, 413, 414, 431, 500, 505) carry
+// none of them: 0.9.75 builds those from fixed texts, with no option or
+// callback to add a header, and they repeat nothing of the request.
 MHD_Result Send(MHD_Connection* connection, unsigned status, const char* contentType,
                 const std::string& body,
                 const std::vector<std::pair<const char*, std::string>>& extra = {}) {
