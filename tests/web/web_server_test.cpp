@@ -2,9 +2,9 @@
 // commands reach the sink in order and the answer is the state after them; a
 // watching page learns a change made elsewhere at once and is freed at the stop;
 // a taken port is reported and taken over once free; the password's slowdown,
-// the session cookie, and the checks against other sites; odd framing and a
-// handler that throws; the header limit
-// and the connection limit per address.
+// per address, the session cookie, the logout and a changed password file;
+// the checks against other sites and other Host names; odd framing and a
+// handler that throws; the header limit and the connection limit per address.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
