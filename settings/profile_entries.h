@@ -71,6 +71,7 @@ inline constexpr char kWebListen[] = "listen";
 inline constexpr char kWebPasswordFile[] = "password_file";
 inline constexpr char kWebCertificate[] = "certificate";
 inline constexpr char kWebKey[] = "key";
+inline constexpr char kWebHostNames[] = "host_names";
 
 // "ＭＳ ゴシック" in Shift-JIS: two full-width letters, a space, four katakana (13 bytes).
 inline constexpr char kDefaultFaceName[] =

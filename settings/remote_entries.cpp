@@ -65,6 +65,7 @@ WebEntries ReadWebEntries(Profile& profile) {
   e.passwordFile = read(pe::kWebPasswordFile);
   e.certificate = read(pe::kWebCertificate);
   e.key = read(pe::kWebKey);
+  e.hostNames = read(pe::kWebHostNames);
   return e;
 }
 

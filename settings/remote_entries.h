@@ -66,6 +66,7 @@ struct WebEntries {
   std::string passwordFile;
   std::string certificate;
   std::string key;
+  std::string hostNames;
   std::string unreadable;  // as MqttEntries::unreadable
 };
 

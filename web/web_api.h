@@ -42,3 +42,7 @@ bool IsSameOrigin(std::string_view origin, std::string_view host, bool tls);
 
 // Whether a Host header names a loopback address or localhost (with any port).
 bool IsLoopbackHost(std::string_view host);
+
+// Whether a Content-Type header names the media type application/json, in any
+// case, with or without parameters ("application/json; charset=utf-8").
+bool IsJsonMediaType(std::string_view contentType);

@@ -65,5 +65,9 @@ std::unique_ptr<WebServer> MakeBoardWeb(CBoard& board, const WebEntries& entries
     return nullptr;
   }
   if (!*read) return nullptr;
+  if (const std::optional<std::string> warning = PlainHttpPasswordWarning(**read)) {
+    report(std::string("ledboard: profile section [") + profile_entry::kWebSection + "]: " +
+           *warning);
+  }
   return std::make_unique<BoardWebServer>(board, std::move(**read), std::move(report));
 }

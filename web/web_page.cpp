@@ -54,6 +54,7 @@ const std::string& PageHtml() {
     <output id="brightnessShown" for="brightness"></output>
   </div>
   <button type="button" id="lit" data-text="darken">Turn the board dark</button>
+  <button type="button" id="logout" data-text="logOut" hidden>Log out</button>
 </form>
 )html") + SignageHtml() + R"html(
 <p id="status" role="status" aria-live="polite"></p>
@@ -78,7 +79,7 @@ const texts = {
        offline: 'No connection to the board.', paused: ' (paused)',
        pause: 'Pause', resume: 'Resume', brightness: 'Brightness (%)',
        darken: 'Turn the board dark', light: 'Light the board', dark: ' (dark)',
-       picture: 'The board now'},
+       picture: 'The board now', logOut: 'Log out'},
   ja: {title: 'LED 電光掲示板', standingMessage: 'メッセージ:', password: 'パスワード', logIn: 'ログイン',
        message: 'メッセージ', send: 'このメッセージを表示', color: '色',
        speed: '1 ステップの間隔 (ミリ秒)', setSpeed: '速度を設定',
@@ -89,7 +90,8 @@ const texts = {
        wrong: 'パスワードが違います。', wait: '試行が多すぎます。しばらく待ってください。',
        done: '設定しました。', offline: '掲示板に接続できません。', paused: ' (一時停止中)',
        pause: '一時停止', resume: '再開', brightness: '明るさ (%)',
-       darken: '消灯する', light: '点灯する', dark: ' (消灯中)', picture: '掲示板の今の表示'},
+       darken: '消灯する', light: '点灯する', dark: ' (消灯中)', picture: '掲示板の今の表示',
+       logOut: 'ログアウト'},
 };
 const lang = (navigator.languages || [navigator.language || 'en'])
   .some(l => String(l).toLowerCase().startsWith('ja')) ? 'ja' : 'en';
@@ -287,6 +289,8 @@ async function start() {
   }
   $('login').hidden = true; $('controls').hidden = false;
   show(data);
+  // A logout only where a password is asked for.
+  call('/api/session').then(({status, data}) => { $('logout').hidden = !(status === 200 && data.password); });
   $('message').value = data.message;
   checkMessage();
   watch();
@@ -315,6 +319,10 @@ document.addEventListener('DOMContentLoaded', () => {
   $('brightness').addEventListener('change', () => change({brightness: Number($('brightness').value)}));
   $('lit').addEventListener('click', () => change({on: !lit}));
   $('picture').setAttribute('aria-label', t.picture);
+  $('logout').addEventListener('click', async () => {
+    await call('/api/logout', {});
+    start();
+  });
   $('login').addEventListener('submit', async e => {
     e.preventDefault();
     const button = $('login').querySelector('button');
@@ -363,7 +371,7 @@ label.color input { width: 1.4rem; height: 1.4rem; margin: 0; }
 #count { margin: .3rem 0; }
 #picture { display: block; width: 100%; height: auto; margin: .5rem 0; background: #000;
            border-radius: .3rem; }
-#picture[hidden] { display: none; }
+#picture[hidden], #logout[hidden] { display: none; }
 #brightnessShown { width: 4rem; text-align: right; }
 )css") + SignageStyle();
   return style;

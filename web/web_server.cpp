@@ -4,7 +4,6 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,11 +11,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <variant>
 
 #include "remote/mqtt_payloads.h"
 #include "remote/signage_payloads.h"
+#include "web/host_names.h"
 #include "web/web_api.h"
 #include "web/signage_page.h"
 #include "web/web_page.h"
@@ -27,8 +28,6 @@ constexpr char kSessionCookie[] = "ledboard_session";
 // The longest a watching page's request waits for a change; below the idle
 // limit, so that a page on a quiet board is not cut off.
 constexpr auto kLongestWait = std::chrono::seconds(20);
-constexpr auto kFirstLoginPause = std::chrono::milliseconds(500);
-constexpr auto kLongestLoginPause = std::chrono::seconds(30);
 
 std::string Header(MHD_Connection* connection, const char* name) {
   const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
@@ -53,7 +52,10 @@ std::string ErrorJson(const std::string& reason) {
   return out + "\"}";
 }
 
-// Sends body with the headers every answer carries.
+// Sends body with the headers every answer carries. libmicrohttpd's own
+// answers to requests it cannot parse (400, 413, 414, 431, 500, 505) carry
+// none of them: 0.9.75 builds those from fixed texts, with no option or
+// callback to add a header, and they repeat nothing of the request.
 MHD_Result Send(MHD_Connection* connection, unsigned status, const char* contentType,
                 const std::string& body,
                 const std::vector<std::pair<const char*, std::string>>& extra = {}) {
@@ -79,18 +81,6 @@ MHD_Result SendJson(MHD_Connection* connection, unsigned status, const std::stri
   return Send(connection, status, "application/json; charset=utf-8", body);
 }
 
-std::string RandomToken() {
-  unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
-  static const char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char b : bytes) {
-    token += kHex[b >> 4];
-    token += kHex[b & 15];
-  }
-  return token;
-}
-
 // One line for a port that cannot be bound, as the UDP receiver says it.
 std::string UnboundPortLine(const std::string& name, int error) {
   std::string line = "ledboard: web server address " + name;
@@ -112,13 +102,25 @@ struct WebServer::Request {
 
 namespace {
 
+// libmicrohttpd is C: no exception may leave a call of its. A request whose
+// handling threw is answered 500 when an answer can still be queued, and its
+// connection is closed otherwise; the server serves on either way.
 MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, const char* method,
                      const char* /*version*/, const char* uploadData, size_t* uploadSize,
                      void** requestState) {
-  return static_cast<WebServer*>(self)->HandleRequest(connection, url, method, uploadData,
-                                                      uploadSize, requestState) == MHD_YES
-             ? MHD_YES
-             : MHD_NO;
+  try {
+    return static_cast<WebServer*>(self)->HandleRequest(connection, url, method, uploadData,
+                                                        uploadSize, requestState) == MHD_YES
+               ? MHD_YES
+               : MHD_NO;
+  } catch (...) {
+  }
+  try {
+    *uploadSize = 0;
+    return SendJson(connection, 500, ErrorJson("the request could not be served"));
+  } catch (...) {
+    return MHD_NO;
+  }
 }
 
 // What one connection keeps between its requests.
@@ -130,7 +132,7 @@ struct ConnectionState {
 void OnConnection(void* /*self*/, MHD_Connection* /*connection*/, void** socketState,
                   MHD_ConnectionNotificationCode code) {
   if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-    *socketState = new ConnectionState;
+    *socketState = new (std::nothrow) ConnectionState;  // none: its pictures are refused
   } else {
     delete static_cast<ConnectionState*>(*socketState);
     *socketState = nullptr;
@@ -141,6 +143,22 @@ ConnectionState* StateOf(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info =
       MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
   return info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
+}
+
+// The address the connection reached, numeric; empty when unknown.
+std::string LocalAddressOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  if (!info) return {};
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.ss_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&address)->sin_addr, text, sizeof text);
+  } else if (address.ss_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr, text, sizeof text);
+  }
+  return text;
 }
 
 // The version a watcher has, from its after argument; none (~0) when missing or no number.
@@ -170,7 +188,8 @@ WebServer::WebServer(WebSettings settings, CommandSink sink, BoardView initial, 
       sink_(std::move(sink)),
       report_(report ? std::move(report) : ReportSink(ReportToStandardError)),
       picture_(std::move(refreshPicture)),
-      view_(std::move(initial)) {}
+      view_(std::move(initial)),
+      passwordFile_(settings_.passwordFile, settings_.passwordDigest) {}
 
 WebServer::~WebServer() { Stop(); }
 
@@ -329,52 +348,66 @@ int WebServer::HandleRequest(MHD_Connection* connection, const char* url, const 
     auto* request = new Request;
     *requestState = request;
     request->limit = BodyLimit(connection, url);
-    const std::string length = Header(connection, "Content-Length");
-    if (!length.empty() && (length.size() > 9 || std::stoul(length) > request->limit)) {
-      request->tooLarge = true;
-      return SendJson(connection, 413, ErrorJson("the body is too large"));
-    }
     return MHD_YES;
   }
   auto& request = *static_cast<Request*>(*requestState);
   if (*uploadSize != 0) {
-    if (!request.tooLarge && request.body.size() + *uploadSize <= request.limit) {
+    // libmicrohttpd has read the framing (Content-Length or chunks) and hands
+    // the body over as it arrives; what arrives is what is counted. Version
+    // 0.9.75 takes no answer before the body's end, so the rest of a body too
+    // large is read and dropped, and refused then.
+    if (!request.tooLarge && *uploadSize <= request.limit - request.body.size()) {
       request.body.append(uploadData, *uploadSize);
-    } else if (!request.tooLarge) {
+    } else {
       request.tooLarge = true;
-      request.body.clear();
-      *uploadSize = 0;
-      return SendJson(connection, 413, ErrorJson("the body is too large"));
+      std::string().swap(request.body);
     }
     *uploadSize = 0;
     return MHD_YES;
   }
-  if (request.tooLarge) return MHD_YES;  // answered already
+  if (request.tooLarge) return SendJson(connection, 413, ErrorJson("the body is too large"));
   return Answer(connection, url, method, request);
 }
 
 bool WebServer::Authorized(MHD_Connection* connection) {
   if (!settings_.passwordDigest) return true;
   const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, kSessionCookie);
-  if (!cookie) return false;
-  std::lock_guard lock(mutex_);
-  return sessions_.count(cookie) != 0;
+  std::lock_guard lock(loginMutex_);
+  PasswordNow();
+  return cookie && sessions_.Use(cookie, std::chrono::steady_clock::now());
+}
+
+std::optional<std::array<unsigned char, 32>> WebServer::PasswordNow() {
+  const PasswordFileWatch::Now now = passwordFile_.Check();
+  // A changed or removed password ends every session of the old one.
+  if (now.changed) sessions_.CloseAll();
+  if (!now.problem.empty()) {
+    report_("ledboard: web server: " + now.problem + "; nobody can log in until it can be read");
+  } else if (now.readAgain) {
+    report_("ledboard: web server: password_file \"" + settings_.passwordFile +
+            "\" is read again; the page takes its password");
+  }
+  return now.digest;
 }
 
 int WebServer::Answer(MHD_Connection* connection, const std::string& url,
                       const std::string& method, const Request& request) {
   const bool tls = !settings_.certificatePem.empty();
   const std::string host = Header(connection, "Host");
-  // Without a password the server listens on loopback only; a page of another
-  // site whose name was made to point there must not reach it either.
-  if (!settings_.passwordDigest && !IsLoopbackHost(host)) {
-    return SendJson(connection, 403, ErrorJson("this server answers to its loopback address only"));
+  // A page of another site whose name was made to point at the board must not
+  // reach it, with or without a password.
+  if (!IsBoardsOwnHost(host, LocalAddressOf(connection), MachineHostNames(), settings_.extraHostNames)) {
+    return SendJson(connection, 403,
+                    ErrorJson("this server answers to its own names and addresses only (see host_names)"));
   }
   if (method == "GET" || method == "HEAD") {
     if (url == "/") return Send(connection, 200, "text/html; charset=utf-8", PageHtml());
     if (url == "/page.js") return Send(connection, 200, "text/javascript; charset=utf-8", PageScript());
     if (url == "/signage.js") return Send(connection, 200, "text/javascript; charset=utf-8", SignageScript());
     if (url == "/page.css") return Send(connection, 200, "text/css; charset=utf-8", PageStyle());
+    if (url == "/api/session") {
+      return SendJson(connection, 200, settings_.passwordDigest ? "{\"password\":true}" : "{\"password\":false}");
+    }
     if (url == "/api/state" || url == "/api/events" || url == "/api/picture" || url == "/api/playlist") {
       if (!Authorized(connection)) return SendJson(connection, 401, ErrorJson("log in first"));
       if (url == "/api/state") return SendJson(connection, 200, StateJsonNow());
@@ -388,11 +421,12 @@ int WebServer::Answer(MHD_Connection* connection, const std::string& url,
   // What a form or a script of another site cannot send without the server's
   // consent, which it never gives (no CORS headers).
   const std::string type = Header(connection, "Content-Type");
-  if (type.rfind("application/json", 0) != 0 || Header(connection, "X-Ledboard") != "1" ||
+  if (!IsJsonMediaType(type) || Header(connection, "X-Ledboard") != "1" ||
       !IsSameOrigin(Header(connection, "Origin"), host, tls)) {
     return SendJson(connection, 403, ErrorJson("a request from another site is refused"));
   }
   if (url == "/api/login") return Login(connection, request.body);
+  if (url == "/api/logout") return Logout(connection);
   if (!Authorized(connection)) return SendJson(connection, 401, ErrorJson("log in first"));
   if (url == "/api/state") return ChangeState(connection, request.body);
   if (url == "/api/notify") return SendNotification(connection, request.body);
@@ -452,41 +486,42 @@ int WebServer::ReplacePlaylist(MHD_Connection* connection, const std::string& bo
 
 int WebServer::Login(MHD_Connection* connection, const std::string& body) {
   if (!settings_.passwordDigest) return SendJson(connection, 200, "{}");
-  const auto now = std::chrono::steady_clock::now();
-  {
-    std::lock_guard lock(mutex_);
-    if (now < nextLoginAllowed_) {
-      const auto wait = std::chrono::ceil<std::chrono::seconds>(nextLoginAllowed_ - now);
-      return Send(connection, 429, "application/json; charset=utf-8",
-                  ErrorJson("too many wrong passwords: try again later"),
-                  {{"Retry-After", std::to_string(wait.count())}});
-    }
-  }
   const Result<std::string> password = PasswordFromJson(body);
   if (!password) return SendJson(connection, 400, ErrorJson(password.reason()));
-  // Digests of equal length, compared in a time that does not depend on where they differ.
   const std::array<unsigned char, 32> digest = Sha256Of(*password);
-  const bool right = CRYPTO_memcmp(digest.data(), settings_.passwordDigest->data(), digest.size()) == 0;
-  std::lock_guard lock(mutex_);
-  if (!right) {
-    // Each wrong password doubles the pause before the next try is heard.
-    ++failedLogins_;
-    auto pause = kFirstLoginPause * (1 << std::min(failedLogins_ - 1, 8));
-    if (pause > kLongestLoginPause) pause = kLongestLoginPause;
-    nextLoginAllowed_ = now + pause;
-    return SendJson(connection, 401, ErrorJson("wrong password"));
+  const MHD_ConnectionInfo* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  const std::string place = LoginPlaceOf(client ? client->client_addr : nullptr);
+  std::string token;
+  {
+    // The password now, the waits and the new session, in one step.
+    std::lock_guard lock(loginMutex_);
+    const std::optional<std::array<unsigned char, 32>> current = PasswordNow();
+    if (!current) return SendJson(connection, 503, ErrorJson("the board's password file cannot be read"));
+    // Digests of equal length, compared in a time that does not depend on where they differ.
+    const bool right = CRYPTO_memcmp(digest.data(), current->data(), digest.size()) == 0;
+    const auto now = std::chrono::steady_clock::now();
+    const LoginThrottle::Verdict verdict = loginThrottle_.Try(place, now, right);
+    if (!verdict.heard) {
+      return Send(connection, 429, "application/json; charset=utf-8",
+                  ErrorJson("too many wrong passwords: try again later"),
+                  {{"Retry-After", std::to_string(verdict.retryAfter.count())}});
+    }
+    if (!right) return SendJson(connection, 401, ErrorJson("wrong password"));
+    token = sessions_.Open(now);
   }
-  failedLogins_ = 0;
-  const std::string token = RandomToken();
   if (token.empty()) return SendJson(connection, 500, ErrorJson("no session could be made"));
-  sessions_.insert(token);
-  sessionOrder_.push_back(token);
-  while (sessionOrder_.size() > kSessionLimit) {
-    sessions_.erase(sessionOrder_.front());
-    sessionOrder_.erase(sessionOrder_.begin());
-  }
   std::string cookie = std::string(kSessionCookie) + "=" + token +
                        "; Path=/; HttpOnly; SameSite=Strict";
+  if (!settings_.certificatePem.empty()) cookie += "; Secure";
+  return Send(connection, 200, "application/json; charset=utf-8", "{}", {{"Set-Cookie", cookie}});
+}
+
+int WebServer::Logout(MHD_Connection* connection) {
+  if (const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, kSessionCookie)) {
+    std::lock_guard lock(loginMutex_);
+    sessions_.Close(cookie);
+  }
+  std::string cookie = std::string(kSessionCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict";
   if (!settings_.certificatePem.empty()) cookie += "; Secure";
   return Send(connection, 200, "application/json; charset=utf-8", "{}", {{"Set-Cookie", cookie}});
 }

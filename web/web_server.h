@@ -21,20 +21,23 @@
 // answering at most kPicturesPerSecond times a second on one connection),
 // POST /api/state (message, color, speed), POST /api/check (a message's byte
 // count), POST /api/login (the password; answers with a session cookie),
-// POST /api/notify (a notification, as MQTT's <topic>/notify takes it),
+// POST /api/logout (ends the session), GET /api/session ({"password": whether
+// one is asked for}), POST /api/notify (a notification, as MQTT's <topic>/notify takes it),
 // GET and POST /api/playlist (the playlist, as MQTT's <topic>/playlist takes it).
 // The events' answers carry "playlist_version", which changes with the playlist.
+// Every request must name the board in its Host header (host_names.h).
 // Every POST must carry Content-Type application/json and the header
 // "X-Ledboard: 1", which a form or a plain cross-site request cannot send, and
 // no Origin but the server's own.
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +48,9 @@
 #include "board/report_sink.h"
 #include "board/signage.h"
 #include "web/live_picture.h"
+#include "web/login_throttle.h"
+#include "web/password_file_watch.h"
+#include "web/web_sessions.h"
 #include "web/web_settings.h"
 
 struct MHD_Daemon;
@@ -56,7 +62,6 @@ class WebServer : public CommandSource {
   static constexpr unsigned kConnectionsPerAddress = 32;
   static constexpr unsigned kIdleSeconds = 30;
   static constexpr size_t kHeaderMemory = 32 * 1024;  // request line and headers, per connection
-  static constexpr size_t kSessionLimit = 64;         // the oldest goes first
   static constexpr int kPicturesPerSecond = 25;      // on one connection, at most
 
   // initial is what the board shows when the server is made; refresh has the
@@ -103,6 +108,10 @@ class WebServer : public CommandSource {
   int ServePicture(MHD_Connection* connection);
   bool Authorized(MHD_Connection* connection);
   int Login(MHD_Connection* connection, const std::string& body);
+  int Logout(MHD_Connection* connection);
+  // The password digest now (none: nobody can log in); a change ends every
+  // session. Holding loginMutex_.
+  std::optional<std::array<unsigned char, 32>> PasswordNow();
   int ChangeState(MHD_Connection* connection, const std::string& body);
   int SendNotification(MHD_Connection* connection, const std::string& body);
   int ReplacePlaylist(MHD_Connection* connection, const std::string& body);
@@ -122,6 +131,7 @@ class WebServer : public CommandSource {
 
   // ---- Thread-safe ----
   LivePicture picture_;
+  LoginThrottle loginThrottle_;
 
   // ---- Guarded by mutex_ ----
   mutable std::mutex mutex_;
@@ -135,10 +145,11 @@ class WebServer : public CommandSource {
   bool reportedUnbound_ = false;
   MHD_Daemon* daemon_ = nullptr;
   uint16_t boundPort_ = 0;
-  std::set<std::string> sessions_;
-  std::vector<std::string> sessionOrder_;  // oldest first
-  int failedLogins_ = 0;
-  std::chrono::steady_clock::time_point nextLoginAllowed_{};
+
+  // ---- Guarded by loginMutex_ ----
+  std::mutex loginMutex_;
+  PasswordFileWatch passwordFile_;
+  WebSessions sessions_;
 
   std::thread retry_;
 };

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "remote/mqtt_settings.h"
+#include "web/host_names.h"
 
 namespace {
 
@@ -90,6 +91,24 @@ bool IsLoopbackAddress(const std::string& address, bool ipv6) {
   return inet_pton(AF_INET, address.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
 
+std::optional<std::string> PlainHttpPasswordWarning(const WebSettings& settings) {
+  if (!settings.passwordDigest || !settings.certificatePem.empty() ||
+      IsLoopbackAddress(settings.address, settings.ipv6)) {
+    return std::nullopt;
+  }
+  return "listen \"" + settings.ListenName() +
+         "\" takes the password over plain HTTP, which anyone on the network can read: "
+         "give certificate and key for HTTPS";
+}
+
+Result<std::array<unsigned char, 32>> ReadPasswordDigest(const std::string& path) {
+  const Result<std::string> line = ReadPasswordFile(path);
+  if (!line) return Reason{" " + line.reason()};
+  const std::optional<std::array<unsigned char, 32>> digest = DigestOfLine(*line);
+  if (!digest) return Reason{": a line beginning sha256: must go on with 64 hex digits"};
+  return *digest;
+}
+
 std::array<unsigned char, 32> Sha256Of(const std::string& text) {
   std::array<unsigned char, 32> digest{};
   SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
@@ -107,18 +126,18 @@ Result<std::optional<WebSettings>> WebSettingsOf(const WebEntries& entries) {
   if (!parsed) return Reason{parsed.reason()};
   WebSettings s = std::move(*parsed);
   if (!entries.passwordFile.empty()) {
-    const Result<std::string> line = ReadPasswordFile(entries.passwordFile);
-    if (!line) return Reason{"password_file \"" + entries.passwordFile + "\" " + line.reason()};
-    s.passwordDigest = DigestOfLine(*line);
-    if (!s.passwordDigest) {
-      return Reason{"password_file \"" + entries.passwordFile +
-                    "\": a line beginning sha256: must go on with 64 hex digits"};
-    }
+    const Result<std::array<unsigned char, 32>> digest = ReadPasswordDigest(entries.passwordFile);
+    if (!digest) return Reason{"password_file \"" + entries.passwordFile + "\"" + digest.reason()};
+    s.passwordDigest = *digest;
+    s.passwordFile = entries.passwordFile;
   }
   if (!s.passwordDigest && !IsLoopbackAddress(s.address, s.ipv6)) {
     return Reason{"listen \"" + entries.listen +
                   "\" is reachable from other machines and no password_file is given"};
   }
+  Result<std::vector<std::string>> hostNames = ParseHostNames(entries.hostNames);
+  if (!hostNames) return Reason{hostNames.reason()};
+  s.extraHostNames = std::move(*hostNames);
   if (entries.certificate.empty() != entries.key.empty()) {
     return Reason{"certificate and key must be given together"};
   }

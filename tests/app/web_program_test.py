@@ -2,7 +2,8 @@
 """The real program with its web server on a loopback port, driven by Debian's
 headless Chromium through Selenium and by plain HTTP requests:
 
-- a wrong password is refused in the page, the right one lets it in;
+- a wrong password is refused in the page, the right one lets it in, and the
+  logout ends the session;
 - a message typed in the page reaches the profile and the board's state, and
   is text in the page (a message of markup runs nothing and makes no element);
   the live count shows its Shift-JIS bytes and refuses what the board cannot show;
@@ -453,6 +454,16 @@ def main():
         assert ja.find_element(By.CSS_SELECTOR, "label[for=brightness]").get_attribute("textContent") == "明るさ (%)"
         assert ja.find_element(By.ID, "picture").get_attribute("aria-label") == "掲示板の今の表示"
         assert ja.find_element(By.CSS_SELECTOR, "label[for=notifyText]").get_attribute("textContent") == "文面"
+
+        # The logout ends the phone's session: back to the login form.
+        phone.get(base + "/")
+        wait_for(lambda: phone.find_element(By.ID, "controls").is_displayed(), 10, "the page, still logged in")
+        logout = phone.find_element(By.ID, "logout")
+        wait_for(logout.is_displayed, 10, "the logout button")
+        logout.send_keys(Keys.ENTER)
+        wait_for(lambda: phone.find_element(By.ID, "login").is_displayed(), 10, "the login form after the logout")
+        assert not phone.find_element(By.ID, "controls").is_displayed()
+        assert phone.execute_script("return fetch('/api/state').then(r => r.status)") == 401
 
         board.send_signal(signal.SIGTERM)
         assert board.wait(timeout=20) == 0

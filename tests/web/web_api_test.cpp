@@ -102,4 +102,16 @@ TEST(WebApi, OnlyTheServersOwnOriginAndLoopbackNamesPass) {
   }
 }
 
+TEST(WebApi, OnlyTheJsonMediaTypeIsJson) {
+  for (const char* type : {"application/json", "application/json; charset=utf-8",
+                           "Application/JSON", "application/json ;charset=utf-8", " application/json"}) {
+    EXPECT_TRUE(IsJsonMediaType(type)) << type;
+  }
+  for (const char* type : {"application/jsonx", "application/json-patch+json", "application/jso",
+                           "text/plain; application/json", "", "application/json/x",
+                           "application/x-www-form-urlencoded"}) {
+    EXPECT_FALSE(IsJsonMediaType(type)) << type;
+  }
+}
+
 }  // namespace

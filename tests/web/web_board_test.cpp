@@ -17,12 +17,14 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "remote/signage_payloads.h"
 #include "settings/memory_profile.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/board_peer.h"
 #include "tests/support/test_ports.h"
+#include "tests/web/temp_folder.h"
 #include "web/web_board.h"
 
 namespace {
@@ -264,6 +266,52 @@ TEST(BoardWeb, APlaylistFromAPageIsTheBoardsAndItsProfilesAndPagesLearnOfIt) {
   // An empty one clears it.
   EXPECT_EQ(web.Call("POST", "/api/playlist", R"({"entries":[]})").body, R"({"entries":[]})");
   EXPECT_TRUE(board.playlist().entries.empty());
+}
+
+// A password that crosses the network in the clear is warned of at start, once.
+TEST(BoardWeb, APasswordOverPlainHttpOnTheNetworkIsWarnedOf) {
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string password = folder.Write("password", "secret\n");
+  const std::string certificate = folder.Write("cert.pem", "CERT");
+  const std::string key = folder.Write("key.pem", "KEY");
+  struct Case {
+    std::string listen;
+    bool tls;
+    bool warned;
+  };
+  const std::vector<Case> cases = {
+      {"0.0.0.0:8080", false, true},
+      {"192.0.2.7:8080", false, true},
+      {"[::]:8080", false, true},
+      {"0.0.0.0:8443", true, false},
+      {"127.0.0.1:8080", false, false},
+      {"[::1]:8080", false, false},
+  };
+  BoardFixture f;
+  CBoard& board = f.Build();
+  for (const Case& c : cases) {
+    WebEntries entries;
+    entries.listen = c.listen;
+    entries.passwordFile = password;
+    if (c.tls) {
+      entries.certificate = certificate;
+      entries.key = key;
+    }
+    std::vector<std::string> lines;
+    const std::unique_ptr<WebServer> server =
+        MakeBoardWeb(board, entries, [&](const std::string& line) { lines.push_back(line); });
+    ASSERT_TRUE(server) << c.listen;
+    if (c.warned) {
+      ASSERT_EQ(lines.size(), 1u) << c.listen;
+      EXPECT_EQ(lines[0], "ledboard: profile section [Web]: listen \"" + c.listen +
+                              "\" takes the password over plain HTTP, which anyone on the network "
+                              "can read: give certificate and key for HTTPS");
+    } else {
+      EXPECT_TRUE(lines.empty()) << c.listen << ": " << lines[0];
+    }
+  }
+  board.StopWorkers();
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // commands reach the sink in order and the answer is the state after them; a
 // watching page learns a change made elsewhere at once and is freed at the stop;
 // a taken port is reported and taken over once free; the password's slowdown,
-// the session cookie, and the checks against other sites; the header limit
-// and the connection limit per address.
+// per address, the session cookie, the logout and a changed password file;
+// the checks against other sites and other Host names; odd framing and a
+// handler that throws; the header limit and the connection limit per address.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,14 +29,24 @@
 #include "remote/mqtt_payloads.h"
 #include "remote/signage_payloads.h"
 #include "tests/support/test_ports.h"
+#include "tests/web/temp_folder.h"
+#include "web/host_names.h"
 #include "web/web_server.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-int Connect(uint16_t port) {
+// source: the loopback address the client connects from.
+int Connect(uint16_t port, const char* source = "127.0.0.1") {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &from.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+    ::close(fd);
+    return -1;
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
@@ -66,10 +80,13 @@ struct Reply {
   std::string body;
 };
 
-Reply Exchange(uint16_t port, const std::string& request) {
-  const int fd = Connect(port);
+// halfClose: the client then says it sends no more.
+Reply Exchange(uint16_t port, const std::string& request, bool halfClose = false,
+               const char* source = "127.0.0.1") {
+  const int fd = Connect(port, source);
   if (fd < 0) return {};
   ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  if (halfClose) ::shutdown(fd, SHUT_WR);
   const std::string raw = ReadUntil(fd, [](const std::string&) { return false; });
   ::close(fd);
   Reply reply;
@@ -80,11 +97,15 @@ Reply Exchange(uint16_t port, const std::string& request) {
   return reply;
 }
 
+constexpr char kJsonHeaders[] = "X-Ledboard: 1\r\nContent-Type: application/json\r\n";
+
 Reply Post(uint16_t port, const std::string& path, const std::string& body,
-           const std::string& extra = "X-Ledboard: 1\r\nContent-Type: application/json\r\n") {
-  return Exchange(port, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                            "\r\nConnection: close\r\n" + extra + "Content-Length: " +
-                            std::to_string(body.size()) + "\r\n\r\n" + body);
+           const std::string& extra = kJsonHeaders, const char* source = "127.0.0.1") {
+  return Exchange(port,
+                  "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                      "\r\nConnection: close\r\n" + extra + "Content-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n" + body,
+                  false, source);
 }
 
 Reply Get(uint16_t port, const std::string& path, const std::string& extra = "") {
@@ -137,6 +158,7 @@ class ServerFixture : public ::testing::Test {
     server_ = std::make_unique<WebServer>(
         std::move(settings),
         [this](const RemoteCommand& command) {
+          if (sinkThrows_) throw std::runtime_error("the board cannot take it");
           BoardView view;
           {
             std::lock_guard lock(mutex_);
@@ -192,6 +214,7 @@ class ServerFixture : public ::testing::Test {
   std::vector<Notification> notifications_;
   std::vector<Playlist> playlists_;
   std::vector<std::string> reports_;
+  std::atomic<bool> sinkThrows_{false};
   std::unique_ptr<WebServer> server_;
 };
 
@@ -222,6 +245,7 @@ TEST_F(ServerFixture, RequestsThatAnotherSiteCouldSendAreRefused) {
   const std::string json = "Content-Type: application/json\r\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"a form", "Content-Type: application/x-www-form-urlencoded\r\nX-Ledboard: 1\r\n"},
+      {"another media type", "Content-Type: application/jsonx\r\nX-Ledboard: 1\r\n"},
       {"no header of its own", json},
       {"another origin", json + "X-Ledboard: 1\r\nOrigin: http://evil.example\r\n"},
   };
@@ -248,6 +272,41 @@ TEST_F(ServerFixture, RequestsThatAnotherSiteCouldSendAreRefused) {
   EXPECT_EQ(commands_, (std::vector<RemoteCommand>{BoardSetCommand{.colorIndex = 5}}));
 }
 
+// With a password as without one, a request that names another site in its
+// Host header is refused before anything else; the board's own names pass.
+TEST_F(ServerFixture, OnlyTheBoardsOwnHostNamesAreAnswered) {
+  WebSettings settings = Loopback();
+  settings.passwordDigest = Sha256Of("right one");
+  settings.extraHostNames = {"board.example.net"};
+  Make(settings);
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  const std::string p = ":" + std::to_string(port);
+  const std::string machine = MachineHostNames().at(0);
+  struct Case {
+    std::string host;  // empty: no Host header
+    int status;        // 401: past the check, asked to log in
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.1" + p, 401},   {"localhost" + p, 401},     {machine + p, 401},
+      {"Board.Example.Net" + p, 401}, {"evil.example" + p, 403}, {"board.example.net.evil.example" + p, 403},
+      {"192.0.2.1" + p, 403},  {"", 403},
+  };
+  for (const Case& c : cases) {
+    const std::string host = c.host.empty() ? "" : "Host: " + c.host + "\r\n";
+    EXPECT_EQ(Exchange(port, "GET /api/state HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n").status,
+              c.status)
+        << c.host;
+    EXPECT_EQ(Exchange(port, "POST /api/login HTTP/1.1\r\n" + host +
+                                 "Connection: close\r\nX-Ledboard: 1\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: 24\r\n\r\n{\"password\":\"right one\"}")
+                  .status,
+              c.status == 403 ? 403 : 200)
+        << c.host;
+  }
+}
+
 TEST_F(ServerFixture, BadBodiesAndHeadersAreRefusedAndTheServerGoesOn) {
   Make(Loopback());
   server_->Start();
@@ -268,6 +327,82 @@ TEST_F(ServerFixture, BadBodiesAndHeadersAreRefusedAndTheServerGoesOn) {
   EXPECT_TRUE(big.status == 431 || big.status == 413) << big.status;
   EXPECT_EQ(Get(port, "/api/state").status, 200);
   EXPECT_TRUE(NothingSent());
+}
+
+// Framing the server reads through libmicrohttpd alone: each odd request is
+// refused by the library or by the body limit, nothing reaches the board, and
+// the server goes on serving.
+TEST_F(ServerFixture, OddFramingHeadersAreRefusedAndTheServerGoesOn) {
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  const std::string post = "POST /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                           "\r\nConnection: close\r\nContent-Type: application/json\r\nX-Ledboard: 1\r\n";
+  const std::string get = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nConnection: close\r\n";
+  const std::string small = R"({"color":5})";
+  const std::string large = "{\"message\":\"" + std::string(20000, 'a') + "\"}";
+  auto chunked = [](const std::string& body) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", body.size());
+    return std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n";
+  };
+  // In many small chunks: the body's length is nowhere in the headers.
+  std::string pieces;
+  for (size_t at = 0; at < large.size(); at += 1000) {
+    const std::string piece = large.substr(at, 1000);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", piece.size());
+    pieces += std::string(size) + "\r\n" + piece + "\r\n";
+  }
+  pieces += "0\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;  // 0: the connection is closed without an answer
+    bool halfClose = false;
+  };
+  const std::vector<Case> cases = {
+      {"a length that is no number, chunked", get + "Transfer-Encoding: chunked\r\nContent-Length: z\r\n\r\n0\r\n\r\n", 200},
+      {"a length that is no number", post + "Content-Length: z\r\n\r\n" + small, 400},
+      {"a negative length", post + "Content-Length: -1\r\n\r\n" + small, 400},
+      {"a length past 64 bits", post + "Content-Length: 99999999999999999999999\r\n\r\n" + small, 413},
+      {"a length in floating point", post + "Content-Length: 1e3\r\n\r\n" + small, 400},
+      {"a length with a sign", post + "Content-Length: +11\r\n\r\n" + small, 400},
+      {"a length too large for the limit", post + "Content-Length: 20014\r\n\r\n" + large, 413},
+      {"a chunked body too large", post + "Transfer-Encoding: chunked\r\n\r\n" + chunked(large), 413},
+      {"a chunked body too large, in pieces", post + "Transfer-Encoding: chunked\r\n\r\n" + pieces, 413},
+      {"a chunk size that is no number", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + small + "\r\n0\r\n\r\n", 400},
+      // A body of unknown length, to the connection's end.
+      {"an unknown transfer coding", post + "Transfer-Encoding: gzip\r\n\r\n" + small, 0, true},
+      {"chunked and a length together", post + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n" + chunked(large), 413},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = Exchange(port, c.request, c.halfClose);
+    EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.headers;
+    EXPECT_EQ(Get(port, "/api/state").status, 200) << "after " << c.what;
+  }
+  EXPECT_TRUE(NothingSent());
+  // A body within the limit in chunks is the command it holds.
+  EXPECT_EQ(Exchange(port, post + "Transfer-Encoding: chunked\r\n\r\n" + chunked(small)).status, 200);
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(commands_, (std::vector<RemoteCommand>{BoardSetCommand{.colorIndex = 5}}));
+}
+
+// An exception from the board's side of a request (here the sink) is answered
+// 500 and never reaches libmicrohttpd's C code.
+TEST_F(ServerFixture, ARequestWhoseHandlingThrowsIsAnswered500AndTheServerGoesOn) {
+  Make(Loopback());
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  sinkThrows_ = true;
+  const Reply failed = Post(ports_[0], "/api/state", R"({"color":5})");
+  EXPECT_EQ(failed.status, 500);
+  EXPECT_EQ(failed.body, R"({"error":"the request could not be served"})");
+  EXPECT_NE(failed.headers.find("X-Content-Type-Options: nosniff"), std::string::npos) << failed.headers;
+  sinkThrows_ = false;
+  EXPECT_EQ(Post(ports_[0], "/api/state", R"({"color":5})").status, 200);
 }
 
 TEST_F(ServerFixture, AWatcherLearnsEachChangeAtOnceAndIsFreedAtTheStop) {
@@ -457,6 +592,100 @@ TEST_F(ServerFixture, AWrongPasswordIsRefusedAndSlowsTheNextTry) {
   EXPECT_EQ(playlists_[0].entries.size(), 100u);
   ASSERT_EQ(notifications_.size(), 1u);
   EXPECT_EQ(notifications_[0].seconds, 5);
+}
+
+// Tries that arrive together are heard one by one; a guesser at another
+// address costs the owner nothing.
+TEST_F(ServerFixture, WrongPasswordsSlowTheirOwnAddressOnly) {
+  WebSettings settings = Loopback();
+  settings.passwordDigest = Sha256Of("right one");
+  Make(settings);
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  constexpr char kGuesser[] = "127.0.0.2";
+  // Many wrong tries at once from one address: each heard one starts a wait of
+  // at least half a second, which the others must sit out.
+  std::vector<std::thread> tries;
+  std::atomic<int> heard{0};
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 16; ++i) {
+    tries.emplace_back([&] {
+      const int status = Post(port, "/api/login", R"({"password":"wrong"})", kJsonHeaders, kGuesser).status;
+      if (status == 401) ++heard;
+      EXPECT_TRUE(status == 401 || status == 429) << status;
+    });
+  }
+  for (std::thread& t : tries) t.join();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(heard, 1);
+  EXPECT_LE(heard, 1 + took / 500ms) << "in " << std::chrono::duration<double>(took).count() << " s";
+
+  // The moment a wrong guess is heard again, the owner at another address is heard too.
+  ASSERT_TRUE(WaitFor([&] {
+    return Post(port, "/api/login", R"({"password":"wrong"})", kJsonHeaders, kGuesser).status == 401;
+  }));
+  EXPECT_EQ(Post(port, "/api/login", R"({"password":"right one"})").status, 200);
+}
+
+// The session cookie of a login's answer, as a Cookie header's value.
+std::string SessionOf(const Reply& login) {
+  const size_t at = login.headers.find("Set-Cookie: ledboard_session=");
+  if (at == std::string::npos) return "";
+  const size_t start = at + 12;
+  return login.headers.substr(start, login.headers.find(';', start) - start);
+}
+
+// A logout ends its session; a changed or removed password file ends every
+// session of the old password, and the new one is asked for.
+TEST_F(ServerFixture, SessionsEndAtALogoutAndWhenThePasswordFileChanges) {
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  WebSettings settings = Loopback();
+  settings.passwordFile = folder.Write("password", "first\n");
+  settings.passwordDigest = Sha256Of("first");
+  Make(settings);
+  server_->Start();
+  ASSERT_TRUE(WaitFor([&] { return server_->BoundPort() != 0; }));
+  const uint16_t port = ports_[0];
+  EXPECT_EQ(Get(port, "/api/session").body, R"({"password":true})");
+  auto login = [&](const std::string& password, const char* source) {
+    return Post(port, "/api/login", "{\"password\":\"" + password + "\"}", kJsonHeaders, source);
+  };
+  auto state = [&](const std::string& session) {
+    return Get(port, "/api/state", "Cookie: " + session + "\r\n").status;
+  };
+  const std::string a = SessionOf(login("first", "127.0.0.1"));
+  const std::string b = SessionOf(login("first", "127.0.0.2"));
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  ASSERT_EQ(state(a), 200);
+
+  const Reply out = Post(port, "/api/logout", "{}", "Cookie: " + a + "\r\n" + kJsonHeaders);
+  EXPECT_EQ(out.status, 200);
+  EXPECT_NE(out.headers.find("Set-Cookie: ledboard_session=; Path=/; Max-Age=0"), std::string::npos) << out.headers;
+  EXPECT_EQ(state(a), 401);
+  EXPECT_EQ(state(b), 200);
+
+  // The password changed while b is logged in.
+  folder.Write("password", "other\n");
+  EXPECT_EQ(state(b), 401);
+  EXPECT_EQ(login("first", "127.0.0.3").status, 401);
+  const std::string c = SessionOf(login("other", "127.0.0.1"));
+  EXPECT_EQ(state(c), 200);
+
+  // Removed: every session ends and nobody can log in, until it is back.
+  std::filesystem::remove(settings.passwordFile);
+  EXPECT_EQ(state(c), 401);
+  EXPECT_EQ(login("other", "127.0.0.1").status, 503);
+  folder.Write("password", "third\n");
+  EXPECT_EQ(state(SessionOf(login("third", "127.0.0.1"))), 200);
+  const std::vector<std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0], "ledboard: web server: password_file \"" + settings.passwordFile +
+                            "\" does not exist; nobody can log in until it can be read");
+  EXPECT_EQ(reports[1], "ledboard: web server: password_file \"" + settings.passwordFile +
+                            "\" is read again; the page takes its password");
 }
 
 TEST_F(ServerFixture, OneAddressHoldsNoMoreThanItsShareOfConnections) {

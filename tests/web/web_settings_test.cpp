@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "settings/memory_profile.h"
 #include "web/web_settings.h"
@@ -89,6 +90,8 @@ TEST_F(WebSettingsTest, WrongOrUnsafeSectionsAreRefused) {
        "cannot be read"},
       {{{"listen", "127.0.0.1:8080"}, {"certificate", "/dev/zero"}, {"key", password}}, "cannot be read"},
       {{{"listen", "127.0.0.1:8080"}, {"certificate", password}, {"key", folder_}}, "cannot be read"},
+      {{{"listen", "127.0.0.1:8080"}, {"host_names", "board.example, http://board"}},
+       "host_names: \"http://board\" is neither a host name nor an address"},
       // Not UTF-8 text: never served as if there were no password or no certificate.
       {{{"listen", "127.0.0.1:8080"}, {"password_file", "/home/\x82\xA0/pw"}},
        "password_file cannot be read: it must be UTF-8 text"},
@@ -119,6 +122,9 @@ TEST_F(WebSettingsTest, APasswordOrItsHashLetsTheServerListenEverywhere) {
   ASSERT_TRUE(tls.settings) << tls.problem;
   EXPECT_EQ(tls.settings->certificatePem, "CERT");
   EXPECT_EQ(tls.settings->keyPem, "KEY");
+  const SectionRead named2 = Read({{"listen", "127.0.0.1:8080"}, {"host_names", "Board.Example, 203.0.113.5"}});
+  ASSERT_TRUE(named2.settings) << named2.problem;
+  EXPECT_EQ(named2.settings->extraHostNames, (std::vector<std::string>{"board.example", "203.0.113.5"}));
   // Paths with letters code page 932 lacks are used as they are.
   const SectionRead named = Read({{"listen", "0.0.0.0:8080"}, {"password_file", File("pässwörd é", "secret\n")}});
   ASSERT_TRUE(named.settings) << named.problem;
