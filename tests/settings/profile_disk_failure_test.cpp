@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "settings/ini_profile.h"
+#include "settings/signage_entries.h"
 
 namespace {
 
@@ -174,6 +175,33 @@ TEST_F(ProfileDiskFailureTest, FullFileSystemLeavesTheProfileAsItWas) {
     TearDown();
     mounted_.clear();
   }
+}
+
+// Changes taken while the disk is full are kept: the first write that lands
+// once there is room again takes every one of them, not only its own.
+TEST_F(ProfileDiskFailureTest, ChangesTakenWhileFullLandWithTheNextWrite) {
+  ASSERT_TRUE(Mount("tmpfs", mountPoint_, "tmpfs", 0, "size=16k,mode=0755"));
+  const std::string path = PutProfile();
+  const std::string filler = Fill(mountPoint_);
+  const QByteArray before = ReadAll(path);
+  IniProfile profile(path, [](const std::string&) {});
+  Playlist playlist;
+  for (int i = 0; i < 60; ++i) playlist.entries.push_back(PlaylistEntry{"entry " + std::to_string(i)});
+  profile.SaveColor(4);
+  profile.SavePlaylist(playlist);
+  ASSERT_EQ(ReadAll(path), before);
+  // What the board reads back (the taken MQTT commands) is what it took.
+  EXPECT_EQ(profile.GetProfileInt("Data", "color", 0), 4);
+
+  ASSERT_EQ(::unlink(filler.c_str()), 0);
+  profile.SaveMessage("new message");
+  IniProfile reread(path);
+  const BoardSettings settings = reread.LoadBoardSettings();
+  EXPECT_EQ(settings.comment, "new message");
+  EXPECT_EQ(settings.colorIndex, 4);
+  EXPECT_EQ(settings.playlist, playlist);
+  EXPECT_TRUE(settings.problems.empty()) << testing::PrintToString(settings.problems);
+  EXPECT_EQ(settings.port, 9123);
 }
 
 TEST_F(ProfileDiskFailureTest, ReadOnlyMountsLeaveTheProfileAsItWas) {
