@@ -34,8 +34,23 @@ std::optional<std::string> AsString(const IniValue& value) {
 
 }  // namespace
 
-IniProfile::IniProfile(std::string filePath, ReportSink report)
-    : filePath_(std::move(filePath)), report_(report ? std::move(report) : ReportToStandardError) {}
+IniProfile::IniProfile(std::string filePath, ReportSink report, WritePace pace)
+    : filePath_(std::move(filePath)), report_(report ? std::move(report) : ReportToStandardError) {
+  if (pace.gap.count() > 0 && !filePath_.empty()) {
+    pacer_ = std::make_unique<WritePacer>(pace, [this] { return WritePending(); });
+  }
+}
+
+IniProfile::~IniProfile() {
+  if (pacer_) StopPacing();
+}
+
+bool IniProfile::StopPacing() {
+  pacer_.reset();
+  if (WritePending()) return true;
+  report_("ledboard: profile " + filePath_ + ": the changes that could not be written are lost");
+  return false;
+}
 
 void IniProfile::ReportProblem(const std::string& problem) {
   // Reads and writes that meet the same cause make the same line.
@@ -190,7 +205,9 @@ bool IniProfile::Take(const IniChanges& changes) {
     }
     pending_.Add(changes);
   }
-  return WritePending();
+  if (!pacer_) return WritePending();
+  pacer_->Wake();
+  return true;
 }
 
 bool IniProfile::WritePending() {
@@ -204,6 +221,7 @@ bool IniProfile::WritePending() {
   // Only this thread changes writing_ now (writeMutex_), so it is read without mutex_.
   const std::string problem =
       ReplaceProfileFile(filePath_, [this](const std::string& content) { return writing_.ApplyTo(content); });
+  if (problem.empty()) ++replacements_;
   std::lock_guard lock(mutex_);
   if (!problem.empty()) {
     // Kept for the next write, under what was taken meanwhile.

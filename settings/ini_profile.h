@@ -27,13 +27,20 @@
 // failure leaves the file byte for byte as it was. Nothing is written before
 // the first write; construction and reads leave the disk alone. The file
 // system side, and which files are neither read nor replaced:
-// ini_profile_file.h. Each write replaces the file before it returns, and
-// returns true when that replacement landed.
+// ini_profile_file.h.
+//
+// Unpaced (the default), each write replaces the file before it returns, and
+// returns true when that replacement landed. Paced (WritePace, write_pacer.h),
+// a write returns at once, true when it is taken, and a thread of the profile
+// replaces the file at the pace, retrying a failed write with or without a new
+// change; whatever is still pending when the profile goes is written then.
 //
 // Problems are reported through the reporter, one line per cause, once: the
 // board runs on its values in memory. Writes replace the file one at a time.
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -43,19 +50,31 @@
 #include "settings/ini_changes.h"
 #include "settings/ini_profile_text.h"
 #include "settings/profile.h"
+#include "settings/write_pacer.h"
 
 class IniProfile : public Profile {
  public:
   // filePath: the INI file, as bytes. An empty path is a profile that cannot be
   // opened: every read gives the default, every write fails. report: where
   // problems go, one line each, without a line end; standard error by default.
-  explicit IniProfile(std::string filePath, ReportSink report = {});
+  // pace: how writes reach the file; unpaced by default.
+  explicit IniProfile(std::string filePath, ReportSink report = {}, WritePace pace = {});
+  // Paced, ends the pacing first (StopPacing).
+  ~IniProfile() override;
   IniProfile(const IniProfile&) = delete;
   IniProfile& operator=(const IniProfile&) = delete;
 
   // Replaces the file now with everything taken and not yet in it, on the
   // caller's thread. True when that landed, or nothing was pending.
   bool WritePending();
+  // Ends the pacing, as the program ends: a write under way finishes, then
+  // everything pending is written, and every later write is written at once.
+  // True when nothing is left pending; else the changes left are said to be
+  // lost. Only while no other thread writes.
+  bool StopPacing();
+  // How many replacements of the file landed since construction: what a storm
+  // of changes cost the disk.
+  int replacements() const { return replacements_.load(); }
 
   int32_t GetProfileInt(std::string_view section, std::string_view entry,
                         int32_t defaultValue) override;
@@ -111,4 +130,8 @@ class IniProfile : public Profile {
   std::set<std::string> reported_;   // guarded by mutex_
   IniChanges pending_;               // guarded by mutex_: taken, not yet being written
   IniChanges writing_;               // being written: changed with both mutexes held, read with either
+  std::atomic<int> replacements_{0};
+  // Paced only, until StopPacing; last, so that it goes first. Set before any
+  // write; reset only by StopPacing, when no other thread may write.
+  std::unique_ptr<WritePacer> pacer_;
 };

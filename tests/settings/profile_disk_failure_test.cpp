@@ -19,10 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/ini_profile.h"
@@ -202,6 +206,49 @@ TEST_F(ProfileDiskFailureTest, ChangesTakenWhileFullLandWithTheNextWrite) {
   EXPECT_EQ(settings.playlist, playlist);
   EXPECT_TRUE(settings.problems.empty()) << testing::PrintToString(settings.problems);
   EXPECT_EQ(settings.port, 9123);
+}
+
+// Paced, the board writes nothing more after a failed write: the profile tries
+// again by itself, and the changes land once there is room.
+TEST_F(ProfileDiskFailureTest, PacedChangesTakenWhileFullLandOnceThereIsRoomWithoutAnotherChange) {
+  ASSERT_TRUE(Mount("tmpfs", mountPoint_, "tmpfs", 0, "size=16k,mode=0755"));
+  const std::string path = PutProfile();
+  const std::string filler = Fill(mountPoint_);
+  const QByteArray before = ReadAll(path);
+  std::mutex mutex;
+  std::condition_variable reported;
+  std::vector<std::string> reports;
+  const auto reportsSoFar = [&] {
+    std::lock_guard lock(mutex);
+    return reports;
+  };
+  // No gap can pass in the test: only the retry writes again.
+  IniProfile profile(path, [&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    reports.push_back(line);
+    reported.notify_all();
+  }, WritePace{std::chrono::hours(1), std::chrono::milliseconds(20)});
+  Playlist playlist;
+  for (int i = 0; i < 60; ++i) playlist.entries.push_back(PlaylistEntry{"entry " + std::to_string(i)});
+  profile.SaveColor(4);
+  profile.SavePlaylist(playlist);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(reported.wait_for(lock, std::chrono::minutes(1), [&] { return !reports.empty(); }));
+  }
+  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_NE(reportsSoFar()[0].find("No space left"), std::string::npos) << reportsSoFar()[0];
+
+  ASSERT_EQ(::unlink(filler.c_str()), 0);
+  for (int round = 0; round < 6000 && profile.replacements() == 0; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(profile.replacements(), 1);
+  const BoardSettings settings = IniProfile(path).LoadBoardSettings();
+  EXPECT_EQ(settings.colorIndex, 4);
+  EXPECT_EQ(settings.playlist, playlist);
+  EXPECT_EQ(settings.port, 9123);
+  EXPECT_EQ(reportsSoFar().size(), 1u) << testing::PrintToString(reportsSoFar());
 }
 
 TEST_F(ProfileDiskFailureTest, ReadOnlyMountsLeaveTheProfileAsItWas) {
