@@ -36,7 +36,8 @@ int CBoardApp::InitInstance(const char* argv0) {
   QCoreApplication::setApplicationName(QString::fromStdString(name));
   // Paced: a storm of commands costs the disk one replacement of the file a
   // second, not one per command; a write that fails (a full disk) is tried
-  // again every 5 seconds with everything taken meanwhile.
+  // again 5 seconds later, or with the next change, with everything taken
+  // meanwhile.
   IniProfile profile(UserProfileFilePath(kProfileVendorKey, name), ReportSink(),
                      WritePace{std::chrono::seconds(1), std::chrono::seconds(5)});
 

@@ -1,5 +1,6 @@
 #include "settings/write_pacer.h"
 
+#include <algorithm>
 #include <utility>
 
 WritePacer::WritePacer(WritePace pace, std::function<bool()> write)
@@ -25,17 +26,30 @@ void WritePacer::Stop() {
 }
 
 void WritePacer::Run() {
+  using Clock = std::chrono::steady_clock;
   std::unique_lock lock(mutex_);
-  // The first change is written at once.
-  auto notBefore = std::chrono::steady_clock::now();
+  bool failed = false;  // the last write failed: its changes wait for a retry
+  Clock::time_point notBefore = Clock::now();  // of a write for a change: the first is at once
+  Clock::time_point retryAt;                   // of a write after a failure, with no new change
   for (;;) {
-    changed_.wait(lock, [this] { return waiting_ || stopping_; });
-    if (changed_.wait_until(lock, notBefore, [this] { return stopping_; })) return;
+    for (;;) {
+      if (stopping_) return;
+      if (!waiting_ && !failed) {
+        changed_.wait(lock);
+        continue;
+      }
+      // A new change after a failure is written at the pace, not after the retry time.
+      const Clock::time_point at = waiting_ ? notBefore : retryAt;
+      if (Clock::now() >= at) break;
+      changed_.wait_until(lock, at);
+    }
     waiting_ = false;
     lock.unlock();
     const bool written = write_();
     lock.lock();
-    if (!written) waiting_ = true;
-    notBefore = std::chrono::steady_clock::now() + (written ? pace_.gap : pace_.retry);
+    failed = !written;
+    const Clock::time_point now = Clock::now();
+    notBefore = now + (written ? pace_.gap : std::min(pace_.gap, pace_.retry));
+    retryAt = now + pace_.retry;
   }
 }

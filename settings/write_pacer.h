@@ -2,9 +2,10 @@
 // Paces the writes of a store that takes changes at any rate, so that a storm
 // of changes does not wear the disk out: a change is written at once when the
 // last write is at least a gap old, else when the gap is over, together with
-// every change taken meanwhile. A write that fails keeps its changes and is
-// tried again a retry time after it, with or without a new change. The last
-// change is always written: at the pace, or by the owner when the pacer stops.
+// every change taken meanwhile. A write that fails keeps its changes: they
+// are tried again a retry time after it without a new change, or with the
+// next change at the pace. The last change is always written: at the pace, or
+// by the owner when the pacer stops.
 
 #include <chrono>
 #include <condition_variable>
@@ -45,7 +46,7 @@ class WritePacer {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool waiting_ = false;   // guarded by mutex_: a change, or a failed write, waits
+  bool waiting_ = false;   // guarded by mutex_: a change waits
   bool stopping_ = false;  // guarded by mutex_
   std::thread thread_;     // last: it starts once the rest is made
 };
