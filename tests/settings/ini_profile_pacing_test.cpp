@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "settings/ini_profile.h"
 
@@ -83,6 +84,36 @@ TEST(IniProfilePacing, AStormIsWrittenOnceAtOnceAndOnceWhenTheProfileGoes) {
   EXPECT_EQ(stored.playlist, PlaylistOf(last % 3 + 1, last));
   EXPECT_EQ(stored.port, 9123);
   EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden), QStringList{"ledboard.ini"});
+}
+
+// Threads that write and read while the pacer writes (at a short gap, so that
+// its writes and theirs overlap): each reads its own last write, and the file
+// ends with every thread's last values.
+TEST(IniProfilePacing, WritesAndReadsFromSeveralThreadsWhileThePacerWrites) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("Tindarra/ledboard.ini").toStdString();
+  constexpr int kThreads = 4;
+  constexpr int kWrites = 200;
+  {
+    IniProfile profile(path, {}, WritePace{std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&profile, t] {
+        const std::string entry = "int" + std::to_string(t);
+        for (int i = 0; i <= kWrites; ++i) {
+          profile.WriteProfileInt("Data", entry, i);
+          EXPECT_EQ(profile.GetProfileInt("Data", entry, -1), i);
+          if (i % 50 == 0) profile.SavePlaylist(PlaylistOf(t + 1, i));
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_TRUE(profile.StopPacing());
+  }
+  IniProfile reader(path);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(reader.GetProfileInt("Data", "int" + std::to_string(t), -1), kWrites);
+  }
 }
 
 // Nothing taken, nothing written: neither at once nor when the pacing ends.
