@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QSysInfo>
 #include <QTranslator>
+#include <chrono>
 #include <memory>
 
 #include "board/board.h"
@@ -33,7 +34,12 @@ int CBoardApp::InitInstance(const char* argv0) {
   // place follows from it and is fixed before anything reads a setting.
   const std::string name = ApplicationNameFromPath(RunningExecutablePath(argv0));
   QCoreApplication::setApplicationName(QString::fromStdString(name));
-  IniProfile profile(UserProfileFilePath(kProfileVendorKey, name));
+  // Paced: a storm of commands costs the disk one replacement of the file a
+  // second, not one per command; a write that fails (a full disk) is tried
+  // again 5 seconds later, or with the next change, with everything taken
+  // meanwhile.
+  IniProfile profile(UserProfileFilePath(kProfileVendorKey, name), ReportSink(),
+                     WritePace{std::chrono::seconds(1), std::chrono::seconds(5)});
 
   // Qt's own buttons and dialogs (Yes, No, the font chooser) speak Japanese.
   QTranslator qtTexts;
@@ -81,5 +87,8 @@ int CBoardApp::InitInstance(const char* argv0) {
   // command sources end first (MQTT publishes "offline" and disconnects), and
   // the board goes after them.
   sources.Stop();
+  // Nothing changes the settings any more: what the pace still holds back is
+  // written before the program ends.
+  profile.StopPacing();
   return 0;
 }

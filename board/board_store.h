@@ -1,7 +1,9 @@
 #pragma once
 // Where the board keeps its settings between runs: everything is read once at
-// start, and each setting is written when it changes, on the owner thread. The
-// profile (settings/profile.h) implements it, and holds the entries' names.
+// start, and each setting is handed over when it changes, on the owner thread.
+// The profile (settings/profile.h) implements it, and holds the entries'
+// names; in the program it paces its writes and keeps what it could not write
+// (settings/ini_profile.h).
 
 #include <cstdint>
 #include <optional>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/ini_profile_file.h"
+#include "settings/ini_profile_text.h"
 
 namespace {
 
@@ -33,8 +34,23 @@ std::optional<std::string> AsString(const IniValue& value) {
 
 }  // namespace
 
-IniProfile::IniProfile(std::string filePath, ReportSink report)
-    : filePath_(std::move(filePath)), report_(report ? std::move(report) : ReportToStandardError) {}
+IniProfile::IniProfile(std::string filePath, ReportSink report, WritePace pace)
+    : filePath_(std::move(filePath)), report_(report ? std::move(report) : ReportToStandardError) {
+  if (pace.gap.count() > 0 && !filePath_.empty()) {
+    pacer_ = std::make_unique<WritePacer>(pace, [this] { return WritePending(); });
+  }
+}
+
+IniProfile::~IniProfile() {
+  if (pacer_) StopPacing();
+}
+
+bool IniProfile::StopPacing() {
+  pacer_.reset();
+  if (WritePending()) return true;
+  report_("ledboard: profile " + filePath_ + ": the changes that could not be written are lost");
+  return false;
+}
 
 void IniProfile::ReportProblem(const std::string& problem) {
   // Reads and writes that meet the same cause make the same line.
@@ -48,9 +64,18 @@ void IniProfile::ReportProblem(const std::string& problem) {
 
 void IniProfile::ReportNote(const std::string& note) { report_("ledboard: profile " + filePath_ + ": " + note); }
 
+IniChanges::Found IniProfile::FindTaken(std::string_view section, std::string_view entry) const {
+  const IniChanges::Found newer = pending_.Find(section, entry);
+  return newer.kind != IniChanges::Found::Kind::kUntouched ? newer : writing_.Find(section, entry);
+}
+
 std::optional<std::string> IniProfile::ReadRaw(std::string_view section, std::string_view entry,
                                               bool* unreadable) {
   *unreadable = false;
+  // What is taken but not yet in the file reads as written.
+  const IniChanges::Found taken = FindTaken(section, entry);
+  if (taken.kind == IniChanges::Found::Kind::kValue) return std::string(taken.value);
+  if (taken.kind == IniChanges::Found::Kind::kMissing) return std::nullopt;
   if (filePath_.empty()) {
     ReportProblem({});
     *unreadable = true;
@@ -147,22 +172,18 @@ bool IniProfile::WriteProfileEntries(std::string_view section,
 
 bool IniProfile::Write(std::string_view section,
                        const std::vector<std::pair<std::string_view, std::string>>& encoded) {
-  return Replace([&](const std::string& content) {
-    std::string changed = content;
-    for (const auto& [entry, value] : encoded) changed = SetIniEntry(changed, section, entry, value);
-    return changed;
-  });
+  IniChanges changes;
+  for (const auto& [entry, value] : encoded) changes.Set(section, entry, value);
+  return Take(changes);
 }
 
 bool IniProfile::ReplaceSections(std::string_view prefix, const std::vector<SectionWrite>& sections) {
-  return Replace([&](const std::string& content) {
-    std::string changed =
-        RemoveIniSections(content, [prefix](std::string_view name) { return IsNumberedSection(name, prefix); });
-    for (const SectionWrite& s : sections) {
-      for (const auto& [entry, value] : Encoded(s.entries)) changed = SetIniEntry(changed, s.section, entry, value);
-    }
-    return changed;
-  });
+  IniChanges changes;
+  changes.DropNumbered(prefix);
+  for (const SectionWrite& s : sections) {
+    for (const auto& [entry, value] : Encoded(s.entries)) changes.Set(s.section, entry, value);
+  }
+  return Take(changes);
 }
 
 std::vector<std::string> IniProfile::SectionNames() {
@@ -170,18 +191,44 @@ std::vector<std::string> IniProfile::SectionNames() {
   if (filePath_.empty()) return {};
   const ProfileFileRead file = ReadProfileFile(filePath_);
   if (file.status == ProfileFileRead::Status::kRefused) ReportProblem(file.problem);
-  if (file.status != ProfileFileRead::Status::kRead) return {};
-  return IniSectionNames(file.content);
+  std::vector<std::string> names;
+  if (file.status == ProfileFileRead::Status::kRead) names = IniSectionNames(file.content);
+  return pending_.SectionNames(writing_.SectionNames(std::move(names)));
 }
 
-bool IniProfile::Replace(const std::function<std::string(const std::string&)>& change) {
-  std::lock_guard lock(mutex_);
-  if (filePath_.empty()) {
-    ReportProblem({});
-    return false;
+bool IniProfile::Take(const IniChanges& changes) {
+  {
+    std::lock_guard lock(mutex_);
+    if (filePath_.empty()) {
+      ReportProblem({});
+      return false;
+    }
+    pending_.Add(changes);
   }
-  const std::string problem = ReplaceProfileFile(filePath_, change);
-  if (problem.empty()) return true;
-  ReportProblem(problem);
-  return false;
+  if (!pacer_) return WritePending();
+  pacer_->Wake();
+  return true;
+}
+
+bool IniProfile::WritePending() {
+  std::lock_guard writing(writeMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    if (pending_.empty()) return true;
+    writing_ = std::move(pending_);
+    pending_ = {};
+  }
+  // Only this thread changes writing_ now (writeMutex_), so it is read without mutex_.
+  const std::string problem =
+      ReplaceProfileFile(filePath_, [this](const std::string& content) { return writing_.ApplyTo(content); });
+  if (problem.empty()) ++replacements_;
+  std::lock_guard lock(mutex_);
+  if (!problem.empty()) {
+    // Kept for the next write, under what was taken meanwhile.
+    ReportProblem(problem);
+    writing_.Add(pending_);
+    pending_ = std::move(writing_);
+  }
+  writing_ = {};
+  return problem.empty();
 }

@@ -1,6 +1,7 @@
 #include "settings/ini_profile_text.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -99,17 +100,32 @@ std::vector<std::string> IniSectionNames(std::string_view text) {
 }
 
 std::string RemoveIniSections(std::string_view text, const std::function<bool(std::string_view)>& drop) {
-  std::string kept;
-  bool dropping = false;
-  size_t from = 0;  // the first byte not yet copied or dropped
+  // Each line belongs to the section above it; blank lines just before a header
+  // belong to the section they set apart, so that they go with it and a section
+  // dropped and added again leaves no blank line behind.
+  struct Owned {
+    size_t begin, next;
+    bool blank;
+    int section;  // index into dropped; -1 for the lines before the first header
+  };
+  std::vector<Owned> lines;
+  std::vector<bool> dropped;
   ForEachLine(text, [&](const Line& line) {
-    if (line.kind == Line::Kind::kSection) dropping = drop(line.name);
-    if (dropping) {
-      kept.append(text.substr(from, line.begin - from));
-      from = line.next;
+    if (line.kind == Line::Kind::kSection) {
+      dropped.push_back(drop(line.name));
+      const int header = static_cast<int>(dropped.size()) - 1;
+      for (auto it = lines.rbegin(); it != lines.rend() && it->blank; ++it) it->section = header;
     }
+    const bool blank = line.kind == Line::Kind::kOther && Trimmed(text.substr(line.begin, line.end - line.begin)).empty();
+    lines.push_back({line.begin, line.next, blank, static_cast<int>(dropped.size()) - 1});
   });
-  kept.append(text.substr(from));
+  // What precedes the first line (a byte order mark) stays.
+  std::string kept(text.substr(0, lines.empty() ? text.size() : lines.front().begin));
+  for (const Owned& line : lines) {
+    if (line.section < 0 || !dropped[static_cast<size_t>(line.section)]) {
+      kept.append(text.substr(line.begin, line.next - line.begin));
+    }
+  }
   return kept;
 }
 

@@ -61,8 +61,10 @@ std::string SetIniEntry(std::string_view text, std::string_view section, std::st
 // The names of the text's sections, each once, in the order they first appear.
 std::vector<std::string> IniSectionNames(std::string_view text);
 
-// The INI text without the sections whose name drop says so: each such header
-// and the lines under it up to the next header go; every other byte stays.
+// The INI text without the sections whose name drop says so: each such header,
+// the lines under it up to the next header, and the blank lines just before it
+// (which set it apart) go; every other byte stays. So a section dropped and
+// added again at the end leaves the text as it was.
 std::string RemoveIniSections(std::string_view text, const std::function<bool(std::string_view)>& drop);
 
 // The meaning of an undecoded value.

@@ -4,7 +4,8 @@ more than 50,000 datagrams (commands, near misses, random bytes of 0 to 65,507
 bytes, repeats) while left clicks pause and resume it and its settings dialog
 opens (with a message arriving while it is open, which opens no second
 dialog) and closes. After
-the flood it still answers a command within a second, its resident memory has
+the flood it still answers a command within a second (seen in its profile, which
+is written at most once a second: within two), its resident memory has
 grown by less than 5 MB since the warm-up, it holds no more file descriptors,
 its profile holds the last values it took, and it quits on Yes.
 
@@ -38,7 +39,7 @@ MESSAGES_WHILE_OPEN = 20
 LARGEST = 65507  # the largest UDP payload over IPv4
 QUEUE_LIMIT = 64 * 1024  # bytes waiting in the board's socket before the sender waits
 MEMORY_GROWTH_LIMIT_KB = 5 * 1024
-ANSWER_LIMIT = 1.0  # seconds
+ANSWER_LIMIT = 1.0 + 1.0  # seconds: the answer, and the profile's write pace
 # Characters the board's font draws, so that no message asks for another font.
 MESSAGE_CHARACTERS = "ABCxyz0189 !?.,:;=()[]@#%&\"'\\\t\nあいうえおカキクケコ漢字表示板■ー。"
 LIT_MESSAGE = "■" * 40  # shown while paused, so that a resume shows on the screen

@@ -221,7 +221,8 @@ def main():
             assert got[0] == status, f"{what}: {got}"
             assert "error" in got[1], f"{what}: {got}"
         assert api("/api/state", json.dumps({"message": "あ" * 1020}).encode())[0] == 200
-        assert profile_entries(reader, profile)["comment"] == "あ" * 1020
+        wait_for(lambda: profile_entries(reader, profile)["comment"] == "あ" * 1020, 10,
+                 "the message in the profile")
         assert {k: v for k, v in before.items() if k != "comment"} == \
             {k: v for k, v in profile_entries(reader, profile).items() if k != "comment"}
 
@@ -436,6 +437,7 @@ def main():
         phone.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
 
         # Another site's form posts to the board: refused, nothing changes.
+        wait_for(lambda: profile_entries(reader, profile)["color"] == "1", 10, "the colour in the profile")
         colour = profile_entries(reader, profile)["color"]
         phone.get(f"http://127.0.0.1:{other_port}/")
         wait_for(lambda: phone.current_url.startswith(base), 10, "the form's post")

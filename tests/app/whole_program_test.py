@@ -2,7 +2,8 @@
 """The real program on a virtual display: it starts full screen with a private
 profile, takes a colour, a speed and a message from ledboard-send, shows the
 message in lit LEDs of that colour, asks before quitting and ends on Yes, and
-leaves in the profile what the commands wrote and nothing more.
+leaves in the profile what the commands wrote and nothing more: the last
+command, shown just before Yes, included.
 
   whole_program_test.py LEDBOARD LEDBOARD_SEND
 
@@ -58,8 +59,16 @@ def main():
             assert RED_CENTRE not in centres, "a red LED after the colour change"
             assert all(c in (CYAN_CENTRE, UNLIT_CENTRE) for c in centres), "a cell without an LED"
 
-            with open(profile, "rb") as f:
-                before_quit = f.read()
+            def profile_bytes():
+                with open(profile, "rb") as f:
+                    return f.read()
+            wait_for(lambda: all(e in profile_bytes().decode("utf-8").splitlines()
+                                 for e in ("color=5", "commentspeed=5", "comment=■■■■■■■■■■")),
+                     10, "the commands in the profile")
+            before_quit = profile_bytes()
+            # Shown, and at once Yes: the profile takes it, at its pace or at the end.
+            send("color", "0")
+            wait_for(lambda: cell_centres(display.screenshot()).count(RED_CENTRE) > 100, 10, "red LEDs")
             code = quit_with_yes(display, board)
             assert code is not None, "still running after Yes"
         finally:
@@ -72,8 +81,9 @@ def main():
     shutil.rmtree(config, ignore_errors=True)
     text = after.decode("utf-8")
     assert code == 0, f"exit status {code}"
-    assert after == before_quit, "the profile changed at exit"
-    for entry in ("color=5", "commentspeed=5", "comment=■■■■■■■■■■", f"port={port}"):
+    assert after == before_quit.replace(b"color=5\n", b"color=0\n"), \
+        f"not the last command, or more than the commands:\n{text}"
+    for entry in ("color=0", "commentspeed=5", "comment=■■■■■■■■■■", f"port={port}"):
         assert entry in text.splitlines(), f"{entry} missing from the profile:\n{text}"
     print("ok")
     return 0

@@ -406,6 +406,18 @@ TEST_F(IniProfileTest, DirectoryInPlaceOfTheFileReadsDefaultsAndRefusesWrites) {
   EXPECT_FALSE(profile.WriteProfileString("Data", "comment", "x"));
 }
 
+// A write that fails is kept, and written with the next one that can be.
+TEST_F(IniProfileTest, AFailedWriteLandsWithTheNextOne) {
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(FilePath())));
+  IniProfile profile = Reporting(FilePath());
+  EXPECT_FALSE(profile.WriteProfileInt("Data", "color", 3));
+  EXPECT_FALSE(profile.WriteProfileEntries("Font32", {{"lfHeight", -20}, {"lfFaceName", "IPAGothic"s}}));
+  EXPECT_EQ(profile.GetProfileInt("Data", "color", 0), 3);
+  ASSERT_TRUE(QDir().rmdir(QString::fromStdString(FilePath())));
+  ASSERT_TRUE(profile.WriteProfileInt("Data", "port", 9000));
+  EXPECT_EQ(FileContent().toStdString(), "[Data]\ncolor=3\nport=9000\n\n[Font32]\nlfHeight=-20\nlfFaceName=IPAGothic\n");
+}
+
 TEST_F(IniProfileTest, UnusableLocationsRefuseWrites) {
   // A file where the folder should be.
   QFile blocker(dir_.filePath("blocker"));
@@ -531,7 +543,8 @@ TEST_F(IniProfileTest, EachCauseIsReportedOnce) {
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(FilePath())));
   IniProfile profile = Reporting(FilePath());
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(profile.GetProfileInt("Data", "port", 8500), 8500);
+    // (An entry written would read as taken.)
+    EXPECT_EQ(profile.GetProfileInt("Data", "color", 0), 0);
     EXPECT_FALSE(profile.WriteProfileInt("Data", "port", 9000 + i));
   }
   ASSERT_EQ(reports_.size(), 1u) << testing::PrintToString(reports_);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string_view>
 #include <string>
 
 namespace {
@@ -91,6 +92,43 @@ TEST(IniProfileText, ValuesReadAsQSettingsWritesThem) {
     EXPECT_NE(value.kind, IniValue::Kind::kOther) << bytes;
     EXPECT_EQ(value.bytes, bytes);
   }
+}
+
+// Dropping sections takes the blank lines that set them apart, so that a file
+// whose sections are dropped and added again and again keeps its length.
+TEST(IniProfileText, DroppedSectionsTakeTheBlankLinesBeforeThem) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"the last section", "[Data]\ncolor=1\n\n[P1]\nm=a\n", "[Data]\ncolor=1\n"},
+      {"the last sections, each set apart", "[Data]\ncolor=1\n\n[P1]\nm=a\n\n[P2]\nm=b\n\n",
+       "[Data]\ncolor=1\n"},
+      {"a section amid others", "[Data]\ncolor=1\n\n[P1]\nm=a\n\n[MQTT]\nurl=u\n",
+       "[Data]\ncolor=1\n\n[MQTT]\nurl=u\n"},
+      {"several blank lines, Windows line ends", "[Data]\r\ncolor=1\r\n\r\n \t\r\n[P1]\r\nm=a\r\n",
+       "[Data]\r\ncolor=1\r\n"},
+      {"a note before it stays", "[Data]\ncolor=1\n\n; the playlist\n[P1]\nm=a\n",
+       "[Data]\ncolor=1\n\n; the playlist\n"},
+      {"no blank line before it", "[Data]\ncolor=1\n[P1]\nm=a\n[MQTT]\nurl=u\n",
+       "[Data]\ncolor=1\n[MQTT]\nurl=u\n"},
+      {"the first section", "\xEF\xBB\xBF[P1]\nm=a\n\n[Data]\ncolor=1\n",
+       "\xEF\xBB\xBF\n[Data]\ncolor=1\n"},
+      {"only dropped sections", "\n[P1]\nm=a\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RemoveIniSections(c.before, [](std::string_view name) { return name[0] == 'P'; }), c.after);
+  }
+  // Dropped and added again, a section leaves the text as it was.
+  const std::string text = "[Data]\ncolor=1\n\n[P1]\nm=a\n";
+  std::string again = text;
+  for (int i = 0; i < 3; ++i) {
+    again = SetIniEntry(RemoveIniSections(again, [](std::string_view name) { return name == "P1"; }), "P1", "m", "a");
+  }
+  EXPECT_EQ(again, text);
 }
 
 // Entries that hold text for other programs keep every character and comma.

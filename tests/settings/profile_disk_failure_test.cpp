@@ -19,13 +19,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/ini_profile.h"
+#include "settings/signage_entries.h"
 
 namespace {
 
@@ -171,6 +176,96 @@ TEST_F(ProfileDiskFailureTest, FullFileSystemLeavesTheProfileAsItWas) {
     QByteArray expected = kProfile;
     expected.replace("color=2\n", "color=5\n");
     EXPECT_EQ(ReadAll(path), expected);
+    TearDown();
+    mounted_.clear();
+  }
+}
+
+// Changes taken while the disk is full are kept: the first write that lands
+// once there is room again takes every one of them, not only its own.
+TEST_F(ProfileDiskFailureTest, ChangesTakenWhileFullLandWithTheNextWrite) {
+  ASSERT_TRUE(Mount("tmpfs", mountPoint_, "tmpfs", 0, "size=16k,mode=0755"));
+  const std::string path = PutProfile();
+  const std::string filler = Fill(mountPoint_);
+  const QByteArray before = ReadAll(path);
+  IniProfile profile(path, [](const std::string&) {});
+  Playlist playlist;
+  for (int i = 0; i < 60; ++i) playlist.entries.push_back(PlaylistEntry{"entry " + std::to_string(i)});
+  profile.SaveColor(4);
+  profile.SavePlaylist(playlist);
+  ASSERT_EQ(ReadAll(path), before);
+  // What the board reads back (the taken MQTT commands) is what it took.
+  EXPECT_EQ(profile.GetProfileInt("Data", "color", 0), 4);
+
+  ASSERT_EQ(::unlink(filler.c_str()), 0);
+  profile.SaveMessage("new message");
+  IniProfile reread(path);
+  const BoardSettings settings = reread.LoadBoardSettings();
+  EXPECT_EQ(settings.comment, "new message");
+  EXPECT_EQ(settings.colorIndex, 4);
+  EXPECT_EQ(settings.playlist, playlist);
+  EXPECT_TRUE(settings.problems.empty()) << testing::PrintToString(settings.problems);
+  EXPECT_EQ(settings.port, 9123);
+}
+
+// Paced, the changes taken while the disk is full land once there is room: by
+// the retry without another change, or with the next change at the pace. In
+// each case the other time is an hour, which no test waits for.
+TEST_F(ProfileDiskFailureTest, PacedChangesTakenWhileFullLandOnceThereIsRoom) {
+  struct Case {
+    const char* what;
+    WritePace pace;
+    bool anotherChange;
+  };
+  const Case cases[] = {
+      {"by the retry, without another change", {std::chrono::hours(1), std::chrono::milliseconds(20)}, false},
+      {"with the next change, at the pace", {std::chrono::milliseconds(20), std::chrono::hours(1)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Mount("tmpfs", mountPoint_, "tmpfs", 0, "size=16k,mode=0755"));
+    const std::string path = PutProfile();
+    const std::string filler = Fill(mountPoint_);
+    const QByteArray before = ReadAll(path);
+    std::mutex mutex;
+    std::condition_variable reported;
+    std::vector<std::string> reports;
+    const auto reportsSoFar = [&] {
+      std::lock_guard lock(mutex);
+      return reports;
+    };
+    {
+      IniProfile profile(path, [&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        reports.push_back(line);
+        reported.notify_all();
+      }, c.pace);
+      Playlist playlist;
+      for (int i = 0; i < 60; ++i) playlist.entries.push_back(PlaylistEntry{"entry " + std::to_string(i)});
+      profile.SaveColor(4);
+      profile.SavePlaylist(playlist);
+      {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(reported.wait_for(lock, std::chrono::minutes(1), [&] { return !reports.empty(); }));
+      }
+      EXPECT_EQ(ReadAll(path), before);
+      EXPECT_NE(reportsSoFar()[0].find("No space left"), std::string::npos) << reportsSoFar()[0];
+
+      ASSERT_EQ(::unlink(filler.c_str()), 0);
+      if (c.anotherChange) profile.SaveMessage("room again");
+      for (int round = 0; round < 6000 && profile.replacements() == 0; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_EQ(profile.replacements(), 1);
+      const BoardSettings settings = IniProfile(path).LoadBoardSettings();
+      EXPECT_EQ(settings.colorIndex, 4);
+      EXPECT_EQ(settings.playlist, playlist);
+      EXPECT_EQ(settings.port, 9123);
+      if (c.anotherChange) {
+        EXPECT_EQ(settings.comment, "room again");
+      }
+      EXPECT_EQ(reportsSoFar().size(), 1u) << testing::PrintToString(reportsSoFar());
+    }
     TearDown();
     mounted_.clear();
   }

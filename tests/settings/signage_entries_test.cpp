@@ -91,6 +91,29 @@ TEST_F(SignageEntriesTest, SavingOverEntriesThatCouldNotBeReadSaysWhichAreGone) 
   EXPECT_EQ(reports_.size(), 1u);
 }
 
+// Replaced again and again, then cleared, the playlist leaves the rest of the
+// file as it was: no blank line stays behind or piles up.
+TEST_F(SignageEntriesTest, ReplacingAndClearingThePlaylistLeavesNoBlankLinesBehind) {
+  const QByteArray before = "; my board\n[Data]\ncomment=standing\ncolor=2\n";
+  Write(before);
+  QByteArray once;
+  for (int i = 0; i < 30; ++i) {
+    Playlist playlist;
+    for (int n = 0; n <= i % 3; ++n) playlist.entries.push_back(PlaylistEntry{"entry " + std::to_string(n)});
+    profile_.SavePlaylist(playlist);
+    if (i % 3 != 2) continue;
+    if (once.isEmpty()) once = Read();
+    EXPECT_EQ(Read().toStdString(), once.toStdString()) << "after replacement " << i + 1;
+  }
+  EXPECT_EQ(once.count("\n\n"), 3) << once.toStdString();  // one blank line before each entry
+  // Another section written after the playlist stays where it is.
+  ASSERT_TRUE(profile_.WriteProfileString("MQTTTaken", "color", "mark"));
+  profile_.SavePlaylist(Playlist{{PlaylistEntry{"one"}}});
+  profile_.SavePlaylist(Playlist{{PlaylistEntry{"one"}}});
+  profile_.SavePlaylist(Playlist{});
+  EXPECT_EQ(Read().toStdString(), (before + "\n[MQTTTaken]\ncolor=mark\n").toStdString());
+}
+
 TEST_F(SignageEntriesTest, TheScheduleNamesDaysAndADayNotNamedIsDark) {
   Write("[Schedule]\nMon=09:00-21:00\nTue=09:00-12:00, 14:00-18:00\nWed=off\nThu=9-5\nSat=10:00-16:00\n");
   std::vector<std::string> problems;
