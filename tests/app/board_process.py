@@ -1,12 +1,63 @@
 """The real program in a test: a private profile, its UDP port, waiting for it,
-and ending it through its quit question."""
+and ending it through its quit question; and nothing a test starts outlives it."""
 
+import atexit
+import ctypes
 import os
 import random
+import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
+
+
+def _adopt_orphans():
+    """Makes this test the parent of every orphan among its descendants (a
+    child that a program forked and left behind when it ended, a daemon that
+    detached itself), so that _end_what_is_left finds them all."""
+    PR_SET_CHILD_SUBREAPER = 36
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def _children():
+    pids = []
+    task = f"/proc/{os.getpid()}/task"
+    for tid in os.listdir(task):
+        try:
+            with open(f"{task}/{tid}/children") as f:
+                pids += [int(p) for p in f.read().split()]
+        except OSError:
+            pass
+    return pids
+
+
+def _end_what_is_left():
+    """Kills and reaps whatever the test started that still runs as it ends,
+    orphans included (SIGKILL: a child forked before its exec may have taken
+    over a handler for the stop signals), and names each on standard error."""
+    for _ in range(100):  # a killed child's own children come to this process next
+        pids = _children()
+        if not pids:
+            return
+        for pid in pids:
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    ended = f.read().rsplit(")", 1)[1].split()[0] == "Z"
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    line = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+                if not ended:
+                    os.kill(pid, signal.SIGKILL)
+                    print(f"killed what the test left running: {pid} {line}", file=sys.stderr)
+                os.waitpid(pid, 0)
+            except OSError:
+                pass
+
+
+_adopt_orphans()
+atexit.register(_end_what_is_left)
 
 
 # The names that hold this process's ports (see reserved_port); they go with it.
