@@ -2,7 +2,8 @@
 // SIGTERM, SIGINT and SIGHUP as a request to end: the way a service manager or
 // a terminal stops the board. The handler only writes a byte to a socket pair;
 // the GUI thread reads it and calls the given function, so the board ends as a
-// confirmed quit does (workers woken and joined, nothing written).
+// confirmed quit does (workers woken and joined, nothing written). A child
+// forked from the board has the default actions again, so a stop signal ends it.
 
 #include <QObject>
 #include <functional>
