@@ -252,7 +252,8 @@ class AedesBroker {
     const std::string node = "/usr/bin/node";
     if (script.empty()) return;
     std::string modules;
-    if (FILE* p = ::popen("npm root -g 2>/dev/null", "r")) {
+    // --logs-max=0: npm writes no debug log in the home folder for this question.
+    if (FILE* p = ::popen("npm root -g --logs-max=0 2>/dev/null", "r")) {
       char line[4096] = {};
       if (std::fgets(line, sizeof line, p) != nullptr) modules = line;
       ::pclose(p);

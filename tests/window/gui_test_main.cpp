@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "tests/support/no_leftovers.h"
+
 int main(int argc, char** argv) {
+  AdoptOrphansAndEndThemAtExit();
   testing::InitGoogleTest(&argc, argv);
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
