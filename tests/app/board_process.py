@@ -130,6 +130,24 @@ def udp_socket_state(port):
     return None
 
 
+def window_shown(display, name=None, pid=None):
+    """Whether a visible window of that title (exactly) or of that process is on the display."""
+    what = ["--name", f"^{name}$"] if name is not None else ["--pid", str(pid)]
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", *what],
+                           env=display.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           text=True, timeout=15)
+    return found.returncode == 0 and found.stdout.strip() != ""
+
+
+def board_up(display, board, port):
+    """Waits until the board listens on its port and shows its window."""
+    wait_for(lambda: udp_socket_state(port) is not None or board.poll() is not None, 20,
+             "the board's port")
+    wait_for(lambda: window_shown(display, pid=board.pid) or board.poll() is not None, 20,
+             "the board's window")
+    assert board.poll() is None, "the board ended by itself"
+
+
 def xdotool(display, *args):
     return subprocess.run(["xdotool", *args], env=display.env(), check=True, timeout=15,
                           stdout=subprocess.PIPE, text=True).stdout

@@ -16,11 +16,11 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import virtual_display  # noqa: E402
-from board_process import reserved_port, private_profile, wait_for, xdotool  # noqa: E402
+from board_process import (board_up, reserved_port, private_profile, wait_for,  # noqa: E402
+                           window_shown, xdotool)
 
 SKIPPED = 77
 EMPTY_FONTCONFIG = """<?xml version="1.0"?>
@@ -29,16 +29,9 @@ EMPTY_FONTCONFIG = """<?xml version="1.0"?>
 """
 
 
-def window_shown(display, title):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                           env=display.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                           text=True, timeout=15)
-    return found.returncode == 0 and found.stdout.strip() != ""
-
-
 def run_case(ledboard, display, name, extra_env, act):
-    """Starts the board with a private profile, lets act(board) end it, and checks
-    the exit status and that the profile is as it was."""
+    """Starts the board with a private profile, lets act(board, port) end it, and
+    checks the exit status and that the profile is as it was."""
     port = reserved_port()
     config, profile = private_profile(ledboard, f"[Data]\nport={port}\n")
     with open(profile, "rb") as f:
@@ -46,7 +39,7 @@ def run_case(ledboard, display, name, extra_env, act):
     board = subprocess.Popen([ledboard], env=display.env(XDG_CONFIG_HOME=config, **extra_env),
                              stderr=subprocess.PIPE, text=True, encoding="utf-8")
     try:
-        act(board)
+        act(board, port)
         try:
             code = board.wait(timeout=10)
         except subprocess.TimeoutExpired:
@@ -80,31 +73,26 @@ def main():
     no_fonts = {"FONTCONFIG_FILE": empty_config}
 
     with virtual_display.VirtualDisplay("1024x768") as display:
-        def board_up(board):
-            # The board is up once its receiver listens; give the window a moment.
-            time.sleep(1.5)
-            assert board.poll() is None, "the board ended by itself"
-
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            def stop(board, sig=sig):
-                board_up(board)
+            def stop(board, port, sig=sig):
+                board_up(display, board, port)
                 board.send_signal(sig)
             run_case(ledboard, display, f"{sig.name} while scrolling", {}, stop)
 
-        def stop_in_settings(board):
-            board_up(board)
+        def stop_in_settings(board, port):
+            board_up(display, board, port)
             xdotool(display, "mousemove", "5", "5")
             xdotool(display, "click", "1")
             wait_for(lambda: window_shown(display, "設定"), 10, "the settings dialog")
             board.send_signal(signal.SIGTERM)
         run_case(ledboard, display, "SIGTERM in the settings dialog", {}, stop_in_settings)
 
-        def stop_in_warning(board):
+        def stop_in_warning(board, port):
             wait_for(lambda: window_shown(display, "電光掲示板"), 15, "the font warning")
             board.send_signal(signal.SIGTERM)
         run_case(ledboard, display, "SIGTERM in the font warning", no_fonts, stop_in_warning)
 
-        def quit_from_warning(board):
+        def quit_from_warning(board, port):
             wait_for(lambda: window_shown(display, "電光掲示板"), 15, "the font warning")
             # A corner of the board, beside the warning box.
             xdotool(display, "mousemove", "3", "3")

@@ -64,7 +64,9 @@ class OwnResolver {
     if (::mkdtemp(pattern.data()) == nullptr) return Failed("no folder");
     folder_ = pattern;
     std::filesystem::create_directory(folder_ + "/etc");
-    std::ofstream(folder_ + "/etc/resolv.conf") << "nameserver " << nameServer << "\n";
+    // Two tries of half a minute: the lookup outlasts every bound of the test.
+    std::ofstream(folder_ + "/etc/resolv.conf") << "nameserver " << nameServer << "\n"
+                                                << "options timeout:30 attempts:2\n";
     std::ofstream(folder_ + "/etc/nsswitch.conf") << "hosts: dns\n";
     std::ofstream(folder_ + "/etc/hosts");
     oldRoot_ = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
