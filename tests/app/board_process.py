@@ -5,6 +5,7 @@ import atexit
 import ctypes
 import os
 import random
+import shutil
 import signal
 import socket
 import subprocess
@@ -56,8 +57,18 @@ def _end_what_is_left():
                 pass
 
 
+def _own_runtime_folder():
+    """A runtime folder of the test's own for every program it starts: with none
+    set, Qt makes one in TMPDIR and leaves it there; the user's own would lead a
+    program to the desktop's session bus. Removed as the test ends."""
+    folder = tempfile.mkdtemp(prefix="ledboard-runtime-")
+    os.environ["XDG_RUNTIME_DIR"] = folder
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+
+
+_own_runtime_folder()
 _adopt_orphans()
-atexit.register(_end_what_is_left)
+atexit.register(_end_what_is_left)  # before the folder goes: atexit runs last first
 
 
 # The names that hold this process's ports (see reserved_port); they go with it.
