@@ -763,7 +763,9 @@ TEST(MqttLinkStop, DoesNotWaitForANameLookup) {
   const auto before = std::chrono::steady_clock::now();
   const ProgramRun run = RunProgram(STALLED_LOOKUP_CHILD, {{"mqtt-broker.ledboard-test"}, "", {}, false});
   const auto took = std::chrono::steady_clock::now() - before;
-  if (run.exitCode == 77) GTEST_SKIP() << "no name server of the test's own here: " << run.err;
+  if (run.exitCode == 77) {
+    GTEST_SKIP() << "needs root, for a name server on port 53 and a root folder of its own: " << run.err;
+  }
   ASSERT_EQ(run.exitCode, 0) << run.err;
   int stopMs = -1;
   ASSERT_EQ(std::sscanf(run.out.c_str(), "stopped in %d ms", &stopMs), 1) << run.out;
