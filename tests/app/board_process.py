@@ -20,7 +20,8 @@ def _adopt_orphans():
     detached itself), so that _end_what_is_left finds them all."""
     PR_SET_CHILD_SUBREAPER = 36
     libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        print(f"cannot adopt orphans: {os.strerror(ctypes.get_errno())}", file=sys.stderr)
 
 
 def _children():
