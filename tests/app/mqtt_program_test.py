@@ -122,9 +122,14 @@ def dark_and_dim(display, broker, watcher, board):
     is bench/measure-dark's.)"""
     publish_set(broker, '{"speed":0}')
     wait_for(lambda: watcher.state().get("speed") == 0, 5, "speed 0")
-    lit = cell_centres(display.screenshot())
-    unlit = collections.Counter(lit).most_common(1)[0][0]  # most cells are unlit
-    assert any(c != unlit for c in lit), "no lit LED before going dark"
+
+    def some_lit():
+        """The cells and the unlit colour, once a lit LED shows: the message
+        scrolls, and between its passes the board may be all unlit."""
+        cells = cell_centres(display.screenshot())
+        unlit = collections.Counter(cells).most_common(1)[0][0]  # most cells are unlit
+        return (cells, unlit) if any(c != unlit for c in cells) else None
+    lit, unlit = wait_for(some_lit, 20, "a lit LED before going dark")
 
     publish_set(broker, '{"on":false}')
     wait_for(lambda: watcher.state().get("on") is False, 5, "dark in the state")
