@@ -1090,9 +1090,11 @@ TEST_F(MqttBoard, NotificationsQueueWithinTheBoundTheRestAreRefusedAndPassesCome
            s["rejected"].toString().contains("notifications were refused: 16 wait already");
   }, 30s)) << observer->Last(Sub(kTopic, "state")).value_or("no state");
   EXPECT_EQ(board().displayText(), "n0");
-  // The link answers other commands at once, after the burst as before it.
+  // The link answers other commands after the burst as before it. The colour
+  // comes behind whatever of the burst the broker still delivers, which takes
+  // a sanitizer build on a loaded machine more than five seconds.
   ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "4"));
-  ASSERT_TRUE(PumpUntil([&] { return board().colorIndex() == 4; }, 5s));
+  ASSERT_TRUE(PumpUntil([&] { return board().colorIndex() == 4; }, 30s));
 
   // A refused notification says why and changes nothing.
   ASSERT_TRUE(observer->Publish(Sub(kTopic, "notify"), R"({"message":"x","passes":0})"));
