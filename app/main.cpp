@@ -4,8 +4,10 @@
 #include <QApplication>
 
 #include "app/board_app.h"
+#include "app/session_bus.h"
 
 int main(int argc, char** argv) {
+  KeepTheSessionBusFromBeingStarted();
   QApplication application(argc, argv);
   CBoardApp app;
   return app.InitInstance(argc > 0 ? argv[0] : nullptr);

@@ -1,6 +1,7 @@
 #include "app/stop_signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +21,18 @@ void OnSignal(int) {
   errno = saved;
 }
 
+// In a child forked from any thread of the board (a library's helper, before
+// its exec): the default actions again, so that a stop signal ends the child
+// instead of asking the board, through the shared socket, to stop.
+void ForgetInChild() {
+  if (g_writeFd < 0) return;
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (const int s : StopSignals::kSignals) sigaction(s, &action, nullptr);
+  g_writeFd = -1;
+}
+
 }  // namespace
 
 static_assert(StopSignals::kSignals[0] == SIGTERM && StopSignals::kSignals[1] == SIGINT &&
@@ -27,6 +40,8 @@ static_assert(StopSignals::kSignals[0] == SIGTERM && StopSignals::kSignals[1] ==
 
 StopSignals::StopSignals(std::function<void()> onStop) : m_onStop(std::move(onStop)) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_fds) != 0) return;
+  static const bool forgottenInChildren = ::pthread_atfork(nullptr, nullptr, ForgetInChild) == 0;
+  (void)forgottenInChildren;
   g_writeFd = m_fds[1];
   m_notifier = new QSocketNotifier(m_fds[0], QSocketNotifier::Read, this);
   connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::Drain);

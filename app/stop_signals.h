@@ -3,7 +3,8 @@
 // a terminal stops the board. The handler only writes a byte to a socket pair;
 // the GUI thread reads it and calls the given function, so the board ends as a
 // confirmed quit does (workers woken and joined, an open dialog's edits not
-// saved, the profile's held-back changes written).
+// saved, the profile's held-back changes written). A child forked from the
+// board has the default actions again, so a stop signal ends it.
 
 #include <QObject>
 #include <functional>

@@ -35,7 +35,12 @@ pass_configure() {
   esac
 }
 
-# pass_ctest PASS [CTEST ARGS...]: runs the pass's tests in its environment.
+# pass_ctest PASS [CTEST ARGS...]: runs the pass's tests in its environment,
+# with a home, configuration, cache, data, state and runtime folder of the run's
+# own, removed afterwards: what the programs the tests start write there
+# (Chromium, dconf, npm, Qt) stays neither in the user's home nor in TMPDIR,
+# which stays the caller's, so that what a test leaves there shows. The
+# results go to the pass's build folder for pass_skipped.
 pass_ctest() {
   local pass=$1 dir
   shift
@@ -47,5 +52,23 @@ pass_ctest() {
                "UBSAN_OPTIONS=halt_on_error=1 print_stacktrace=1"
                "LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp") ;;
   esac
-  env "${env[@]}" ctest --test-dir "$dir" --output-on-failure --timeout 600 "$@"
+  local own status=0
+  own=$(mktemp -d "${TMPDIR:-/tmp}/ledboard-test-home.XXXXXX") || return
+  mkdir -m 700 "$own/runtime"
+  env "${env[@]}" HOME="$own" XDG_CONFIG_HOME="$own/.config" XDG_CACHE_HOME="$own/.cache" \
+    XDG_DATA_HOME="$own/.local/share" XDG_STATE_HOME="$own/.local/state" XDG_RUNTIME_DIR="$own/runtime" \
+    ctest --test-dir "$dir" --output-on-failure --timeout 600 \
+      --output-junit "$PWD/$dir/ledboard-test-results.xml" "$@" || status=$?
+  rm -rf "$own"
+  return "$status"
+}
+
+# pass_skipped PASS...: one line per test that the last run of each pass
+# skipped, with the reason the test gave.
+pass_skipped() {
+  local pass results=()
+  for pass in "$@"; do
+    results+=("$pass=$PWD/$(pass_dir "$pass")/ledboard-test-results.xml")
+  done
+  python3 scripts/lib/skipped_tests.py "${results[@]}"
 }

@@ -4,7 +4,6 @@ would resize it."""
 
 import shutil
 import subprocess
-import tempfile
 
 import virtual_display
 
@@ -23,7 +22,7 @@ class ResizableDisplay(virtual_display.VirtualDisplay):
             ["Xtigervnc", "-rfbport", "-1", "-SecurityTypes", "None", "-geometry", size,
              "-depth", "24", "-nolisten", "tcp", "-nolisten", "unix", "-noreset"])
         self.name = f":{number}"
-        self._work = tempfile.mkdtemp(prefix="ledboard-display-")
+        self._work = virtual_display.make_session_folder()
 
     def resize(self, size):
         subprocess.run(["xrandr", "-s", size], env=self.env(), check=True, timeout=15)

@@ -18,11 +18,11 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import virtual_display  # noqa: E402
-from board_process import reserved_port, private_profile, wait_for, xdotool  # noqa: E402
+from board_process import (board_up, reserved_port, private_profile, wait_for,  # noqa: E402
+                           window_shown, xdotool)
 from whole_program_test import CYAN_CENTRE, cell_centres  # noqa: E402
 
 SKIPPED = 77
@@ -30,13 +30,6 @@ EMPTY_FONTCONFIG = """<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig><cachedir>{cache}</cachedir></fontconfig>
 """
-
-
-def window_shown(display, title):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                           env=display.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                           text=True, timeout=15)
-    return found.returncode == 0 and found.stdout.strip() != ""
 
 
 def run_case(ledboard, display, name, extra_env, act, expected=None):
@@ -85,19 +78,14 @@ def main():
     no_fonts = {"FONTCONFIG_FILE": empty_config}
 
     with virtual_display.VirtualDisplay("1024x768") as display:
-        def board_up(board):
-            # The board is up once its receiver listens; give the window a moment.
-            time.sleep(1.5)
-            assert board.poll() is None, "the board ended by itself"
-
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             def stop(board, port, sig=sig):
-                board_up(board)
+                board_up(display, board, port)
                 board.send_signal(sig)
             run_case(ledboard, display, f"{sig.name} while scrolling", {}, stop)
 
         def stop_after_a_storm(board, port):
-            board_up(board)
+            board_up(display, board, port)
             with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
                 # Fewer than the socket holds, so that none is dropped.
                 for i in range(100):
@@ -111,7 +99,7 @@ def main():
                  lambda before: before + b"commentspeed=19\ncolor=5\n")
 
         def stop_in_settings(board, port):
-            board_up(board)
+            board_up(display, board, port)
             xdotool(display, "mousemove", "5", "5")
             xdotool(display, "click", "1")
             wait_for(lambda: window_shown(display, "設定"), 10, "the settings dialog")

@@ -38,6 +38,39 @@ def start_x_server(command, attempts=5):
     raise RuntimeError(f"{command[0]} did not start: " + " / ".join(last_words))
 
 
+def make_session_folder():
+    """A folder for a display's session: the runtime folder of the programs on
+    it, and a dbus-launch of its own that notes each start and fails."""
+    work = tempfile.mkdtemp(prefix="ledboard-display-")
+    os.mkdir(os.path.join(work, "runtime"), 0o700)
+    os.mkdir(os.path.join(work, "bin"))
+    recorder = os.path.join(work, "bin", "dbus-launch")
+    with open(recorder, "w") as f:
+        f.write(f'#!/bin/sh\necho "$0 $*" >> "{work}/bus-helpers-started"\nexit 1\n')
+    os.chmod(recorder, 0o755)
+    return work
+
+
+def session_env(work, **extra):
+    """The environment of a program on the display: no session bus (as on a
+    kiosk, so that no test talks to the desktop it runs on), its own runtime
+    folder, and the recording dbus-launch first on the path, so that a program
+    that would start a bus is seen doing it."""
+    env = dict(os.environ, XDG_RUNTIME_DIR=os.path.join(work, "runtime"),
+               PATH=os.path.join(work, "bin") + os.pathsep + os.environ.get("PATH", ""), **extra)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    return env
+
+
+def bus_helpers_started(work):
+    """The starts of dbus-launch noted so far, one line each."""
+    try:
+        with open(os.path.join(work, "bus-helpers-started")) as f:
+            return f.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
 class VirtualDisplay:
     """Xvfb on a display number it picks itself, so that runs side by side cannot collide.
 
@@ -50,10 +83,13 @@ class VirtualDisplay:
             ["Xvfb", "-screen", "0", f"{size}x24", "-nolisten", "tcp", "-nolisten", "unix",
              "-noreset"])
         self.name = f":{number}"
-        self._work = tempfile.mkdtemp(prefix="ledboard-display-")
+        self._work = make_session_folder()
 
     def env(self, **extra):
-        return dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", **extra)
+        return session_env(self._work, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", **extra)
+
+    def bus_helpers_started(self):
+        return bus_helpers_started(self._work)
 
     def screenshot(self):
         path = os.path.join(self._work, "screen.xwd")
@@ -70,5 +106,9 @@ class VirtualDisplay:
     def __enter__(self):
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, failure, *exc):
+        started = self.bus_helpers_started()
         self.close()
+        # Checked for every program the test ran on this display.
+        if failure is None:
+            assert not started, f"a program on the display started a bus: {started}"

@@ -83,12 +83,31 @@ def request(url, body=None, headers=None, method=None):
         return status, text
 
 
+def no_sandbox_reason():
+    """Why Chromium cannot start here, or None. Run by a user other than root
+    (as root the test turns the sandbox off), it needs its sandbox, which needs
+    a user namespace: none is given in a chroot, nor where the kernel gives them
+    to root only; Debian's Chromium has no setuid sandbox to fall back on."""
+    if os.geteuid() == 0:
+        return None
+    probe = subprocess.run(["unshare", "--user", "true"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+    if probe.returncode == 0:
+        return None
+    return ("Chromium's sandbox needs a user namespace, which this user may not have here "
+            f"(a chroot, or a kernel that allows it to root only): {probe.stderr.strip()}")
+
+
 def browser(profile_dir, language):
+    """Chromium with a profile, crash folder and home of its own in profile_dir's
+    folder, so that nothing of it stays in the user's home."""
+    home = profile_dir + "-home"
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "chromium"
     for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--window-size=360,800",
-                 f"--user-data-dir={profile_dir}", f"--lang={language}"):
+                 f"--user-data-dir={profile_dir}", f"--crash-dumps-dir={profile_dir}-crashes",
+                 f"--lang={language}"):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
@@ -96,7 +115,10 @@ def browser(profile_dir, language):
     # A phone's screen: 360 CSS pixels wide (a desktop window has a larger minimum width).
     options.add_experimental_option("mobileEmulation", {
         "deviceMetrics": {"width": 360, "height": 780, "pixelRatio": 2, "touch": True}})
-    service = Service(executable_path=shutil.which("chromedriver") or "chromedriver")
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"),
+               XDG_DATA_HOME=os.path.join(home, ".local", "share"))
+    service = Service(executable_path=shutil.which("chromedriver") or "chromedriver", env=env)
     return webdriver.Chrome(options=options, service=service)
 
 
@@ -167,6 +189,10 @@ def check_https(ledboard, work):
 def main():
     ledboard, reader = sys.argv[1], sys.argv[2]
     screenshot = sys.argv[3] if len(sys.argv) > 3 else None
+    reason = no_sandbox_reason()
+    if reason:
+        print(f"{reason}: skipped")
+        return 77
     udp_port, web_port, other_port = reserved_port(), reserved_port(), reserved_port()
     work = tempfile.mkdtemp(prefix="ledboard-web-test-")
     password_file = os.path.join(work, "password")
@@ -485,4 +511,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -67,7 +67,8 @@ for member in control.tar.gz data.tar.gz; do
         awk -v stamp="$stamp" '$4 " " $5 != stamp || $2 != "0/0" { print $NF }')
   [ -z "$odd" ] || fail "$member: files not dated $stamp UTC or not owned by root: $odd"
 done
-odd=$(TZ=UTC ar tv "$first" | awk -v stamp="$(TZ=UTC date -d "@$expected" '+%b %e %H:%M %Y')" \
+# The day without padding: awk's fields are joined with one blank.
+odd=$(TZ=UTC ar tv "$first" | awk -v stamp="$(TZ=UTC date -d "@$expected" '+%b %-d %H:%M %Y')" \
         '$2 != "0/0" || $4 " " $5 " " $6 " " $7 != stamp { print $NF }')
 [ -z "$odd" ] || fail "ar members not dated $stamp UTC or not owned by root: $odd"
 

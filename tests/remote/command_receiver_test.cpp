@@ -3,15 +3,21 @@
 // while another socket holds the port, and the wake-up at quit from each wait.
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "remote/command_receiver.h"
+#include "remote/command_socket.h"
 #include "tests/remote/receiving_board.h"
 
 namespace {
@@ -123,13 +129,36 @@ TEST(CommandReceiver, StopEndsEveryWaitAtOnce) {
       ASSERT_TRUE(WaitBound(receiver));
     }
     std::this_thread::sleep_for(50ms);  // into the wait
-    const auto before = std::chrono::steady_clock::now();
+    // A read has no end of its own: Stop returns only if it woke it. That it
+    // ends the retry pause too, rather than waiting it out, is the socket's
+    // Wake, below, with a pause of an hour.
     receiver.Stop();
-    // Well under the 200 ms retry pause; a read has no end of its own.
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 150ms);
     EXPECT_TRUE(receiver.Thread()->finished);
     EXPECT_TRUE(sink.WaitFor(1, 0ms).empty());
   }
+}
+
+// Whether the thread is asleep in a system call (a wait), from its state.
+bool Sleeping(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  const std::string text{std::istreambuf_iterator<char>(stat), {}};
+  const auto close = text.rfind(')');
+  return close != std::string::npos && text.compare(close, 3, ") S") == 0;
+}
+
+TEST(CommandSocket, WakeEndsAPauseUnderWayAndEveryLaterOne) {
+  CommandSocket socket(0);
+  std::atomic<pid_t> pausing{0};
+  bool completed = true;
+  std::thread pauser([&] {
+    pausing = static_cast<pid_t>(::syscall(SYS_gettid));
+    completed = socket.Pause(1h);
+  });
+  while (pausing == 0 || !Sleeping(pausing)) std::this_thread::yield();
+  socket.Wake();
+  pauser.join();  // an hour unless woken
+  EXPECT_FALSE(completed);
+  EXPECT_FALSE(socket.Pause(1h));
 }
 
 }  // namespace

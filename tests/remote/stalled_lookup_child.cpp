@@ -1,30 +1,29 @@
 // A process whose name lookups go to a name server that takes every query and
 // never answers: a UDP socket of its own on port 53 of a loopback address,
-// named by a resolv.conf that is bind-mounted over /etc/resolv.conf in a mount
-// namespace of the process's own (the machine's file stays as it is). It starts
-// the MQTT link on a broker named by a host name, waits until the name server
-// has the lookup's query, and stops the link: the stop must not wait for the
-// lookup, and the process must end at once after it.
+// named by the resolv.conf of a root folder of the process's own (the machine's
+// files stay as they are). It starts the MQTT link on a broker named by a host
+// name, waits until the name server has the lookup's query, and stops the link:
+// the stop must not wait for the lookup, and the process must end at once
+// after it.
 //
 //   stalled_lookup_child HOST
 //
 // Prints "stopped in N ms". Exits 0 when it got that far, 77 when the process
-// may not have a mount namespace, a port below 1024 or a resolv.conf of its
-// own here (not root, or a sanitizer's thread makes it share its file system
-// information), 3 when no query came (names are not looked up by DNS here).
+// may not have a port below 1024 or a root of its own here (not root), 3 when
+// no query came (names are not looked up by DNS here).
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -51,30 +50,57 @@ int NameServerSocket(std::string& address) {
   return fd;
 }
 
-// Points this process's name lookups at address, and at nothing else.
-bool UseNameServer(const std::string& address) {
-  char path[] = "/tmp/ledboard-resolv-XXXXXX";
-  const int file = ::mkstemp(path);
-  if (file < 0) return false;
-  ::close(file);
-  std::ofstream(path) << "nameserver " << address << "\n";
-  const bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
-                       ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                       ::mount(path, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
-  if (!mounted) std::cerr << "no resolv.conf of its own: " << std::strerror(errno) << "\n";
-  ::unlink(path);  // the mount keeps the file
-  return mounted;
-}
+// The process's name lookups, pointed at one name server and at nothing else:
+// its root becomes a folder of its own, under TMPDIR, that holds only the
+// resolver's files. The libraries are loaded by then, and the C library looks
+// names up by DNS itself. A root of its own rather than a mount over
+// /etc/resolv.conf: where the root is a directory and not a mount point (a
+// chroot, as in CI) it cannot be made private, and a mount on a shared one
+// would reach every other process's /etc/resolv.conf.
+class OwnResolver {
+ public:
+  bool Enter(const std::string& nameServer) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ledboard-resolver-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return Failed("no folder");
+    folder_ = pattern;
+    std::filesystem::create_directory(folder_ + "/etc");
+    // Two tries of half a minute: the lookup outlasts every bound of the test.
+    std::ofstream(folder_ + "/etc/resolv.conf") << "nameserver " << nameServer << "\n"
+                                                << "options timeout:30 attempts:2\n";
+    std::ofstream(folder_ + "/etc/nsswitch.conf") << "hosts: dns\n";
+    std::ofstream(folder_ + "/etc/hosts");
+    oldRoot_ = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (oldRoot_ < 0 || ::chroot(folder_.c_str()) != 0) return Failed("no root of its own");
+    entered_ = ::chdir("/") == 0;
+    return entered_ || Failed("cannot enter its root");
+  }
+
+  // Back in the machine's root, for the sanitizers' reports at exit.
+  ~OwnResolver() {
+    if (entered_ && (::fchdir(oldRoot_) != 0 || ::chroot(".") != 0)) std::abort();
+    if (oldRoot_ >= 0) ::close(oldRoot_);
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+
+ private:
+  bool Failed(const char* what) {
+    std::cerr << what << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+
+  std::string folder_;
+  int oldRoot_ = -1;
+  bool entered_ = false;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  // Before any thread: a process that shares its file system information with
-  // another thread may not have a mount namespace of its own.
   std::string address;
   const int nameServer = NameServerSocket(address);
-  if (nameServer < 0 || !UseNameServer(address)) return 77;
+  OwnResolver resolver;
+  if (nameServer < 0 || !resolver.Enter(address)) return 77;
 
   MqttSettings settings;
   settings.host = argv[1];

@@ -252,7 +252,9 @@ class AedesBroker {
     const std::string node = "/usr/bin/node";
     if (script.empty()) return;
     std::string modules;
-    if (FILE* p = ::popen("npm root -g 2>/dev/null", "r")) {
+    // No debug log and a cache folder that cannot be made: npm writes nothing
+    // in the home folder for this question.
+    if (FILE* p = ::popen("npm root -g --logs-max=0 --cache=/dev/null/npm 2>/dev/null", "r")) {
       char line[4096] = {};
       if (std::fgets(line, sizeof line, p) != nullptr) modules = line;
       ::pclose(p);

@@ -4,7 +4,10 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "tests/support/no_leftovers.h"
+
 int main(int argc, char** argv) {
+  AdoptOrphansAndEndThemAtExit();
   testing::InitGoogleTest(&argc, argv);
   QCoreApplication app(argc, argv);
   return RUN_ALL_TESTS();

@@ -33,8 +33,9 @@ SectionRead Read(const std::map<std::string, std::string>& entries) {
 class WebSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ledboard-web-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    // Under TMPDIR, as temp_directory_path() reads it.
+    std::string pattern = (std::filesystem::temp_directory_path() / "ledboard-web-settings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
