@@ -78,9 +78,21 @@ class FrameKeeper : public QObject {
     // A window's move() places its frame, so the frame is what is centred;
     // before the window manager has framed the dialog, that is the dialog itself.
     m_centredMargins = FrameMargins(m_dialog);
-    QRect placed(QPoint(), m_dialog.frameGeometry().size());
+    QRect placed(QPoint(), ClientSize().grownBy(m_centredMargins));
     placed.moveCenter(area.center());
     m_dialog.move(placed.topLeft());
+  }
+
+  // The dialog's size. Under load a window manager's first configure may
+  // report the window at 1 x 1 before its real size, and Qt takes that over;
+  // a size below what the dialog can show is its own size hint instead.
+  QSize ClientSize() const {
+    const QSize size = m_dialog.size();
+    const QSize least = m_dialog.minimumSizeHint();
+    if (size.width() < least.width() || size.height() < least.height()) {
+      return m_dialog.sizeHint().expandedTo(m_dialog.minimumSize());
+    }
+    return size;
   }
 
   void CentreAgainOnceFramed() {
