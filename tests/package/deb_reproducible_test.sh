@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Two clones of one commit give the same Debian package byte for byte: the
 # checkout's commit is cloned twice, into folders of different names, the first
-# clone's files dated long ago (a checkout made then) and built inside it, the
-# second's dated now and built beside it; each is built as the suite's build is
-# (programs only) and packed. Every member is dated the commit's time and owned
+# clone's files dated long ago (a checkout made then), the second's dated now;
+# each is built in a folder build inside it, as scripts/run and scripts/test
+# build, and as the suite's build is configured (programs only), and packed. Every member is dated the commit's time and owned
 # by root. A package made under umask 077 packs the same files with the same
 # modes (only the ar headers' own mode fields follow the umask). Uncommitted
 # changes are not in the clones. Skipped (status 77) without git, a git
@@ -70,7 +70,7 @@ clone "$work/first" || exit 1
 find "$work/first" -path "$work/first/.git" -prune -o -exec touch -h -d '2001-02-03 04:05:06' {} +
 first=$(build_and_pack "$work/first" "$work/first/build" first) || exit 1
 clone "$work/the-second-checkout" || exit 1
-second=$(build_and_pack "$work/the-second-checkout" "$work/second-build" second) || exit 1
+second=$(build_and_pack "$work/the-second-checkout" "$work/the-second-checkout/build" second) || exit 1
 if ! cmp "$first" "$second" > /dev/null; then
   mkdir "$work/first-files" "$work/second-files"
   dpkg-deb -x "$first" "$work/first-files" && dpkg-deb -x "$second" "$work/second-files"
@@ -92,7 +92,7 @@ odd=$(TZ=UTC ar tv "$first" | awk -v stamp="$(TZ=UTC date -d "@$expected" '+%b %
         '$2 != "0/0" || $4 " " $5 " " $6 " " $7 != stamp { print $NF }')
 [ -z "$odd" ] || fail "ar members not dated $stamp UTC or not owned by root: $odd"
 
-umask_second=$(umask 077 && pack "$work/second-build" umask077) || exit 1
+umask_second=$(umask 077 && pack "$work/the-second-checkout/build" umask077) || exit 1
 mkdir "$work/second-members" "$work/umask-members"
 (cd "$work/second-members" && ar x "$second")
 (cd "$work/umask-members" && ar x "$umask_second")
