@@ -3,11 +3,11 @@
 # checkout's commit is cloned twice, into folders of different names, the first
 # clone's files dated long ago (a checkout made then), the second's dated now;
 # each is built in a folder build inside it, as scripts/run and scripts/test
-# build, and as the suite's build is configured (programs only), and packed. Every member is dated the commit's time and owned
-# by root. A package made under umask 077 packs the same files with the same
-# modes (only the ar headers' own mode fields follow the umask). Uncommitted
-# changes are not in the clones. Skipped (status 77) without git, a git
-# checkout, cpack or dpkg's tools.
+# build, configured as the suite's build is (programs only), and packed. Every
+# member is dated the commit's time and owned by root. A package made under
+# umask 077 packs the same files with the same modes (only the ar headers' own
+# mode fields follow the umask). Uncommitted changes are not in the clones.
+# Skipped (status 77) without git, a git checkout, cpack or dpkg's tools.
 # Usage: deb_reproducible_test.sh SOURCE_DIR GENERATOR BUILD_TYPE CXX_COMPILER WITH_GUI(ON|OFF)
 set -uo pipefail
 
