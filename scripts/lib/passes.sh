@@ -27,7 +27,8 @@ pass_configure() {
   local dir
   dir=$(pass_dir "$1") || return
   case "$1" in
-    normal) cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+    normal) cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+              -DLEDBOARD_BUILD_TESTS=ON -DLEDBOARD_BUILD_BENCH=ON ;;
     tsan) CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DLEDBOARD_SANITIZE=thread -DLEDBOARD_BUILD_GUI=OFF -DLEDBOARD_BUILD_BENCH=OFF ;;
     asan) CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
