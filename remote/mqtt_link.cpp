@@ -59,6 +59,15 @@ bool Sets(const RemoteCommand& command, int setting) {
   return static_cast<int>(command.index()) == setting;
 }
 
+// The settings command sets, one bit each, as MqttIncoming::settings holds them.
+uint8_t SettingsOf(const RemoteCommand& command) {
+  uint8_t bits = 0;
+  for (int setting = 0; setting < kSettingCount; ++setting) {
+    if (Sets(command, setting)) bits |= static_cast<uint8_t>(1u << setting);
+  }
+  return bits;
+}
+
 bool Holds(const RemoteCommand& command, const BoardView& view, int setting) {
   const auto* set = std::get_if<BoardSetCommand>(&command);
   if (set == nullptr) return CommandChangesNothing(command, view);
@@ -471,6 +480,9 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
     }
     return;
   }
+  // What it sets, so that a newer message takes only those settings from it.
+  const MqttCommand parsed = CommandFromMqtt(incoming.level, incoming.payload);
+  if (parsed && *parsed) incoming.settings = SettingsOf(**parsed);
   {
     std::lock_guard lock(link->mutex_);
     incoming.sequence = ++link->received_;
@@ -480,8 +492,8 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
   }
   link->wake_.notify_all();
   if (report) {
-    link->report_("ledboard: MQTT: commands come faster than the board takes them; of each topic only the "
-                  "newest waiting one is applied");
+    link->report_("ledboard: MQTT: commands come faster than the board takes them; of each setting only the "
+                  "newest waiting value is applied");
   }
 }
 
@@ -754,9 +766,11 @@ void MqttLink::ReportRefusedNotifications() {
   PublishState(LatestState(), NotificationsRefusedReason(refused), true);
 }
 
-std::optional<RemoteCommand> MqttLink::Fresh(const RemoteCommand& command, uint64_t sequence) const {
+std::optional<RemoteCommand> MqttLink::Fresh(const RemoteCommand& command, const MqttIncoming& incoming) const {
   std::lock_guard lock(mutex_);
-  return WithoutStale(command, [&](int setting) { return sequence <= otherChange_[setting]; });
+  return WithoutStale(command, [&](int setting) {
+    return (incoming.settings & (1u << setting)) == 0 || incoming.sequence <= otherChange_[setting];
+  });
 }
 
 void MqttLink::Handle(const MqttIncoming& incoming) {
@@ -808,8 +822,9 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
     return;
   }
   if (!*parsed) return;
-  // Another source changed a setting after the command came: that part of it is stale.
-  const std::optional<RemoteCommand> fresh = Fresh(**parsed, incoming.sequence);
+  // Another source changed a setting after the command came, or a newer
+  // message sets it: that part of it is stale.
+  const std::optional<RemoteCommand> fresh = Fresh(**parsed, incoming);
   if (!fresh) {
     done();
     return;

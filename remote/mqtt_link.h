@@ -126,9 +126,10 @@ class MqttLink : public CommandSource {
   // Command thread: the notifications refused since the last report, once
   // none waits any more, as one refusal on the state.
   void ReportRefusedNotifications();
-  // command without what is older than a change from another source to the
-  // same setting (it came as number sequence); nothing when all of it is.
-  std::optional<RemoteCommand> Fresh(const RemoteCommand& command, uint64_t sequence) const;
+  // command (incoming's) without what is older than a change from another
+  // source to the same setting, and without what a newer message sets;
+  // nothing when all of it is.
+  std::optional<RemoteCommand> Fresh(const RemoteCommand& command, const MqttIncoming& incoming) const;
   // The command level of topic, or empty for another topic; group tells which base it is under.
   std::string LevelOf(const std::string& topic, bool& group) const;
   // Network thread: the discovery configurations, and the removal of those of an

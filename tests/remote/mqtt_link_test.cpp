@@ -411,6 +411,77 @@ TEST_F(MqttBoard, ABurstKeepsOnlyTheNewestCommandOfEachTopic) {
   EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["rejected"].toString().contains("longer than 64 bytes"); }));
 }
 
+// Bursts of different settings, published at QoS 1 without waiting for the
+// acknowledgements while the board takes nothing: every setting named in a
+// burst ends with its last value, whichever topic or key of set named it, and
+// in the profile too. (Home Assistant turns a light on as the first burst does.)
+TEST_F(MqttBoard, ABurstOfDifferentSettingsEndsWithTheLastValueOfEach) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s.contains("message"); }));
+  struct Ending {
+    int32_t color;
+    uint16_t speed;
+    std::string message;
+    bool paused, lit;
+    int32_t brightness;
+  };
+  struct Burst {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> commands;  // level and payload
+    Ending ending;
+  };
+  const Burst bursts[] = {
+      {"dark, then Home Assistant's light on at a brightness",
+       {{"set", R"({"on":false})"}, {"set", R"({"brightness":37})"}, {"set", R"({"on":true})"}},
+       {0, 50, pe::kDefaultComment, false, true, 37}},
+      {"keys of set and tags of command between other topics",
+       {{"set", R"({"brightness":20})"},
+        {"command", "<color>4"},
+        {"set", R"({"on":false})"},
+        {"command", "<speed>20"},
+        {"speed", "30"},
+        {"set", R"({"paused":true})"},
+        {"command", "<comme>by datagram"},
+        {"set", R"({"color":"cyan","brightness":64})"},
+        {"message", "last message"},
+        {"set", R"({"speed":"x"})"}},  // refused: changes nothing
+       {5, 30, "last message", true, false, 64}},
+      {"one topic's values over another's, in both orders",
+       {{"color", "1"}, {"set", R"({"color":2,"on":true})"}, {"command", "<color>3"}, {"set", R"({"paused":false})"},
+        {"set", R"({"speed":5})"}, {"command", "<speed>6"}, {"set", R"({"message":"from set"})"}},
+       {3, 6, "from set", false, true, 64}},
+  };
+  for (const Burst& burst : bursts) {
+    SCOPED_TRACE(burst.what);
+    const uint64_t before = link->MessagesReceived();
+    // This thread's event loop does not run meanwhile: the board takes at most
+    // the first command, and the rest wait in the link.
+    for (const auto& [level, payload] : burst.commands) ASSERT_TRUE(observer->Publish(Sub(kTopic, level), payload));
+    ASSERT_TRUE(WaitWithoutPumping([&] { return link->MessagesReceived() == before + burst.commands.size(); }, 10s))
+        << link->MessagesReceived() - before;
+    const Ending& e = burst.ending;
+    EXPECT_TRUE(PumpForState([&](const QJsonObject& s) {
+      return s["color"] == e.color && s["speed"] == e.speed && s["message"].toString().toStdString() == e.message &&
+             s["paused"] == e.paused && s["on"] == e.lit && s["brightness"] == e.brightness;
+    })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+    EXPECT_EQ(board().colorIndex(), e.color);
+    EXPECT_EQ(board().speed(), e.speed);
+    EXPECT_EQ(board().comment(), e.message);
+    EXPECT_EQ(board().paused(), e.paused);
+    EXPECT_EQ(board().lit(), e.lit);
+    EXPECT_EQ(board().brightness(), e.brightness);
+    EXPECT_TRUE(PumpUntil([&] {
+      return profile().GetProfileInt(pe::kDataSection, pe::kColor, pe::kDefaultColor) == e.color &&
+             profile().GetProfileInt(pe::kDataSection, pe::kSpeed, pe::kDefaultSpeed) == e.speed &&
+             profile().GetProfileString(pe::kDataSection, pe::kComment, pe::kDefaultComment) == e.message &&
+             profile().GetProfileInt(pe::kDataSection, pe::kLit, 1) == (e.lit ? 1 : 0) &&
+             profile().GetProfileInt(pe::kDataSection, pe::kBrightness, 100) == e.brightness;
+    }));
+  }
+}
+
 // Command topics whose one SUBSCRIBE would pass the broker's packet limit
 // (which the library then does not send) are subscribed to one by one.
 TEST_F(MqttBoard, CommandTopicsLongerTogetherThanThePacketLimitAreSubscribedToOneByOne) {
