@@ -16,6 +16,8 @@
 
 namespace {
 
+// The QoS of the board's subscriptions, and of its publishes and will where
+// the broker allows it (see MqttLink::qos_).
 constexpr int kQos = 1;
 constexpr std::chrono::seconds kLongestBackoff{30};
 // A clean stop waits at most this long for "offline" and the disconnect to go out.
@@ -161,8 +163,12 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
   mosquitto_publish_v5_callback_set(client_, &MqttLink::OnPublish);
   mosquitto_subscribe_v5_callback_set(client_, &MqttLink::OnSubscribe);
   mosquitto_log_callback_set(client_, &MqttLink::OnLog);
-  mosquitto_will_set(client_, statusTopic_.c_str(), 7, "offline", kQos, true);
+  SetWill();
   setupProblem_ = ConfigureMqttClient(client_, settings_);
+}
+
+void MqttLink::SetWill() {
+  mosquitto_will_set(client_, statusTopic_.c_str(), 7, "offline", qos_.load(), true);
 }
 
 MqttLink::~MqttLink() {
@@ -301,7 +307,22 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_pr
     // A 3.1.1 broker: the network loop connects again at once in its tongue.
     link->v5_ = false;
     mosquitto_int_option(link->client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    link->connectAgain_ = true;
     return;
+  }
+  if (rc == MQTT_RC_QOS_NOT_SUPPORTED && link->v5_ && link->qos_ > 0) {
+    // A broker limited to QoS 0 refuses the will at QoS 1: again at once, all at QoS 0.
+    link->qos_ = 0;
+    link->SetWill();
+    link->connectAgain_ = true;
+    return;
+  }
+  if (rc == 0 && link->v5_) {
+    // The broker's highest QoS (MQTT 5; none given: 2): publishes go at most at it.
+    uint8_t maxQos = 2;
+    if (properties != nullptr) mosquitto_property_read_byte(properties, MQTT_PROP_MAXIMUM_QOS, &maxQos, false);
+    const int qos = std::min<int>(kQos, maxQos);
+    if (link->qos_.exchange(qos) != qos) link->SetWill();  // for the next connection
   }
   if (rc != 0) {
     std::lock_guard lock(link->mutex_);
@@ -534,8 +555,8 @@ bool MqttLink::PublishRetained(const std::string& topic, const std::string& payl
     // Held until the packet id is noted: the acknowledgement may come first.
     std::lock_guard lock(publishMutex_);
     int mid = 0;
-    rc = mosquitto_publish(client_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), kQos,
-                           true);
+    rc = mosquitto_publish(client_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
+                           qos_.load(), true);
     if (rc == MOSQ_ERR_SUCCESS) {
       // Unacknowledged through a long outage: forgotten rather than kept without bound.
       if (pendingTopics_.size() >= 1000) pendingTopics_.clear();
@@ -631,10 +652,9 @@ void MqttLink::NetworkLoop() {
     }
     if (session) {
       errno = 0;
-      const bool wasV5 = v5_;
       rc = mosquitto_loop(client_, kLoopTimeoutMs, 1);
-      if (wasV5 && !v5_) {
-        session = false;  // refused as MQTT 5: again at once as 3.1.1
+      if (std::exchange(connectAgain_, false)) {
+        session = false;  // refused for a form that the next CONNECT mends: again at once
         continue;
       }
       if (rc == MOSQ_ERR_SUCCESS && MqttSocketFailed(client_)) rc = kSocketFailed;

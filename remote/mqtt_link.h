@@ -105,6 +105,8 @@ class MqttLink : public CommandSource {
   // topics follow): said once.
   void SubscriptionFailed(const std::string& what, const std::vector<std::string>& topics);
 
+  // The last will ("offline", retained) at qos_, for the next CONNECT.
+  void SetWill();
   void NetworkLoop();
   void CommandLoop();
   // Network thread: a failed attempt or a lost connection.
@@ -209,6 +211,9 @@ class MqttLink : public CommandSource {
   // speed, message, pause, dark or lit, brightness.
   uint64_t otherChange_[6] = {0, 0, 0, 0, 0, 0};
   std::atomic<bool> v5_{true};         // MQTT 5 until the broker refuses it
+  // The QoS of the will and the publishes: 1, or 0 where an MQTT 5 broker allows no more.
+  std::atomic<int> qos_{1};
+  bool connectAgain_ = false;          // network thread: the broker refused a form the next CONNECT mends
   std::atomic<uint32_t> maxPacket_{0};  // the broker's largest packet (MQTT 5), 0: none given
   bool stopping_ = false;              // guarded by mutex_
   bool connected_ = false;             // guarded by mutex_

@@ -566,6 +566,28 @@ TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
   }
 }
 
+// A broker that allows no QoS above 0 refuses a will at QoS 1 (MQTT 5 says
+// so in the CONNACK): the board connects again at once at QoS 0, and works.
+TEST_F(MqttBoard, ABrokerLimitedToQos0IsUsedAtQos0) {
+  Broker limited(false, {}, "max_qos 0\n");
+  ASSERT_TRUE(limited.ready()) << limited.Log();
+  Client watcher(limited.plainPort, "watcher", 0);
+  ASSERT_TRUE(watcher.Subscribe(std::string(kTopic) + "/#")) << limited.Log();
+  Section("mqtt://127.0.0.1:" + std::to_string(limited.plainPort));
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "status")) == "online"; })) << reports.all();
+  ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "state")).has_value(); })) << reports.all();
+  ASSERT_TRUE(watcher.Publish(Sub(kTopic, "color"), "4"));
+  EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == 4; })) << limited.Log();
+  EXPECT_TRUE(PumpUntil([&] { return Json(watcher.Last(Sub(kTopic, "state")))["color"] == 4; }));
+  // One connection, held: no publish above the broker's QoS ended it.
+  EXPECT_EQ(watcher.Received(Sub(kTopic, "status")), 1) << limited.Log();
+  EXPECT_EQ(reports.count(), 0u) << reports.all();
+  // A clean stop says "offline" at QoS 0 too.
+  StopLink();
+  EXPECT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "status")) == "offline"; }));
+}
+
 // Two links with one client id push each other off the broker right after it
 // takes them (Mosquitto 2.0.11 closes the older connection without a reason):
 // each says so once and tries again ever more slowly instead of every second.
