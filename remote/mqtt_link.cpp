@@ -32,6 +32,10 @@ constexpr std::chrono::seconds kStoreWait{3};
 // A connection that has held this long ends an outage: the next failure is a
 // new one, reported again and tried again after 1 s.
 constexpr std::chrono::seconds kSettled{10};
+// Once another client may use the board's id, how long a connection must hold
+// to end the outage: longer than the longest backoff, within which a client
+// with that id comes back and takes the connection over again.
+constexpr std::chrono::seconds kSettledAfterTakeover = 2 * kLongestBackoff;
 // How long no retained command has come, after the marker, before the session's are taken to be in.
 constexpr std::chrono::milliseconds kStoreQuiet{300};
 // The settings as MqttLink::otherChange_ counts them.
@@ -396,6 +400,7 @@ void MqttLink::OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_prop
   auto* link = LinkOf(self);
   // Under MQTT 5 a broker that closes the connection says why.
   if (!link->v5_ || rc < 128) return;
+  if (rc == MQTT_RC_SESSION_TAKEN_OVER) link->sessionTakenOver_ = true;
   std::lock_guard lock(link->mutex_);
   link->refusal_ = std::string("the broker closed the connection: ") + mosquitto_reason_string(rc);
 }
@@ -602,6 +607,14 @@ void MqttLink::Refused(const std::string& topic, const std::string& why) {
   }
 }
 
+void MqttLink::TakenOver() {
+  takenOver_ = true;
+  if (std::exchange(takeOverReported_, true)) return;
+  report_("ledboard: MQTT broker " + settings_.BrokerName() +
+          ": the broker closed the connection right after taking it: another client may use this id (" +
+          settings_.clientId + "); trying again ever more slowly");
+}
+
 void MqttLink::ConnectionFailed(std::string what) {
   bool wasConnected = false;
   std::string detail;
@@ -659,9 +672,11 @@ void MqttLink::NetworkLoop() {
       }
       if (rc == MOSQ_ERR_SUCCESS && MqttSocketFailed(client_)) rc = kSocketFailed;
       session = rc == MOSQ_ERR_SUCCESS;
-      if (session && Connected() && std::chrono::steady_clock::now() - sessionStart_ >= kSettled) {
+      if (session && Connected() &&
+          std::chrono::steady_clock::now() - sessionStart_ >= (takenOver_ ? kSettledAfterTakeover : kSettled)) {
         outageReported_ = false;
         backoff_ = std::chrono::seconds(1);
+        takenOver_ = false;
       }
       if (storeOpen_) {
         // The retained commands are in once the marker is back and none has come
@@ -673,6 +688,13 @@ void MqttLink::NetworkLoop() {
       }
     }
     if (session) continue;
+    // A broker closes the older of two connections with one client id, under
+    // MQTT 5 at best with a reason: two boards with one id take each other
+    // over, ever more slowly and not reset by a connection that held a while.
+    const bool takenOver = std::exchange(sessionTakenOver_, false) ||
+                           (rc == MOSQ_ERR_CONN_LOST && Connected() &&
+                            std::chrono::steady_clock::now() - sessionStart_ < kSettled);
+    if (takenOver) TakenOver();
     ConnectionFailed(failure(rc));
     std::unique_lock lock(mutex_);
     stopWake_.wait_for(lock, backoff_, [this] { return stopping_; });

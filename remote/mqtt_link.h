@@ -109,6 +109,9 @@ class MqttLink : public CommandSource {
   void SetWill();
   void NetworkLoop();
   void CommandLoop();
+  // Network thread: the broker closed a connection, as it does the older of
+  // two with one client id: said once, and the backoff is not reset soon.
+  void TakenOver();
   // Network thread: a failed attempt or a lost connection.
   void ConnectionFailed(std::string what);
   // Whether the library took the publish; a refusal is reported once per topic.
@@ -180,6 +183,9 @@ class MqttLink : public CommandSource {
 
   // Network thread only.
   bool outageReported_ = false;
+  bool takenOver_ = false;          // another client may use the id: see kSettledAfterTakeover
+  bool takeOverReported_ = false;
+  bool sessionTakenOver_ = false;   // the broker said so (MQTT 5) as it closed this connection
   std::chrono::seconds backoff_{1};
   uint64_t session_ = 0;        // the connections made so far
   bool storeOpen_ = false;      // the broker may still be handing over retained messages

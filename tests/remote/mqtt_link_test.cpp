@@ -590,7 +590,8 @@ TEST_F(MqttBoard, ABrokerLimitedToQos0IsUsedAtQos0) {
 
 // Two links with one client id push each other off the broker right after it
 // takes them (Mosquitto 2.0.11 closes the older connection without a reason):
-// each says so once and tries again ever more slowly instead of every second.
+// each says once that the connection was lost and that another client may use
+// its id, and tries again ever more slowly instead of every second.
 TEST_F(MqttBoard, ALinkDroppedRightAfterItConnectsBacksOffAndSaysSoOnce) {
   MqttSettings s;
   s.host = "127.0.0.1";
@@ -616,10 +617,10 @@ TEST_F(MqttBoard, ALinkDroppedRightAfterItConnectsBacksOffAndSaysSoOnce) {
   ASSERT_TRUE(PumpUntil([&] { return connections() >= 7; }, 20s)) << broker.Log();
   EXPECT_GE(std::chrono::steady_clock::now() - start, 3s);
   for (const Reports* r : {&first, &second}) {
-    EXPECT_EQ(r->count(), 1u) << r->all();
-    if (r->count() == 1) {
-      EXPECT_NE(r->lines()[0].find("connection lost"), std::string::npos) << r->all();
-    }
+    ASSERT_EQ(r->count(), 2u) << r->all();
+    const std::string all = r->all();
+    EXPECT_NE(all.find("connection lost"), std::string::npos) << all;
+    EXPECT_NE(all.find("another client may use this id (one-id-for-two)"), std::string::npos) << all;
   }
 }
 
