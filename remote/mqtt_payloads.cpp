@@ -471,10 +471,12 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
   waiting["state_class"] = "measurement";
 
   // Each pass's end, from <topic>/event, which names its type "event": Home
-  // Assistant reads the type from event_type.
+  // Assistant reads the type from event_type, and keeps the rest as the
+  // event's attributes (of and index null where the event has none).
   QJsonObject pass = shown("pass", "Pass done",
                            "{{ {'event_type': value_json.event, 'kind': value_json.kind, "
-                           "'message': value_json.message, 'passes': value_json.passes} | tojson }}");
+                           "'message': value_json.message, 'passes': value_json.passes, "
+                           "'of': value_json.get('of'), 'index': value_json.get('index')} | tojson }}");
   pass["state_topic"] = Q(s.topic + "/event");
   pass["event_types"] = QJsonArray{"pass_done"};
   pass["qos"] = 0;

@@ -365,10 +365,18 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
       // Home Assistant takes an event as JSON with an event_type among event_types;
       // the template makes it from the board's event, whose type is "event".
       EXPECT_EQ(config["event_types"].toArray(), QJsonArray{"pass_done"});
-      EXPECT_TRUE(config["value_template"].toString().contains("'event_type': value_json.event"));
-      const QJsonObject event =
-          QJsonDocument::fromJson(QByteArray::fromStdString(PassDoneJson(PassDone{}))).object();
+      const QString eventTemplate = config["value_template"].toString();
+      EXPECT_TRUE(eventTemplate.contains("'event_type': value_json.event"));
+      // Every other key of the board's event goes on, those that not every event has as well.
+      const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromStdString(PassDoneJson(
+                                    PassDone{ShowingKind::kPlaylist, "m", 1, 2, 3}))).object();
       EXPECT_EQ(event["event"], "pass_done");
+      for (const QString& key : event.keys()) {
+        if (key == "event") continue;
+        EXPECT_TRUE(eventTemplate.contains("'" + key + "': value_json." + key) ||
+                    eventTemplate.contains("'" + key + "': value_json.get('" + key + "')"))
+            << key.toStdString() << " is left out: " << eventTemplate.toStdString();
+      }
     } else if (component == "text") {
       EXPECT_EQ(config["command_topic"].toString().toStdString(), s.topic + "/message");
       EXPECT_GE(config["min"].toInt(0), 0);
