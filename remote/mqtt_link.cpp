@@ -723,11 +723,22 @@ void MqttLink::CommandLoop() {
     bool republish = false;  // the whole state was refused: again, cut
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] {
+      const auto woken = [this] {
         return stopping_ || !inbox_.empty() || stateChanged_ || republishState_ || !events_.empty() ||
                notificationsOverflowed_ != 0;
-      });
-      if (stopping_) return;
+      };
+      // A held state goes once the budget allows it.
+      if (heldState_) {
+        wake_.wait_until(lock, stateBudget_.NextAt(), woken);
+      } else {
+        wake_.wait(lock, woken);
+      }
+      if (stopping_) {
+        lock.unlock();
+        // The last state is not left held.
+        if (heldState_) PublishHeldState(true);
+        return;
+      }
       incoming = inbox_.Take();
       changed = std::exchange(stateChanged_, false);
       republish = std::exchange(republishState_, false);
@@ -768,6 +779,7 @@ void MqttLink::CommandLoop() {
       PublishState(LatestState(), force ? std::exchange(heldRejection_, {}) : std::string(), force || republish);
     }
     ReportRefusedNotifications();
+    if (heldState_) PublishHeldState(false);
   }
 }
 
@@ -913,8 +925,34 @@ void MqttLink::Reject(const MqttIncoming& incoming, const std::string& reason) {
   }
 }
 
+void MqttLink::PublishHeldState(bool now) {
+  const HeldState held = *std::exchange(heldState_, std::nullopt);
+  if (now) {
+    PublishStateNow(held.view, held.rejected);
+  } else {
+    PublishState(held.view, held.rejected, held.force);
+  }
+}
+
 void MqttLink::PublishState(const BoardView& view, const std::string& rejected, bool force) {
+  // A newer state takes the place of one held back, with a refusal that it
+  // would otherwise hide: the refusal of a command since the last state.
+  std::string reason = rejected;
+  if (heldState_) {
+    if (reason.empty()) reason = heldState_->rejected;
+    force = force || heldState_->force;
+    heldState_.reset();
+  }
   if (!force && published_ == view) return;
+  // A storm of changes is published at the budget's pace: the newest waits.
+  if (!stateBudget_.Take(std::chrono::steady_clock::now())) {
+    heldState_ = HeldState{view, std::move(reason), force};
+    return;
+  }
+  PublishStateNow(view, reason);
+}
+
+void MqttLink::PublishStateNow(const BoardView& view, const std::string& rejected) {
   bool cut = false;
   {
     std::lock_guard lock(mutex_);

@@ -42,6 +42,7 @@
 #include "remote/mqtt_payloads.h"
 #include "remote/mqtt_inbox.h"
 #include "remote/mqtt_settings.h"
+#include "remote/rate_budget.h"
 #include "remote/taken_commands.h"
 
 struct mosquitto;
@@ -88,6 +89,12 @@ class MqttLink : public CommandSource {
   // applied over it.
   void StateChanged(BoardView view);
 
+  // The states published at most: a burst of kStateBurst, then one every
+  // kStateInterval. A storm of changes thus costs the broker and its
+  // subscribers (Home Assistant) ten states a second; the newest always goes.
+  static constexpr int kStateBurst = 10;
+  static constexpr std::chrono::milliseconds kStateInterval{100};
+
   bool Connected() const;
   // How many command messages have come from the broker so far.
   uint64_t MessagesReceived() const;
@@ -119,8 +126,13 @@ class MqttLink : public CommandSource {
   static void OnPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property* properties);
   // A publish to topic that the library or the broker refused, and why.
   void Refused(const std::string& topic, const std::string& why);
-  // Command thread: publishes the state when it differs from the last published.
+  // Command thread: publishes the state when it differs from the last published
+  // (or force), within the budget of states; beyond it the state is held, and
+  // goes when the budget allows unless a newer one takes its place.
   void PublishState(const BoardView& view, const std::string& rejected, bool force);
+  void PublishStateNow(const BoardView& view, const std::string& rejected);
+  // The held state: within the budget, or now (at the stop) whatever it is.
+  void PublishHeldState(bool now);
   // The state last given to StateChanged.
   BoardView LatestState() const;
   void Handle(const MqttIncoming& incoming);
@@ -195,6 +207,13 @@ class MqttLink : public CommandSource {
 
   // Command thread only.
   std::optional<BoardView> published_;
+  struct HeldState {
+    BoardView view;
+    std::string rejected;
+    bool force = false;
+  };
+  std::optional<HeldState> heldState_;  // beyond the budget, not published yet
+  RateBudget stateBudget_{kStateBurst, kStateInterval};
   uint64_t handledSession_ = 0;
   std::vector<MqttIncoming> fromStore_;  // the session's retained commands, until its marker
   bool statePublished_ = false;  // the first session's retained commands are in: changes are published

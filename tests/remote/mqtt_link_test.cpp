@@ -482,6 +482,34 @@ TEST_F(MqttBoard, ABurstOfDifferentSettingsEndsWithTheLastValueOfEach) {
   }
 }
 
+// A storm of commands, each applied as it comes: the states go out within the
+// link's budget (a burst, then one an interval), and the last one always.
+TEST_F(MqttBoard, AStormOfChangesPublishesStatesWithinTheBudgetAndTheLastOne) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  const std::string state = Sub(kTopic, "state");
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s.contains("message"); }));
+  const int before = observer->Received(state);
+  constexpr int kStorm = 300;
+  const auto start = std::chrono::steady_clock::now();
+  for (int speed = 1; speed <= kStorm; ++speed) {
+    ASSERT_TRUE(observer->Publish(Sub(kTopic, "speed"), std::to_string(speed)));
+    ASSERT_TRUE(PumpUntil([&] { return board().speed() == speed; })) << speed;
+  }
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["speed"] == kStorm; }))
+      << observer->Last(state).value_or("no state");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const int states = observer->Received(state) - before;
+  EXPECT_LE(states, MqttLink::kStateBurst + elapsed / MqttLink::kStateInterval + 1)
+      << states << " states in " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
+  EXPECT_EQ(Writes(pe::kSpeed).back(), MemoryProfile::Value(int32_t{kStorm}));
+  // A change after the storm, once the budget has room again, goes at once: no state is left behind.
+  PumpUntil([] { return false; }, MqttLink::kStateInterval * (MqttLink::kStateBurst + 1));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "2"));
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["color"] == 2 && s["speed"] == kStorm; }));
+}
+
 // Command topics whose one SUBSCRIBE would pass the broker's packet limit
 // (which the library then does not send) are subscribed to one by one.
 TEST_F(MqttBoard, CommandTopicsLongerTogetherThanThePacketLimitAreSubscribedToOneByOne) {
