@@ -565,36 +565,43 @@ bool MqttLink::PublishRetained(const std::string& topic, const std::string& payl
     if (rc == MOSQ_ERR_SUCCESS) {
       // Unacknowledged through a long outage: forgotten rather than kept without bound.
       if (pendingTopics_.size() >= 1000) pendingTopics_.clear();
-      pendingTopics_[mid] = topic;
+      pendingTopics_[mid] = {topic, stateCuts_.load()};
     }
   }
-  if (rc == MOSQ_ERR_OVERSIZE_PACKET) Refused(topic, "it is larger than the broker's packet limit");
+  if (rc == MOSQ_ERR_OVERSIZE_PACKET) Refused(topic, "it is larger than the broker's packet limit", stateCuts_.load());
   return rc == MOSQ_ERR_SUCCESS;
 }
 
 void MqttLink::OnPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property*) {
   auto* link = LinkOf(self);
-  std::string topic;
+  PendingPublish pending;
   {
     std::lock_guard lock(link->publishMutex_);
     const auto it = link->pendingTopics_.find(mid);
     if (it == link->pendingTopics_.end()) return;
-    topic = std::move(it->second);
+    pending = std::move(it->second);
     link->pendingTopics_.erase(it);
   }
   // Under MQTT 5 the broker says when it does not take a publish (a message
   // size limit, an ACL); under 3.1.1 it acknowledges it all the same.
-  if (reason >= 128) link->Refused(topic, std::string("the broker refused it: ") + mosquitto_reason_string(reason));
+  if (reason >= 128) {
+    link->Refused(pending.topic, std::string("the broker refused it: ") + mosquitto_reason_string(reason),
+                  pending.stateCuts);
+  }
 }
 
-void MqttLink::Refused(const std::string& topic, const std::string& why) {
+void MqttLink::Refused(const std::string& topic, const std::string& why, uint32_t stateCuts) {
   bool report = false;
   {
     std::lock_guard lock(mutex_);
     report = refusedReported_.insert(topic).second;
-    // The state once more, with the message cut to what Home Assistant shows.
-    if (topic == stateTopic_ && !shortState_) {
-      shortState_ = true;
+    // The state once more, with the message cut to what Home Assistant shows;
+    // still too large, to half as much each time, down to none, so that the
+    // broker does not keep an older state.
+    // A state published before the last cut says nothing of the cut one.
+    if (topic == stateTopic_ && stateCut_ != size_t{0} && stateCuts == stateCuts_.load()) {
+      stateCut_ = stateCut_ ? *stateCut_ / 2 : kShortStateMessage;
+      ++stateCuts_;
       republishState_ = true;
     }
   }
@@ -602,7 +609,8 @@ void MqttLink::Refused(const std::string& topic, const std::string& why) {
   if (report) {
     report_("ledboard: MQTT broker " + settings_.BrokerName() + ": " + topic + " is not published: " + why +
             (topic == stateTopic_ ? "; the state goes with the message cut to " +
-                                        std::to_string(kShortStateMessage) + " characters"
+                                        std::to_string(kShortStateMessage) +
+                                        " characters, or to fewer while that is still too large"
                                   : ""));
   }
 }
@@ -953,10 +961,10 @@ void MqttLink::PublishState(const BoardView& view, const std::string& rejected, 
 }
 
 void MqttLink::PublishStateNow(const BoardView& view, const std::string& rejected) {
-  bool cut = false;
+  std::optional<size_t> cut;
   {
     std::lock_guard lock(mutex_);
-    cut = shortState_;
+    cut = stateCut_;
   }
-  if (PublishRetained(stateTopic_, StateJson(view, rejected, cut ? kShortStateMessage : 0))) published_ = view;
+  if (PublishRetained(stateTopic_, StateJson(view, rejected, cut))) published_ = view;
 }

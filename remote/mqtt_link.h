@@ -125,7 +125,8 @@ class MqttLink : public CommandSource {
   bool PublishRetained(const std::string& topic, const std::string& payload);
   static void OnPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property* properties);
   // A publish to topic that the library or the broker refused, and why.
-  void Refused(const std::string& topic, const std::string& why);
+  // stateCuts: stateCuts_ when it was published.
+  void Refused(const std::string& topic, const std::string& why, uint32_t stateCuts);
   // Command thread: publishes the state when it differs from the last published
   // (or force), within the budget of states; beyond it the state is held, and
   // goes when the budget allows unless a newer one takes its place.
@@ -244,12 +245,19 @@ class MqttLink : public CommandSource {
   bool connected_ = false;             // guarded by mutex_
   std::string refusal_;                // guarded by mutex_: the broker's reason for refusing CONNECT
   std::mutex publishMutex_;            // held over a publish and the noting of its packet id
-  std::map<int, std::string> pendingTopics_;  // guarded by publishMutex_: each unacknowledged publish's topic
+  struct PendingPublish {
+    std::string topic;
+    uint32_t stateCuts = 0;  // stateCuts_ when it was published
+  };
+  std::map<int, PendingPublish> pendingTopics_;  // guarded by publishMutex_: each unacknowledged publish
+  std::atomic<uint32_t> stateCuts_{0};  // how often stateCut_ was made shorter
   std::set<std::string> refusedReported_;     // guarded by mutex_
   // guarded by mutex_: the command topics' SUBSCRIBEs not yet answered, by packet id
   std::map<int, std::vector<std::string>> subscribeMids_;
   bool subscriptionsReported_ = false; // guarded by mutex_
-  bool shortState_ = false;            // guarded by mutex_: the broker refused the whole state
+  // guarded by mutex_: the characters of the message that the state holds at
+  // most, once the broker refused it whole; none: all of them
+  std::optional<size_t> stateCut_;
   bool republishState_ = false;        // guarded by mutex_: publish the state again, cut
   BoardView latest_;                   // guarded by mutex_: the board's state as last given
   bool stateChanged_ = false;          // guarded by mutex_: latest_ is not published yet

@@ -341,12 +341,13 @@ std::string MessageAsTypedUtf8(std::string_view cp932) {
 
 std::string MessageAsUtf8(std::string_view cp932) { return WithYenSigns(MessageAsTypedUtf8(cp932)); }
 
-std::string StateJson(const BoardView& view, const std::string& rejected, size_t maxMessageCharacters) {
+std::string StateJson(const BoardView& view, const std::string& rejected,
+                      std::optional<size_t> maxMessageCharacters) {
   QJsonObject state;
   QString message = Q(MessageAsUtf8(view.message));
   // Code page 932 has no character outside the BMP: each is one UTF-16 unit.
-  if (maxMessageCharacters != 0 && static_cast<size_t>(message.size()) > maxMessageCharacters) {
-    message.truncate(static_cast<qsizetype>(maxMessageCharacters));
+  if (maxMessageCharacters && static_cast<size_t>(message.size()) > *maxMessageCharacters) {
+    message.truncate(static_cast<qsizetype>(*maxMessageCharacters));
     state["message_cut"] = true;
   }
   state["message"] = message;

@@ -594,6 +594,54 @@ TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
   }
 }
 
+// A broker whose limit even the state cut to 255 characters passes (a small
+// packet limit, a small message limit, a message of characters that take three
+// bytes each): the message is cut further until the state fits, so that the
+// broker keeps no stale state.
+TEST_F(MqttBoard, AStateTooLargeEvenCutIsCutFurtherUntilItFits) {
+  const struct {
+    const char* what;
+    const char* settings;
+  } cases[] = {
+      {"a packet limit", "max_packet_size 420\n"},
+      {"a message size limit", "message_size_limit 330\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Broker limited(false, c.settings);
+    ASSERT_TRUE(limited.ready()) << limited.Log();
+    Client watcher(limited.plainPort, "watcher");
+    ASSERT_TRUE(watcher.Subscribe(Sub(kTopic, "state")));
+    Reports caseReports;
+    Section("mqtt://127.0.0.1:" + std::to_string(limited.plainPort));
+    profile().Set("MQTT", "discovery", std::string("false"));
+    StartLink(caseReports.sink());
+    ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "state")).has_value(); })) << caseReports.all();
+    ASSERT_TRUE(receiving.WaitBound());
+    auto shown = [&] { return Json(watcher.Last(Sub(kTopic, "state")))["message"].toString(); };
+    // Each message too long for the limit in 255 characters: its beginning, shorter.
+    for (const auto& [datagram, character] :
+         {std::pair<std::string, QString>{std::string(1200, 'x'), "x"}, {std::string(1000, 'y'), "y"},
+          {[] {
+             std::string kanji;
+             for (int i = 0; i < 600; ++i) kanji += "\x8a\xbf";
+             return kanji;
+           }(),
+           "\u6F22"}}) {
+      ASSERT_TRUE(receiving.Send("<comme>" + datagram));
+      EXPECT_TRUE(PumpUntil([&] {
+        const QString m = shown();
+        return !m.isEmpty() && m == QString(m.size(), character[0]);
+      })) << watcher.Last(Sub(kTopic, "state")).value_or("no state") << caseReports.all();
+      EXPECT_LT(shown().size(), 255);
+      EXPECT_EQ(Json(watcher.Last(Sub(kTopic, "state")))["message_cut"], true);
+    }
+    // Said once.
+    EXPECT_EQ(caseReports.count(), 1u) << caseReports.all();
+    StopLink();
+  }
+}
+
 // A broker that allows no QoS above 0 refuses a will at QoS 1 (MQTT 5 says
 // so in the CONNACK): the board connects again at once at QoS 0, and works.
 TEST_F(MqttBoard, ABrokerLimitedToQos0IsUsedAtQos0) {
