@@ -152,6 +152,7 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
       latest_(std::move(initial)) {
   InitLibraryOnce();
   share_->link = this;
+  if (settings_.tls && !settings_.tlsInsecure) share_->tls = std::make_unique<const MqttSettings>(settings_);
   client_ = mosquitto_new(settings_.clientId.c_str(), true, share_.get());
   if (client_ == nullptr) return;
   mosquitto_threaded_set(client_, true);
@@ -252,6 +253,11 @@ std::optional<int> MqttLink::Connect(bool first) {
 std::string MqttLink::TakeLibraryError() {
   std::lock_guard lock(share_->mutex);
   return std::exchange(share_->lastLibraryError, {});
+}
+
+std::string MqttLink::TakeTlsVerifyFailure() {
+  std::lock_guard lock(share_->mutex);
+  return std::exchange(share_->tlsVerifyFailure, {});
 }
 
 void MqttLink::StateChanged(BoardView view) {
@@ -523,12 +529,17 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
   }
 }
 
-void MqttLink::OnLog(mosquitto*, void* self, int level, const char* text) {
+void MqttLink::OnLog(mosquitto* client, void* self, int level, const char* text) {
   if ((level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) == 0 || text == nullptr) return;
   // The only callback that a connect may call, also after the link is gone.
   auto* share = static_cast<NetworkShare*>(self);
+  // A failed TLS handshake is logged while its connection still exists, which
+  // knows why the certificate was refused.
+  std::string verify = share->tls ? TlsVerifyFailure(client, *share->tls) : std::string();
   std::lock_guard lock(share->mutex);
   share->lastLibraryError = text;
+  // The first cause of a handshake: it is taken at each failure.
+  if (!verify.empty() && share->tlsVerifyFailure.empty()) share->tlsVerifyFailure = std::move(verify);
 }
 
 std::string MqttLink::LevelOf(const std::string& topic, bool& group) const {
@@ -653,6 +664,9 @@ void MqttLink::NetworkLoop() {
     return stopping_;
   };
   auto failure = [this](int rc) -> std::string {
+    // The handshake said why it refused the broker's certificate: nothing says more.
+    const std::string verify = TakeTlsVerifyFailure();
+    if (!verify.empty() && (rc == MOSQ_ERR_TLS || rc == kSocketFailed)) return TlsFailure(settings_, verify);
     if (rc == MOSQ_ERR_ERRNO) return errno != 0 ? std::strerror(errno) : "the connection failed";
     if (rc == kSocketFailed) return SocketFailure(settings_);
     if (rc == MOSQ_ERR_TLS) return TlsFailure(settings_);

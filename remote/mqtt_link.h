@@ -169,6 +169,9 @@ class MqttLink : public CommandSource {
     bool connecting = false;    // guarded by mutex: the thread is inside the library's connect
     bool abandoned = false;     // guarded by mutex: the link is gone; the thread destroys the client
     std::string lastLibraryError;  // guarded by mutex: the library's last error or warning
+    // Constant: the settings, for a TLS connection whose certificate is checked.
+    std::unique_ptr<const MqttSettings> tls;
+    std::string tlsVerifyFailure;  // guarded by mutex: why the last TLS handshake refused the certificate
   };
   static MqttLink* LinkOf(void* self) { return static_cast<NetworkShare*>(self)->link; }
   // Network thread: the library's connect, the first or again. Nothing when
@@ -177,6 +180,8 @@ class MqttLink : public CommandSource {
   std::optional<int> Connect(bool first);
   // The library's last error or warning, taken.
   std::string TakeLibraryError();
+  // Why the last TLS handshake refused the broker's certificate, taken.
+  std::string TakeTlsVerifyFailure();
 
   // Constant after construction.
   const std::shared_ptr<NetworkShare> share_;

@@ -1064,6 +1064,18 @@ TEST_F(MqttBoard, LoginAndTls) {
   std::ofstream(wrongPasswordFile) << "not the password\n";
   const std::string login = "mqtt://127.0.0.1:" + std::to_string(broker.passwordPort);
   const std::string tls = "mqtts://127.0.0.1:" + std::to_string(broker.tlsPort);
+  // A broker whose certificate, of the right CA and name, expired in 2020.
+  const std::string d = "cd '" + broker.Folder() + "' && ";
+  ASSERT_TRUE(mqtt_test::Shell(
+      d + "mkdir -p expired-db && : > expired-db/index.txt && echo 01 > expired-db/serial && " +
+      "printf '[ca]\\ndefault_ca=c\\n[c]\\ndatabase=expired-db/index.txt\\nnew_certs_dir=expired-db\\n"
+      "default_md=sha256\\npolicy=p\\nserial=expired-db/serial\\n[p]\\ncommonName=supplied\\n' > expired-ca.cnf && " +
+      "openssl ca -batch -config expired-ca.cnf -cert ca.crt -keyfile ca.key -in server.csr -out expired.crt "
+      "-startdate 20200101000000Z -enddate 20200102000000Z -extfile server.ext -notext 2>/dev/null"));
+  Broker expired(false, {},
+                 "cafile " + broker.CaFile() + "\ncertfile " + broker.Folder() + "/expired.crt\nkeyfile " +
+                     broker.Folder() + "/server.key\n");
+  ASSERT_TRUE(expired.ready()) << expired.Log();
 
   struct Case {
     const char* what;
@@ -1078,10 +1090,14 @@ TEST_F(MqttBoard, LoginAndTls) {
       {"wrong password", login, wrongPasswordFile, "", false, "refused the connection: Not authorized"},
       {"no login", login, "", "", false, "refused the connection: Not authorized"},
       {"TLS with the broker's CA", tls, "", broker.CaFile(), true, ""},
-      {"TLS with another CA", tls, "", broker.OtherCaFile(), false, "certificate verify failed"},
+      // The handshake's own check names the one cause.
+      {"TLS with another CA", tls, "", broker.OtherCaFile(), false,
+       "the broker's certificate is not signed by the CA of"},
       // libmosquitto says nothing of it: the report names the cause with the others.
       {"TLS with a certificate for another name", "mqtts://127.0.0.1:" + std::to_string(broker.otherNameTlsPort), "",
        broker.CaFile(), false, "must name 127.0.0.1"},
+      {"TLS with an expired certificate", "mqtts://127.0.0.1:" + std::to_string(expired.plainPort), "",
+       broker.CaFile(), false, "the broker's certificate has expired"},
   };
   int32_t color = 0;
   for (const Case& c : cases) {
