@@ -13,7 +13,11 @@ bool MqttInbox::Put(MqttIncoming incoming) {
       ++it;
       continue;
     }
-    if (!marker && (older.settings & incoming.settings) != 0) {
+    // What the broker hands over with a subscription was published before
+    // anything that waits: it takes nothing from them, and which of the
+    // stored ones applies is decided once all are in (the board's own topic
+    // over the group, each taken once).
+    if (!marker && !incoming.fromStore && (older.settings & incoming.settings) != 0) {
       older.settings &= static_cast<uint8_t>(~incoming.settings);
       lost = true;
     }

@@ -38,8 +38,9 @@ struct MqttIncoming {
 class MqttInbox {
  public:
   // Adds incoming at the end. Each setting it sets is taken from the older
-  // ones; an older one of the same topic that sets nothing any more (or an
-  // older session marker) goes. Returns whether an older one lost a setting or went.
+  // ones, unless it comes from the broker's store (fromStore); an older one of
+  // the same topic that sets nothing any more (or an older session marker)
+  // goes. Returns whether an older one lost a setting or went.
   bool Put(MqttIncoming incoming);
   // Adds a notification at the end, behind the others, which all stay: each is
   // shown. False, and nothing is added, when most wait already.

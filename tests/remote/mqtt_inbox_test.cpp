@@ -40,6 +40,28 @@ TEST(MqttInbox, EachSettingIsSetByItsNewestMessageOnly) {
                               {"playlist", 0}, {"group/set", 0}}));
 }
 
+// The retained commands of a subscription take nothing from each other (which
+// of the board's own and the group's applies is decided once all are in), and
+// nothing from a live command; a live command after them takes its settings.
+TEST(MqttInbox, RetainedCommandsTakeNoSettingFromOthers) {
+  MqttInbox inbox;
+  auto stored = [](const std::string& level, uint8_t settings, bool group) {
+    MqttIncoming m = Message(level, settings, group);
+    m.retained = m.fromStore = true;
+    return m;
+  };
+  EXPECT_FALSE(inbox.Put(Message("color", 0b001)));           // live, before the store's
+  EXPECT_FALSE(inbox.Put(stored("message", 0b100, true)));    // the group's retained message
+  EXPECT_FALSE(inbox.Put(stored("message", 0b100, false)));   // the board's own
+  EXPECT_FALSE(inbox.Put(stored("color", 0b001, false)));
+  EXPECT_TRUE(inbox.Put(Message("set", 0b101)));              // live: newer than all of them
+  EXPECT_EQ(Drain(inbox), (std::vector<std::pair<std::string, int>>{
+                              {"color", 0}, {"group/message", 0}, {"message", 0}, {"color", 0}, {"set", 0b101}}));
+  EXPECT_FALSE(inbox.Put(stored("message", 0b100, true)));
+  EXPECT_FALSE(inbox.Put(stored("message", 0b100, false)));
+  EXPECT_EQ(Drain(inbox), (std::vector<std::pair<std::string, int>>{{"group/message", 0b100}, {"message", 0b100}}));
+}
+
 TEST(MqttInbox, AStormOfEveryTopicAndSettingStaysBounded) {
   MqttInbox inbox;
   const char* levels[] = {"color", "speed", "message", "command", "set", "playlist"};
