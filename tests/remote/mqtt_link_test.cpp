@@ -620,18 +620,17 @@ TEST_F(MqttBoard, AStateTooLargeEvenCutIsCutFurtherUntilItFits) {
     ASSERT_TRUE(receiving.WaitBound());
     auto shown = [&] { return Json(watcher.Last(Sub(kTopic, "state")))["message"].toString(); };
     // Each message too long for the limit in 255 characters: its beginning, shorter.
-    for (const auto& [datagram, character] :
-         {std::pair<std::string, QString>{std::string(1200, 'x'), "x"}, {std::string(1000, 'y'), "y"},
-          {[] {
-             std::string kanji;
-             for (int i = 0; i < 600; ++i) kanji += "\x8a\xbf";
-             return kanji;
-           }(),
-           "\u6F22"}}) {
-      ASSERT_TRUE(receiving.Send("<comme>" + datagram));
+    std::string kanji;
+    for (int i = 0; i < 600; ++i) kanji += "\x8a\xbf";
+    const struct {
+      std::string datagram;
+      QChar shows;  // each character of the message in the state
+    } messages[] = {{std::string(1200, 'x'), u'x'}, {std::string(1000, 'y'), u'y'}, {kanji, u'\u6F22'}};
+    for (const auto& message : messages) {
+      ASSERT_TRUE(receiving.Send("<comme>" + message.datagram));
       EXPECT_TRUE(PumpUntil([&] {
         const QString m = shown();
-        return !m.isEmpty() && m == QString(m.size(), character[0]);
+        return !m.isEmpty() && m == QString(m.size(), message.shows);
       })) << watcher.Last(Sub(kTopic, "state")).value_or("no state") << caseReports.all();
       EXPECT_LT(shown().size(), 255);
       EXPECT_EQ(Json(watcher.Last(Sub(kTopic, "state")))["message_cut"], true);
