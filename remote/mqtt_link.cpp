@@ -699,6 +699,7 @@ void MqttLink::NetworkLoop() {
         outageReported_ = false;
         backoff_ = std::chrono::seconds(1);
         takenOver_ = false;
+        droppedSoon_ = 0;
       }
       if (storeOpen_) {
         // The retained commands are in once the marker is back and none has come
@@ -713,10 +714,12 @@ void MqttLink::NetworkLoop() {
     // A broker closes the older of two connections with one client id, under
     // MQTT 5 at best with a reason: two boards with one id take each other
     // over, ever more slowly and not reset by a connection that held a while.
-    const bool takenOver = std::exchange(sessionTakenOver_, false) ||
-                           (rc == MOSQ_ERR_CONN_LOST && Connected() &&
-                            std::chrono::steady_clock::now() - sessionStart_ < kSettled);
-    if (takenOver) TakenOver();
+    // Without a reason, a connection taken and then closed twice in a row
+    // tells it from a broker that went away once (and then refuses a while).
+    const bool droppedSoon = rc == MOSQ_ERR_CONN_LOST && Connected() &&
+                             std::chrono::steady_clock::now() - sessionStart_ < kSettled;
+    droppedSoon_ = droppedSoon ? droppedSoon_ + 1 : 0;
+    if (std::exchange(sessionTakenOver_, false) || droppedSoon_ >= 2) TakenOver();
     ConnectionFailed(failure(rc));
     std::unique_lock lock(mutex_);
     stopWake_.wait_for(lock, backoff_, [this] { return stopping_; });

@@ -204,6 +204,7 @@ class MqttLink : public CommandSource {
   bool takenOver_ = false;          // another client may use the id: see kSettledAfterTakeover
   bool takeOverReported_ = false;
   bool sessionTakenOver_ = false;   // the broker said so (MQTT 5) as it closed this connection
+  int droppedSoon_ = 0;             // connections in a row that the broker closed soon after taking them
   std::chrono::seconds backoff_{1};
   uint64_t session_ = 0;        // the connections made so far
   bool storeOpen_ = false;      // the broker may still be handing over retained messages
