@@ -226,6 +226,10 @@ void BM_StateAfterChange(benchmark::State& state) {
     const double ms = MillisSince(start);
     millis.push_back(ms);
     state.SetIterationTime(ms / 1e3);
+    // Untimed: the link's budget of states has room again, so that each change
+    // is measured as one alone, not as part of a storm, whose states are paced.
+    const Clock::time_point rested = Clock::now() + MqttLink::kStateInterval;
+    WaitFor([&] { return Clock::now() >= rested; });
   }
   ::close(udp);
   ReportLatency(state, millis);

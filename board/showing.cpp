@@ -177,5 +177,6 @@ bool CBoard::StandingMessageShowsNow() {
   if (showing_.kind == ShowingKind::kPlaylist) {
     Show(Showing{});
   }
+  showing_.passes = 0;  // the new message's passes count from its start
   return true;
 }

@@ -1,7 +1,9 @@
 #include "remote/mqtt_client_setup.h"
 
 #include <mosquitto.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -66,7 +68,35 @@ std::string SocketFailure(const MqttSettings& s) {
   return "the connection was refused or closed; for TLS, " + CertificateRule(s);
 }
 
-std::string TlsFailure(const MqttSettings& s) { return "the TLS handshake failed: " + CertificateRule(s); }
+std::string TlsFailure(const MqttSettings& s, const std::string& verifyFailure) {
+  return "the TLS handshake failed: " + (verifyFailure.empty() ? CertificateRule(s) : verifyFailure);
+}
+
+std::string TlsVerifyFailure(mosquitto* client, const MqttSettings& s) {
+  const SSL* ssl = static_cast<const SSL*>(mosquitto_ssl_get(client));
+  if (ssl == nullptr) return {};
+  const long result = SSL_get_verify_result(ssl);
+  switch (result) {
+    // Where the library logs more than once for one handshake, the later lines
+    // come when OpenSSL no longer knows the cause.
+    case X509_V_OK:
+    case X509_V_ERR_UNSPECIFIED: return {};
+    case X509_V_ERR_CERT_HAS_EXPIRED: return "the broker's certificate has expired";
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+      return "the broker's certificate is not valid yet (is this machine's clock right?)";
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH: return "the broker's certificate does not name " + s.host;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+      return "the broker's certificate is not signed by " +
+             (s.cafile.empty() ? std::string("a CA the system trusts") : "the CA of " + s.cafile);
+    default: break;
+  }
+  return std::string("the broker's certificate was refused: ") + X509_verify_cert_error_string(result);
+}
 
 bool MqttSocketFailed(mosquitto* client) {
   const int fd = mosquitto_socket(client);

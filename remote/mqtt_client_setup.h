@@ -24,5 +24,13 @@ bool MqttSocketFailed(mosquitto* client);
 std::string SocketFailure(const MqttSettings& settings);
 
 // The words for a failed TLS handshake, whose OpenSSL reason ("certificate
-// verify failed") does not tell an unknown CA from a certificate for another name.
-std::string TlsFailure(const MqttSettings& settings);
+// verify failed") does not tell an unknown CA from a certificate for another
+// name or one that has expired. verifyFailure: what TlsVerifyFailure said
+// during the handshake; without it, the words name every cause.
+std::string TlsFailure(const MqttSettings& settings, const std::string& verifyFailure = {});
+
+// Why the broker's certificate failed the check in the client's TLS handshake
+// under way (an expired certificate, an unknown CA, another name), in words;
+// empty when it did not fail or there is no handshake. Called from the
+// library's log callback, while the failed handshake's connection still exists.
+std::string TlsVerifyFailure(mosquitto* client, const MqttSettings& settings);

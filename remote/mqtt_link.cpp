@@ -17,6 +17,8 @@
 
 namespace {
 
+// The QoS of the board's subscriptions, and of its publishes and will where
+// the broker allows it (see MqttLink::qos_).
 constexpr int kQos = 1;
 constexpr std::chrono::seconds kLongestBackoff{30};
 // A clean stop waits at most this long for "offline" and the disconnect to go out.
@@ -33,6 +35,11 @@ constexpr std::chrono::seconds kStoreWait{3};
 constexpr std::chrono::seconds kSettled{10};
 // The most causes of one outage that are said.
 constexpr size_t kMostOutageCauses = 8;
+
+// Once another client may use the board's id, how long a connection must hold
+// to end the outage: longer than the longest backoff, within which a client
+// with that id comes back and takes the connection over again.
+constexpr std::chrono::seconds kSettledAfterTakeover = 2 * kLongestBackoff;
 // How long no retained command has come, after the marker, before the session's are taken to be in.
 constexpr std::chrono::milliseconds kStoreQuiet{300};
 // The settings as MqttLink::otherChange_ counts them.
@@ -60,6 +67,15 @@ bool Sets(const RemoteCommand& command, int setting) {
   }
   // Colour, speed and message, in the order of RemoteCommand's alternatives.
   return static_cast<int>(command.index()) == setting;
+}
+
+// The settings command sets, one bit each, as MqttIncoming::settings holds them.
+uint8_t SettingsOf(const RemoteCommand& command) {
+  uint8_t bits = 0;
+  for (int setting = 0; setting < kSettingCount; ++setting) {
+    if (Sets(command, setting)) bits |= static_cast<uint8_t>(1u << setting);
+  }
+  return bits;
 }
 
 bool Holds(const RemoteCommand& command, const BoardView& view, int setting) {
@@ -160,6 +176,7 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
       latest_(std::move(initial)) {
   InitLibraryOnce();
   share_->link = this;
+  if (settings_.tls && !settings_.tlsInsecure) share_->tls = std::make_unique<const MqttSettings>(settings_);
   client_ = mosquitto_new(settings_.clientId.c_str(), true, share_.get());
   if (client_ == nullptr) return;
   mosquitto_threaded_set(client_, true);
@@ -175,8 +192,12 @@ MqttLink::MqttLink(MqttSettings settings, Sink sink, BoardView initial, ReportSi
   mosquitto_publish_v5_callback_set(client_, &MqttLink::OnPublish);
   mosquitto_subscribe_v5_callback_set(client_, &MqttLink::OnSubscribe);
   mosquitto_log_callback_set(client_, &MqttLink::OnLog);
-  mosquitto_will_set(client_, statusTopic_.c_str(), 7, "offline", kQos, true);
+  SetWill();
   setupProblem_ = ConfigureMqttClient(client_, settings_);
+}
+
+void MqttLink::SetWill() {
+  mosquitto_will_set(client_, statusTopic_.c_str(), 7, "offline", qos_.load(), true);
 }
 
 MqttLink::~MqttLink() {
@@ -258,6 +279,11 @@ std::string MqttLink::TakeLibraryError() {
   return std::exchange(share_->lastLibraryError, {});
 }
 
+std::string MqttLink::TakeTlsVerifyFailure() {
+  std::lock_guard lock(share_->mutex);
+  return std::exchange(share_->tlsVerifyFailure, {});
+}
+
 void MqttLink::StateChanged(BoardView view) {
   {
     std::lock_guard lock(mutex_);
@@ -315,7 +341,22 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_pr
     // A 3.1.1 broker: the network loop connects again at once in its tongue.
     link->v5_ = false;
     mosquitto_int_option(link->client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    link->connectAgain_ = true;
     return;
+  }
+  if (rc == MQTT_RC_QOS_NOT_SUPPORTED && link->v5_ && link->qos_ > 0) {
+    // A broker limited to QoS 0 refuses the will at QoS 1: again at once, all at QoS 0.
+    link->qos_ = 0;
+    link->SetWill();
+    link->connectAgain_ = true;
+    return;
+  }
+  if (rc == 0 && link->v5_) {
+    // The broker's highest QoS (MQTT 5; none given: 2): publishes go at most at it.
+    uint8_t maxQos = 2;
+    if (properties != nullptr) mosquitto_property_read_byte(properties, MQTT_PROP_MAXIMUM_QOS, &maxQos, false);
+    const int qos = std::min<int>(kQos, maxQos);
+    if (link->qos_.exchange(qos) != qos) link->SetWill();  // for the next connection
   }
   if (rc != 0) {
     std::lock_guard lock(link->mutex_);
@@ -389,6 +430,7 @@ void MqttLink::OnDisconnect(mosquitto*, void* self, int rc, const mosquitto_prop
   auto* link = LinkOf(self);
   // Under MQTT 5 a broker that closes the connection says why.
   if (!link->v5_ || rc < 128) return;
+  if (rc == MQTT_RC_SESSION_TAKEN_OVER) link->sessionTakenOver_ = true;
   std::lock_guard lock(link->mutex_);
   link->refusal_ = std::string("the broker closed the connection: ") + mosquitto_reason_string(rc);
 }
@@ -496,6 +538,9 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
     }
     return;
   }
+  // What it sets, so that a newer message takes only those settings from it.
+  const MqttCommand parsed = CommandFromMqtt(incoming.level, incoming.payload);
+  if (parsed && *parsed) incoming.settings = SettingsOf(**parsed);
   {
     std::lock_guard lock(link->mutex_);
     incoming.sequence = ++link->received_;
@@ -505,17 +550,22 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
   }
   link->wake_.notify_all();
   if (report) {
-    link->report_("ledboard: MQTT: commands come faster than the board takes them; of each topic only the "
-                  "newest waiting one is applied");
+    link->report_("ledboard: MQTT: commands come faster than the board takes them; of each setting only the "
+                  "newest waiting value is applied");
   }
 }
 
-void MqttLink::OnLog(mosquitto*, void* self, int level, const char* text) {
+void MqttLink::OnLog(mosquitto* client, void* self, int level, const char* text) {
   if ((level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) == 0 || text == nullptr) return;
   // The only callback that a connect may call, also after the link is gone.
   auto* share = static_cast<NetworkShare*>(self);
+  // A failed TLS handshake is logged while its connection still exists, which
+  // knows why the certificate was refused.
+  std::string verify = share->tls ? TlsVerifyFailure(client, *share->tls) : std::string();
   std::lock_guard lock(share->mutex);
   share->lastLibraryError = text;
+  // The first cause of a handshake: it is taken at each failure.
+  if (!verify.empty() && share->tlsVerifyFailure.empty()) share->tlsVerifyFailure = std::move(verify);
 }
 
 std::string MqttLink::LevelOf(const std::string& topic, bool& group) const {
@@ -547,41 +597,48 @@ bool MqttLink::PublishRetained(const std::string& topic, const std::string& payl
     // Held until the packet id is noted: the acknowledgement may come first.
     std::lock_guard lock(publishMutex_);
     int mid = 0;
-    rc = mosquitto_publish(client_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), kQos,
-                           true);
+    rc = mosquitto_publish(client_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
+                           qos_.load(), true);
     if (rc == MOSQ_ERR_SUCCESS) {
       // Unacknowledged through a long outage: forgotten rather than kept without bound.
       if (pendingTopics_.size() >= 1000) pendingTopics_.clear();
-      pendingTopics_[mid] = topic;
+      pendingTopics_[mid] = {topic, stateCuts_.load()};
     }
   }
-  if (rc == MOSQ_ERR_OVERSIZE_PACKET) Refused(topic, "it is larger than the broker's packet limit");
+  if (rc == MOSQ_ERR_OVERSIZE_PACKET) Refused(topic, "it is larger than the broker's packet limit", stateCuts_.load());
   return rc == MOSQ_ERR_SUCCESS;
 }
 
 void MqttLink::OnPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property*) {
   auto* link = LinkOf(self);
-  std::string topic;
+  PendingPublish pending;
   {
     std::lock_guard lock(link->publishMutex_);
     const auto it = link->pendingTopics_.find(mid);
     if (it == link->pendingTopics_.end()) return;
-    topic = std::move(it->second);
+    pending = std::move(it->second);
     link->pendingTopics_.erase(it);
   }
   // Under MQTT 5 the broker says when it does not take a publish (a message
   // size limit, an ACL); under 3.1.1 it acknowledges it all the same.
-  if (reason >= 128) link->Refused(topic, std::string("the broker refused it: ") + mosquitto_reason_string(reason));
+  if (reason >= 128) {
+    link->Refused(pending.topic, std::string("the broker refused it: ") + mosquitto_reason_string(reason),
+                  pending.stateCuts);
+  }
 }
 
-void MqttLink::Refused(const std::string& topic, const std::string& why) {
+void MqttLink::Refused(const std::string& topic, const std::string& why, uint32_t stateCuts) {
   bool report = false;
   {
     std::lock_guard lock(mutex_);
     report = refusedReported_.insert(topic).second;
-    // The state once more, with the message cut to what Home Assistant shows.
-    if (topic == stateTopic_ && !shortState_) {
-      shortState_ = true;
+    // The state once more, with the message cut to what Home Assistant shows;
+    // still too large, to half as much each time, down to none, so that the
+    // broker does not keep an older state.
+    // A state published before the last cut says nothing of the cut one.
+    if (topic == stateTopic_ && stateCut_ != size_t{0} && stateCuts == stateCuts_.load()) {
+      stateCut_ = stateCut_ ? *stateCut_ / 2 : kShortStateMessage;
+      ++stateCuts_;
       republishState_ = true;
     }
   }
@@ -589,9 +646,18 @@ void MqttLink::Refused(const std::string& topic, const std::string& why) {
   if (report) {
     report_("ledboard: MQTT broker " + settings_.BrokerName() + ": " + topic + " is not published: " + why +
             (topic == stateTopic_ ? "; the state goes with the message cut to " +
-                                        std::to_string(kShortStateMessage) + " characters"
+                                        std::to_string(kShortStateMessage) +
+                                        " characters, or to fewer while that is still too large"
                                   : ""));
   }
+}
+
+void MqttLink::TakenOver() {
+  takenOver_ = true;
+  if (std::exchange(takeOverReported_, true)) return;
+  report_("ledboard: MQTT broker " + settings_.BrokerName() +
+          ": the broker closed the connection right after taking it: another client may use this id (" +
+          settings_.clientId + "); trying again ever more slowly");
 }
 
 void MqttLink::ConnectionFailed(std::string what) {
@@ -631,6 +697,9 @@ void MqttLink::NetworkLoop() {
     return stopping_;
   };
   auto failure = [this](int rc) -> std::string {
+    // The handshake said why it refused the broker's certificate: nothing says more.
+    const std::string verify = TakeTlsVerifyFailure();
+    if (!verify.empty() && (rc == MOSQ_ERR_TLS || rc == kSocketFailed)) return TlsFailure(settings_, verify);
     if (rc == MOSQ_ERR_ERRNO) return errno != 0 ? std::strerror(errno) : "the connection failed";
     if (rc == kSocketFailed) return SocketFailure(settings_);
     if (rc == MOSQ_ERR_TLS) return TlsFailure(settings_);
@@ -651,17 +720,19 @@ void MqttLink::NetworkLoop() {
     }
     if (session) {
       errno = 0;
-      const bool wasV5 = v5_;
       rc = mosquitto_loop(client_, kLoopTimeoutMs, 1);
-      if (wasV5 && !v5_) {
-        session = false;  // refused as MQTT 5: again at once as 3.1.1
+      if (std::exchange(connectAgain_, false)) {
+        session = false;  // refused for a form that the next CONNECT mends: again at once
         continue;
       }
       if (rc == MOSQ_ERR_SUCCESS && MqttSocketFailed(client_)) rc = kSocketFailed;
       session = rc == MOSQ_ERR_SUCCESS;
-      if (session && Connected() && std::chrono::steady_clock::now() - sessionStart_ >= kSettled) {
+      if (session && Connected() &&
+          std::chrono::steady_clock::now() - sessionStart_ >= (takenOver_ ? kSettledAfterTakeover : kSettled)) {
         outageCauses_.clear();
         backoff_ = std::chrono::seconds(1);
+        takenOver_ = false;
+        droppedSoon_ = 0;
       }
       if (storeOpen_) {
         // The retained commands are in once the marker is back and none has come
@@ -673,6 +744,15 @@ void MqttLink::NetworkLoop() {
       }
     }
     if (session) continue;
+    // A broker closes the older of two connections with one client id, under
+    // MQTT 5 at best with a reason: two boards with one id take each other
+    // over, ever more slowly and not reset by a connection that held a while.
+    // Without a reason, a connection taken and then closed twice in a row
+    // tells it from a broker that went away once (and then refuses a while).
+    const bool droppedSoon = rc == MOSQ_ERR_CONN_LOST && Connected() &&
+                             std::chrono::steady_clock::now() - sessionStart_ < kSettled;
+    droppedSoon_ = droppedSoon ? droppedSoon_ + 1 : 0;
+    if (std::exchange(sessionTakenOver_, false) || droppedSoon_ >= 2) TakenOver();
     ConnectionFailed(failure(rc));
     std::unique_lock lock(mutex_);
     stopWake_.wait_for(lock, backoff_, [this] { return stopping_; });
@@ -701,11 +781,22 @@ void MqttLink::CommandLoop() {
     bool republish = false;  // the whole state was refused: again, cut
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] {
+      const auto woken = [this] {
         return stopping_ || !inbox_.empty() || stateChanged_ || republishState_ || !events_.empty() ||
                notificationsOverflowed_ != 0;
-      });
-      if (stopping_) return;
+      };
+      // A held state goes once the budget allows it.
+      if (heldState_) {
+        wake_.wait_until(lock, stateBudget_.NextAt(), woken);
+      } else {
+        wake_.wait(lock, woken);
+      }
+      if (stopping_) {
+        lock.unlock();
+        // The last state is not left held.
+        if (heldState_) PublishHeldState(true);
+        return;
+      }
       incoming = inbox_.Take();
       changed = std::exchange(stateChanged_, false);
       republish = std::exchange(republishState_, false);
@@ -746,6 +837,7 @@ void MqttLink::CommandLoop() {
       PublishState(LatestState(), force ? std::exchange(heldRejection_, {}) : std::string(), force || republish);
     }
     ReportRefusedNotifications();
+    if (heldState_) PublishHeldState(false);
   }
 }
 
@@ -786,9 +878,11 @@ void MqttLink::ReportRefusedNotifications() {
   PublishState(LatestState(), NotificationsRefusedReason(refused), true);
 }
 
-std::optional<RemoteCommand> MqttLink::Fresh(const RemoteCommand& command, uint64_t sequence) const {
+std::optional<RemoteCommand> MqttLink::Fresh(const RemoteCommand& command, const MqttIncoming& incoming) const {
   std::lock_guard lock(mutex_);
-  return WithoutStale(command, [&](int setting) { return sequence <= otherChange_[setting]; });
+  return WithoutStale(command, [&](int setting) {
+    return (incoming.settings & (1u << setting)) == 0 || incoming.sequence <= otherChange_[setting];
+  });
 }
 
 void MqttLink::Handle(const MqttIncoming& incoming) {
@@ -846,8 +940,9 @@ void MqttLink::Handle(const MqttIncoming& incoming) {
     return;
   }
   if (!*parsed) return;
-  // Another source changed a setting after the command came: that part of it is stale.
-  const std::optional<RemoteCommand> fresh = Fresh(**parsed, incoming.sequence);
+  // Another source changed a setting after the command came, or a newer
+  // message sets it: that part of it is stale.
+  const std::optional<RemoteCommand> fresh = Fresh(**parsed, incoming);
   if (!fresh) {
     done();
     return;
@@ -894,12 +989,38 @@ void MqttLink::Reject(const MqttIncoming& incoming, const std::string& reason) {
   }
 }
 
+void MqttLink::PublishHeldState(bool now) {
+  const HeldState held = *std::exchange(heldState_, std::nullopt);
+  if (now) {
+    PublishStateNow(held.view, held.rejected);
+  } else {
+    PublishState(held.view, held.rejected, held.force);
+  }
+}
+
 void MqttLink::PublishState(const BoardView& view, const std::string& rejected, bool force) {
+  // A newer state takes the place of one held back, with a refusal that it
+  // would otherwise hide: the refusal of a command since the last state.
+  std::string reason = rejected;
+  if (heldState_) {
+    if (reason.empty()) reason = heldState_->rejected;
+    force = force || heldState_->force;
+    heldState_.reset();
+  }
   if (!force && published_ == view) return;
-  bool cut = false;
+  // A storm of changes is published at the budget's pace: the newest waits.
+  if (!stateBudget_.Take(std::chrono::steady_clock::now())) {
+    heldState_ = HeldState{view, std::move(reason), force};
+    return;
+  }
+  PublishStateNow(view, reason);
+}
+
+void MqttLink::PublishStateNow(const BoardView& view, const std::string& rejected) {
+  std::optional<size_t> cut;
   {
     std::lock_guard lock(mutex_);
-    cut = shortState_;
+    cut = stateCut_;
   }
-  if (PublishRetained(stateTopic_, StateJson(view, rejected, cut ? kShortStateMessage : 0))) published_ = view;
+  if (PublishRetained(stateTopic_, StateJson(view, rejected, cut))) published_ = view;
 }

@@ -42,6 +42,7 @@
 #include "remote/mqtt_payloads.h"
 #include "remote/mqtt_inbox.h"
 #include "remote/mqtt_settings.h"
+#include "remote/rate_budget.h"
 #include "remote/retained_marks.h"
 #include "remote/taken_commands.h"
 
@@ -89,6 +90,12 @@ class MqttLink : public CommandSource {
   // applied over it.
   void StateChanged(BoardView view);
 
+  // The states published at most: a burst of kStateBurst, then one every
+  // kStateInterval. A storm of changes thus costs the broker and its
+  // subscribers (Home Assistant) ten states a second; the newest always goes.
+  static constexpr int kStateBurst = 10;
+  static constexpr std::chrono::milliseconds kStateInterval{100};
+
   bool Connected() const;
   // How many command messages have come from the broker so far.
   uint64_t MessagesReceived() const;
@@ -107,17 +114,28 @@ class MqttLink : public CommandSource {
   // topics follow): said once.
   void SubscriptionFailed(const std::string& what, const std::vector<std::string>& topics);
 
+  // The last will ("offline", retained) at qos_, for the next CONNECT.
+  void SetWill();
   void NetworkLoop();
   void CommandLoop();
+  // Network thread: the broker closed a connection, as it does the older of
+  // two with one client id: said once, and the backoff is not reset soon.
+  void TakenOver();
   // Network thread: a failed attempt or a lost connection.
   void ConnectionFailed(std::string what);
   // Whether the library took the publish; a refusal is reported once per topic.
   bool PublishRetained(const std::string& topic, const std::string& payload);
   static void OnPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property* properties);
   // A publish to topic that the library or the broker refused, and why.
-  void Refused(const std::string& topic, const std::string& why);
-  // Command thread: publishes the state when it differs from the last published.
+  // stateCuts: stateCuts_ when it was published.
+  void Refused(const std::string& topic, const std::string& why, uint32_t stateCuts);
+  // Command thread: publishes the state when it differs from the last published
+  // (or force), within the budget of states; beyond it the state is held, and
+  // goes when the budget allows unless a newer one takes its place.
   void PublishState(const BoardView& view, const std::string& rejected, bool force);
+  void PublishStateNow(const BoardView& view, const std::string& rejected);
+  // The held state: within the budget, or now (at the stop) whatever it is.
+  void PublishHeldState(bool now);
   // The state last given to StateChanged.
   BoardView LatestState() const;
   void Handle(const MqttIncoming& incoming);
@@ -128,9 +146,10 @@ class MqttLink : public CommandSource {
   // Command thread: the notifications refused since the last report, once
   // none waits any more, as one refusal on the state.
   void ReportRefusedNotifications();
-  // command without what is older than a change from another source to the
-  // same setting (it came as number sequence); nothing when all of it is.
-  std::optional<RemoteCommand> Fresh(const RemoteCommand& command, uint64_t sequence) const;
+  // command (incoming's) without what is older than a change from another
+  // source to the same setting, and without what a newer message sets;
+  // nothing when all of it is.
+  std::optional<RemoteCommand> Fresh(const RemoteCommand& command, const MqttIncoming& incoming) const;
   // The command level of topic, or empty for another topic; group tells which base it is under.
   std::string LevelOf(const std::string& topic, bool& group) const;
   // Network thread: the discovery configurations, and the removal of those of an
@@ -152,6 +171,9 @@ class MqttLink : public CommandSource {
     bool connecting = false;    // guarded by mutex: the thread is inside the library's connect
     bool abandoned = false;     // guarded by mutex: the link is gone; the thread destroys the client
     std::string lastLibraryError;  // guarded by mutex: the library's last error or warning
+    // Constant: the settings, for a TLS connection whose certificate is checked.
+    std::unique_ptr<const MqttSettings> tls;
+    std::string tlsVerifyFailure;  // guarded by mutex: why the last TLS handshake refused the certificate
   };
   static MqttLink* LinkOf(void* self) { return static_cast<NetworkShare*>(self)->link; }
   // Network thread: the library's connect, the first or again. Nothing when
@@ -160,6 +182,8 @@ class MqttLink : public CommandSource {
   std::optional<int> Connect(bool first);
   // The library's last error or warning, taken.
   std::string TakeLibraryError();
+  // Why the last TLS handshake refused the broker's certificate, taken.
+  std::string TakeTlsVerifyFailure();
 
   // Constant after construction.
   const std::shared_ptr<NetworkShare> share_;
@@ -180,6 +204,10 @@ class MqttLink : public CommandSource {
 
   // Network thread only.
   std::set<std::string> outageCauses_;  // what the failures of this outage said so far
+  bool takenOver_ = false;          // another client may use the id: see kSettledAfterTakeover
+  bool takeOverReported_ = false;
+  bool sessionTakenOver_ = false;   // the broker said so (MQTT 5) as it closed this connection
+  int droppedSoon_ = 0;             // connections in a row that the broker closed soon after taking them
   std::chrono::seconds backoff_{1};
   uint64_t session_ = 0;        // the connections made so far
   bool storeOpen_ = false;      // the broker may still be handing over retained messages
@@ -189,6 +217,13 @@ class MqttLink : public CommandSource {
 
   // Command thread only.
   std::optional<BoardView> published_;
+  struct HeldState {
+    BoardView view;
+    std::string rejected;
+    bool force = false;
+  };
+  std::optional<HeldState> heldState_;  // beyond the budget, not published yet
+  RateBudget stateBudget_{kStateBurst, kStateInterval};
   uint64_t handledSession_ = 0;
   std::vector<MqttIncoming> fromStore_;  // the session's retained commands, until its marker
   bool statePublished_ = false;  // the first session's retained commands are in: changes are published
@@ -211,17 +246,27 @@ class MqttLink : public CommandSource {
   // speed, message, pause, dark or lit, brightness.
   uint64_t otherChange_[6] = {0, 0, 0, 0, 0, 0};
   std::atomic<bool> v5_{true};         // MQTT 5 until the broker refuses it
+  // The QoS of the will and the publishes: 1, or 0 where an MQTT 5 broker allows no more.
+  std::atomic<int> qos_{1};
+  bool connectAgain_ = false;          // network thread: the broker refused a form the next CONNECT mends
   std::atomic<uint32_t> maxPacket_{0};  // the broker's largest packet (MQTT 5), 0: none given
   bool stopping_ = false;              // guarded by mutex_
   bool connected_ = false;             // guarded by mutex_
   std::string refusal_;                // guarded by mutex_: the broker's reason for refusing CONNECT
   std::mutex publishMutex_;            // held over a publish and the noting of its packet id
-  std::map<int, std::string> pendingTopics_;  // guarded by publishMutex_: each unacknowledged publish's topic
+  struct PendingPublish {
+    std::string topic;
+    uint32_t stateCuts = 0;  // stateCuts_ when it was published
+  };
+  std::map<int, PendingPublish> pendingTopics_;  // guarded by publishMutex_: each unacknowledged publish
+  std::atomic<uint32_t> stateCuts_{0};  // how often stateCut_ was made shorter
   std::set<std::string> refusedReported_;     // guarded by mutex_
   // guarded by mutex_: the command topics' SUBSCRIBEs not yet answered, by packet id
   std::map<int, std::vector<std::string>> subscribeMids_;
   bool subscriptionsReported_ = false; // guarded by mutex_
-  bool shortState_ = false;            // guarded by mutex_: the broker refused the whole state
+  // guarded by mutex_: the characters of the message that the state holds at
+  // most, once the broker refused it whole; none: all of them
+  std::optional<size_t> stateCut_;
   bool republishState_ = false;        // guarded by mutex_: publish the state again, cut
   BoardView latest_;                   // guarded by mutex_: the board's state as last given
   bool stateChanged_ = false;          // guarded by mutex_: latest_ is not published yet

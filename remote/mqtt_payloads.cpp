@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include <QJsonArray>
@@ -12,6 +13,7 @@
 
 #include "board/codepage.h"
 #include "board/sjis.h"
+#include "remote/json_values.h"
 #include "remote/signage_payloads.h"
 
 namespace {
@@ -183,19 +185,29 @@ MqttCommand MessageFromPayload(std::string_view payload) {
 // The keys of <topic>/set, as Home Assistant's light and switch send them too.
 constexpr const char* kSetKeys[] = {"message", "color", "speed", "paused", "on", "brightness"};
 
-// A value of the JSON object as the text its own topic takes: a number's
-// digits, a string's characters.
-std::optional<std::string> ValueText(const QJsonValue& value) {
-  if (value.isString()) return value.toString().toStdString();
-  if (value.isDouble()) {
-    const double d = value.toDouble();
-    // The range first: casting a double outside int64_t's range is undefined.
-    if (!(d >= -1e15 && d <= 1e15) || d != static_cast<double>(static_cast<int64_t>(d))) {
-      return std::nullopt;
-    }
-    return std::to_string(static_cast<int64_t>(d));
+// A number of the JSON object, with the text it was written as: only digits
+// make a whole number, as on the number's own topic.
+struct SetNumber {
+  QJsonValue value;
+  std::optional<std::string> written;  // for a number
+  // The value as a refusal quotes it: as written.
+  std::string Shown() const { return written.value_or(JsonValueText(value)); }
+  std::optional<int64_t> Whole(int64_t min, int64_t max) const {
+    if (!value.isDouble() || !written) return std::nullopt;
+    return WholeNumberAsWritten(*written, min, max);
   }
-  return std::nullopt;
+};
+
+// A colour in the JSON object: a name (or a number's text) as its own topic
+// takes it, or a whole number.
+MqttCommand SetColor(const SetNumber& color) {
+  if (color.value.isString()) return ColorFromPayload(color.value.toString().toStdString());
+  if (const std::optional<int64_t> index = color.Whole(0, kColorCount - 1)) {
+    return Command(ColorCommand{static_cast<int32_t>(*index)});
+  }
+  return Rejected("the colour " + color.Shown() +
+                  " was rejected: a colour is a number from 0 to 6 or red, green, orange, blue, "
+                  "magenta, cyan or white");
 }
 
 MqttCommand SetFromPayload(std::string_view payload) {
@@ -205,6 +217,7 @@ MqttCommand SetFromPayload(std::string_view payload) {
   if (error.error != QJsonParseError::NoError || !document.isObject()) {
     return Rejected("the set command was rejected: it is not a JSON object");
   }
+  if (HoldsUnpairedSurrogate(document)) return Rejected(std::string("the set command was rejected: ") + kUnpairedSurrogate);
   const QJsonObject object = document.object();
   for (auto it = object.begin(); it != object.end(); ++it) {
     const std::string key = it.key().toStdString();
@@ -213,6 +226,11 @@ MqttCommand SetFromPayload(std::string_view payload) {
                       " is none of message, color, speed, paused, on and brightness");
     }
   }
+  const std::map<QString, std::string> written = TopLevelNumbersAsWritten(payload);
+  auto number = [&](const char* key) {
+    const auto it = written.find(key);
+    return SetNumber{object[key], it == written.end() ? std::nullopt : std::optional<std::string>(it->second)};
+  };
   BoardSetCommand set;
   // Each value is checked as its own topic checks it; one refused value refuses
   // the whole command, so that nothing of it is applied.
@@ -223,23 +241,28 @@ MqttCommand SetFromPayload(std::string_view payload) {
     set.message = std::get<MessageCommand>(**message).message;
   }
   if (object.contains("color")) {
-    const std::optional<std::string> text = ValueText(object["color"]);
-    const MqttCommand color = ColorFromPayload(text.value_or("?"));
+    const MqttCommand color = SetColor(number("color"));
     if (!color) return color;
     set.colorIndex = std::get<ColorCommand>(**color).colorIndex;
   }
+  // The speed and the brightness are JSON numbers written as whole numbers.
   if (object.contains("speed")) {
-    const std::optional<std::string> text = ValueText(object["speed"]);
-    const MqttCommand speed = SpeedFromPayload(text.value_or("?"));
-    if (!speed) return speed;
-    set.speed = std::get<SpeedCommand>(**speed).speed;
+    const SetNumber speed = number("speed");
+    const std::optional<int64_t> value = speed.Whole(0, 65535);
+    if (!value) {
+      return Rejected("the speed " + speed.Shown() +
+                      " was rejected: a speed is a whole number from 0 to 65535, written as digits");
+    }
+    set.speed = static_cast<uint16_t>(*value);
   }
   if (object.contains("brightness")) {
-    const std::optional<int32_t> brightness = NumberUpTo(ValueText(object["brightness"]).value_or("?"), 100);
-    if (!brightness || *brightness < 1) {
-      return Rejected("the set command was rejected: brightness is a whole number from 1 to 100");
+    const SetNumber brightness = number("brightness");
+    const std::optional<int64_t> value = brightness.Whole(1, 100);
+    if (!value) {
+      return Rejected("the brightness " + brightness.Shown() +
+                      " was rejected: brightness is a whole number from 1 to 100, written as digits");
     }
-    set.brightness = *brightness;
+    set.brightness = static_cast<int32_t>(*value);
   }
   for (const char* key : {"paused", "on"}) {
     if (!object.contains(key)) continue;
@@ -324,12 +347,13 @@ std::string MessageAsTypedUtf8(std::string_view cp932) {
 
 std::string MessageAsUtf8(std::string_view cp932) { return WithYenSigns(MessageAsTypedUtf8(cp932)); }
 
-std::string StateJson(const BoardView& view, const std::string& rejected, size_t maxMessageCharacters) {
+std::string StateJson(const BoardView& view, const std::string& rejected,
+                      std::optional<size_t> maxMessageCharacters) {
   QJsonObject state;
   QString message = Q(MessageAsUtf8(view.message));
   // Code page 932 has no character outside the BMP: each is one UTF-16 unit.
-  if (maxMessageCharacters != 0 && static_cast<size_t>(message.size()) > maxMessageCharacters) {
-    message.truncate(static_cast<qsizetype>(maxMessageCharacters));
+  if (maxMessageCharacters && static_cast<size_t>(message.size()) > *maxMessageCharacters) {
+    message.truncate(static_cast<qsizetype>(*maxMessageCharacters));
     state["message_cut"] = true;
   }
   state["message"] = message;
@@ -454,10 +478,12 @@ std::vector<RetainedPublish> DiscoveryConfigs(const MqttSettings& s) {
   waiting["state_class"] = "measurement";
 
   // Each pass's end, from <topic>/event, which names its type "event": Home
-  // Assistant reads the type from event_type.
+  // Assistant reads the type from event_type, and keeps the rest as the
+  // event's attributes (of and index null where the event has none).
   QJsonObject pass = shown("pass", "Pass done",
                            "{{ {'event_type': value_json.event, 'kind': value_json.kind, "
-                           "'message': value_json.message, 'passes': value_json.passes} | tojson }}");
+                           "'message': value_json.message, 'passes': value_json.passes, "
+                           "'of': value_json.get('of'), 'index': value_json.get('index')} | tojson }}");
   pass["state_topic"] = Q(s.topic + "/event");
   pass["event_types"] = QJsonArray{"pass_done"};
   pass["qos"] = 0;

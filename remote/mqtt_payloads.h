@@ -67,10 +67,10 @@ bool CommandChangesNothing(const RemoteCommand& command, const BoardView& view);
 // speed, paused, on (false: dark), brightness, showing ("message",
 // "notification" or "playlist"), notifications_waiting, playlist_entries,
 // schedule (opening hours are set), and rejected when the last command was refused.
-// With maxMessageCharacters, a longer message is cut to that many characters,
-// and message_cut is true.
+// With maxMessageCharacters, a longer message is cut to that many characters
+// (none at all for 0), and message_cut is true.
 std::string StateJson(const BoardView& view, const std::string& rejected = {},
-                      size_t maxMessageCharacters = 0);
+                      std::optional<size_t> maxMessageCharacters = std::nullopt);
 
 // The JSON of <topic>/event for the end of a pass: {"event":"pass_done",
 // "kind": what showed, "message": its text (UTF-8), "passes": its passes so

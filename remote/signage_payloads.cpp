@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "remote/json_values.h"
 #include "remote/mqtt_payloads.h"
 
 namespace {
@@ -33,6 +34,10 @@ std::optional<QJsonObject> ObjectOf(std::string_view json, std::string& why) {
   }
   if (error.error != QJsonParseError::NoError || !document.isObject()) {
     why = "it is not a JSON object";
+    return std::nullopt;
+  }
+  if (HoldsUnpairedSurrogate(document)) {
+    why = kUnpairedSurrogate;
     return std::nullopt;
   }
   return document.object();

@@ -10,6 +10,7 @@
 
 #include "board/codepage.h"
 #include "remote/datagram.h"
+#include "remote/json_values.h"
 #include "remote/mqtt_payloads.h"
 #include "remote/signage_payloads.h"
 
@@ -23,6 +24,7 @@ Result<QJsonObject> ObjectOf(std::string_view body) {
       QByteArray(body.data(), static_cast<qsizetype>(body.size())), &error);
   if (error.error != QJsonParseError::NoError) return Reason{"the body is not JSON"};
   if (!document.isObject()) return Reason{"the body is not a JSON object"};
+  if (HoldsUnpairedSurrogate(document)) return Reason{std::string("the body: ") + kUnpairedSurrogate};
   return document.object();
 }
 

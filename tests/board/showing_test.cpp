@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,38 @@ TEST_F(Showing, ANewStandingMessageWaitsForTheNotificationAndShowsAfterIt) {
   board.ApplySet(set);
   EXPECT_EQ(board.displayText(), "again");
   EXPECT_EQ(Passes(1), std::vector<std::string>{"third"});
+}
+
+// A new standing message, from whichever source, counts its passes from one,
+// not on from the message before it.
+TEST_F(Showing, ANewStandingMessageCountsItsPassesFromOne) {
+  CBoard& board = StillBoard();
+  const struct {
+    const char* source;
+    std::function<void(const std::string&)> set;
+  } sources[] = {
+      {"a command", [&](const std::string& m) { board.SetMessage(m); }},
+      {"set", [&](const std::string& m) {
+         BoardSetCommand set;
+         set.message = m;
+         board.ApplySet(set);
+       }},
+      {"the settings dialog", [&](const std::string& m) {
+         f.requests.settingsDialog = [m](SettingsValues& v) {
+           v.m_strComment = m;
+           return true;
+         };
+         board.OpenSettings();
+       }},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.source);
+    Passes(2);
+    const std::string message = std::string("from ") + source.source;
+    source.set(message);
+    Passes(1);
+    EXPECT_EQ(passes.back(), (PassDone{ShowingKind::kMessage, message, 1, std::nullopt, std::nullopt}));
+  }
 }
 
 TEST_F(Showing, ThePlaylistRotatesItsDueEntriesWithTheStandingMessageBetweenRounds) {

@@ -412,6 +412,105 @@ TEST_F(MqttBoard, ABurstKeepsOnlyTheNewestCommandOfEachTopic) {
   EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["rejected"].toString().contains("longer than 64 bytes"); }));
 }
 
+// Bursts of different settings, published at QoS 1 without waiting for the
+// acknowledgements while the board takes nothing: every setting named in a
+// burst ends with its last value, whichever topic or key of set named it, and
+// in the profile too. (Home Assistant turns a light on as the first burst does.)
+TEST_F(MqttBoard, ABurstOfDifferentSettingsEndsWithTheLastValueOfEach) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s.contains("message"); }));
+  struct Ending {
+    int32_t color;
+    uint16_t speed;
+    std::string message;
+    bool paused, lit;
+    int32_t brightness;
+  };
+  struct Burst {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> commands;  // level and payload
+    Ending ending;
+  };
+  const Burst bursts[] = {
+      {"dark, then Home Assistant's light on at a brightness",
+       {{"set", R"({"on":false})"}, {"set", R"({"brightness":37})"}, {"set", R"({"on":true})"}},
+       {0, 50, pe::kDefaultComment, false, true, 37}},
+      {"keys of set and tags of command between other topics",
+       {{"set", R"({"brightness":20})"},
+        {"command", "<color>4"},
+        {"set", R"({"on":false})"},
+        {"command", "<speed>20"},
+        {"speed", "30"},
+        {"set", R"({"paused":true})"},
+        {"command", "<comme>by datagram"},
+        {"set", R"({"color":"cyan","brightness":64})"},
+        {"message", "last message"},
+        {"set", R"({"speed":"x"})"}},  // refused: changes nothing
+       {5, 30, "last message", true, false, 64}},
+      {"one topic's values over another's, in both orders",
+       {{"color", "1"}, {"set", R"({"color":2,"on":true})"}, {"command", "<color>3"}, {"set", R"({"paused":false})"},
+        {"set", R"({"speed":5})"}, {"command", "<speed>6"}, {"set", R"({"message":"from set"})"}},
+       {3, 6, "from set", false, true, 64}},
+  };
+  for (const Burst& burst : bursts) {
+    SCOPED_TRACE(burst.what);
+    const uint64_t before = link->MessagesReceived();
+    // This thread's event loop does not run meanwhile: the board takes at most
+    // the first command, and the rest wait in the link.
+    for (const auto& [level, payload] : burst.commands) ASSERT_TRUE(observer->Publish(Sub(kTopic, level), payload));
+    ASSERT_TRUE(WaitWithoutPumping([&] { return link->MessagesReceived() == before + burst.commands.size(); }, 10s))
+        << link->MessagesReceived() - before;
+    const Ending& e = burst.ending;
+    EXPECT_TRUE(PumpForState([&](const QJsonObject& s) {
+      return s["color"] == e.color && s["speed"] == e.speed && s["message"].toString().toStdString() == e.message &&
+             s["paused"] == e.paused && s["on"] == e.lit && s["brightness"] == e.brightness;
+    })) << observer->Last(Sub(kTopic, "state")).value_or("no state");
+    EXPECT_EQ(board().colorIndex(), e.color);
+    EXPECT_EQ(board().speed(), e.speed);
+    EXPECT_EQ(board().comment(), e.message);
+    EXPECT_EQ(board().paused(), e.paused);
+    EXPECT_EQ(board().lit(), e.lit);
+    EXPECT_EQ(board().brightness(), e.brightness);
+    EXPECT_TRUE(PumpUntil([&] {
+      return profile().GetProfileInt(pe::kDataSection, pe::kColor, pe::kDefaultColor) == e.color &&
+             profile().GetProfileInt(pe::kDataSection, pe::kSpeed, pe::kDefaultSpeed) == e.speed &&
+             profile().GetProfileString(pe::kDataSection, pe::kComment, pe::kDefaultComment) == e.message &&
+             profile().GetProfileInt(pe::kDataSection, pe::kLit, 1) == (e.lit ? 1 : 0) &&
+             profile().GetProfileInt(pe::kDataSection, pe::kBrightness, 100) == e.brightness;
+    }));
+  }
+}
+
+// A storm of commands, each applied as it comes: the states go out within the
+// link's budget (a burst, then one an interval), and the last one always.
+TEST_F(MqttBoard, AStormOfChangesPublishesStatesWithinTheBudgetAndTheLastOne) {
+  Section(PlainUrl());
+  StartLink();
+  ASSERT_TRUE(WaitOnline()) << reports.all();
+  const std::string state = Sub(kTopic, "state");
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s.contains("message"); }));
+  const int before = observer->Received(state);
+  constexpr int kStorm = 300;
+  const auto start = std::chrono::steady_clock::now();
+  for (int speed = 1; speed <= kStorm; ++speed) {
+    ASSERT_TRUE(observer->Publish(Sub(kTopic, "speed"), std::to_string(speed)));
+    ASSERT_TRUE(PumpUntil([&] { return board().speed() == speed; })) << speed;
+  }
+  ASSERT_TRUE(PumpForState([](const QJsonObject& s) { return s["speed"] == kStorm; }))
+      << observer->Last(state).value_or("no state");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const int states = observer->Received(state) - before;
+  EXPECT_LE(states, MqttLink::kStateBurst + elapsed / MqttLink::kStateInterval + 1)
+      << states << " states in " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
+  EXPECT_EQ(Writes(pe::kSpeed).back(), MemoryProfile::Value(int32_t{kStorm}));
+  // A change after the storm, once the budget has room again, goes at once: no state is left behind.
+  PumpUntil([] { return false; }, MqttLink::kStateInterval * (MqttLink::kStateBurst + 1));
+  ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "2"));
+  EXPECT_TRUE(PumpForState([](const QJsonObject& s) { return s["color"] == 2 && s["speed"] == kStorm; }));
+}
+
 // Command topics whose one SUBSCRIBE would pass the broker's packet limit
 // (which the library then does not send) are subscribed to one by one.
 TEST_F(MqttBoard, CommandTopicsLongerTogetherThanThePacketLimitAreSubscribedToOneByOne) {
@@ -496,9 +595,79 @@ TEST_F(MqttBoard, ABrokerWithLimitsKeepsTheLinkAndTheStateWithinThem) {
   }
 }
 
+// A broker whose limit even the state cut to 255 characters passes (a small
+// packet limit, a small message limit, a message of characters that take three
+// bytes each): the message is cut further until the state fits, so that the
+// broker keeps no stale state.
+TEST_F(MqttBoard, AStateTooLargeEvenCutIsCutFurtherUntilItFits) {
+  const struct {
+    const char* what;
+    const char* settings;
+  } cases[] = {
+      {"a packet limit", "max_packet_size 420\n"},
+      {"a message size limit", "message_size_limit 330\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Broker limited(false, c.settings);
+    ASSERT_TRUE(limited.ready()) << limited.Log();
+    Client watcher(limited.plainPort, "watcher");
+    ASSERT_TRUE(watcher.Subscribe(Sub(kTopic, "state")));
+    Reports caseReports;
+    Section("mqtt://127.0.0.1:" + std::to_string(limited.plainPort));
+    profile().Set("MQTT", "discovery", std::string("false"));
+    StartLink(caseReports.sink());
+    ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "state")).has_value(); })) << caseReports.all();
+    ASSERT_TRUE(receiving.WaitBound());
+    auto shown = [&] { return Json(watcher.Last(Sub(kTopic, "state")))["message"].toString(); };
+    // Each message too long for the limit in 255 characters: its beginning, shorter.
+    std::string kanji;
+    for (int i = 0; i < 600; ++i) kanji += "\x8a\xbf";
+    const struct {
+      std::string datagram;
+      QChar shows;  // each character of the message in the state
+    } messages[] = {{std::string(1200, 'x'), u'x'}, {std::string(1000, 'y'), u'y'}, {kanji, u'\u6F22'}};
+    for (const auto& message : messages) {
+      ASSERT_TRUE(receiving.Send("<comme>" + message.datagram));
+      EXPECT_TRUE(PumpUntil([&] {
+        const QString m = shown();
+        return !m.isEmpty() && m == QString(m.size(), message.shows);
+      })) << watcher.Last(Sub(kTopic, "state")).value_or("no state") << caseReports.all();
+      EXPECT_LT(shown().size(), 255);
+      EXPECT_EQ(Json(watcher.Last(Sub(kTopic, "state")))["message_cut"], true);
+    }
+    // Said once.
+    EXPECT_EQ(caseReports.count(), 1u) << caseReports.all();
+    StopLink();
+  }
+}
+
+// A broker that allows no QoS above 0 refuses a will at QoS 1 (MQTT 5 says
+// so in the CONNACK): the board connects again at once at QoS 0, and works.
+TEST_F(MqttBoard, ABrokerLimitedToQos0IsUsedAtQos0) {
+  Broker limited(false, {}, "max_qos 0\n");
+  ASSERT_TRUE(limited.ready()) << limited.Log();
+  Client watcher(limited.plainPort, "watcher", 0);
+  ASSERT_TRUE(watcher.Subscribe(std::string(kTopic) + "/#")) << limited.Log();
+  Section("mqtt://127.0.0.1:" + std::to_string(limited.plainPort));
+  StartLink();
+  ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "status")) == "online"; })) << reports.all();
+  ASSERT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "state")).has_value(); })) << reports.all();
+  ASSERT_TRUE(watcher.Publish(Sub(kTopic, "color"), "4"));
+  EXPECT_TRUE(PumpUntil([&] { return board().colorIndex() == 4; })) << limited.Log();
+  EXPECT_TRUE(PumpUntil([&] { return Json(watcher.Last(Sub(kTopic, "state")))["color"] == 4; }));
+  // One connection, held: no publish above the broker's QoS ended it.
+  EXPECT_EQ(watcher.Received(Sub(kTopic, "status")), 1) << limited.Log();
+  EXPECT_EQ(reports.count(), 0u) << reports.all();
+  // A clean stop says "offline" at QoS 0 too.
+  StopLink();
+  EXPECT_TRUE(PumpUntil([&] { return watcher.Last(Sub(kTopic, "status")) == "offline"; }));
+}
+
 // Two links with one client id push each other off the broker right after it
 // takes them (Mosquitto 2.0.11 closes the older connection without a reason):
-// each says so once and tries again ever more slowly instead of every second.
+// each says once that the connection was lost and that another client may use
+// its id, and tries again ever more slowly instead of every second.
 TEST_F(MqttBoard, ALinkDroppedRightAfterItConnectsBacksOffAndSaysSoOnce) {
   MqttSettings s;
   s.host = "127.0.0.1";
@@ -524,10 +693,10 @@ TEST_F(MqttBoard, ALinkDroppedRightAfterItConnectsBacksOffAndSaysSoOnce) {
   ASSERT_TRUE(PumpUntil([&] { return connections() >= 7; }, 20s)) << broker.Log();
   EXPECT_GE(std::chrono::steady_clock::now() - start, 3s);
   for (const Reports* r : {&first, &second}) {
-    EXPECT_EQ(r->count(), 1u) << r->all();
-    if (r->count() == 1) {
-      EXPECT_NE(r->lines()[0].find("connection lost"), std::string::npos) << r->all();
-    }
+    ASSERT_EQ(r->count(), 2u) << r->all();
+    const std::string all = r->all();
+    EXPECT_NE(all.find("connection lost"), std::string::npos) << all;
+    EXPECT_NE(all.find("another client may use this id (one-id-for-two)"), std::string::npos) << all;
   }
 }
 
@@ -1032,6 +1201,18 @@ TEST_F(MqttBoard, LoginAndTls) {
   std::ofstream(wrongPasswordFile) << "not the password\n";
   const std::string login = "mqtt://127.0.0.1:" + std::to_string(broker.passwordPort);
   const std::string tls = "mqtts://127.0.0.1:" + std::to_string(broker.tlsPort);
+  // A broker whose certificate, of the right CA and name, expired in 2020.
+  const std::string d = "cd '" + broker.Folder() + "' && ";
+  ASSERT_TRUE(mqtt_test::Shell(
+      d + "mkdir -p expired-db && : > expired-db/index.txt && echo 01 > expired-db/serial && " +
+      "printf '[ca]\\ndefault_ca=c\\n[c]\\ndatabase=expired-db/index.txt\\nnew_certs_dir=expired-db\\n"
+      "default_md=sha256\\npolicy=p\\nserial=expired-db/serial\\n[p]\\ncommonName=supplied\\n' > expired-ca.cnf && " +
+      "openssl ca -batch -config expired-ca.cnf -cert ca.crt -keyfile ca.key -in server.csr -out expired.crt "
+      "-startdate 20200101000000Z -enddate 20200102000000Z -extfile server.ext -notext 2>/dev/null"));
+  Broker expired(false, {},
+                 "cafile " + broker.CaFile() + "\ncertfile " + broker.Folder() + "/expired.crt\nkeyfile " +
+                     broker.Folder() + "/server.key\n");
+  ASSERT_TRUE(expired.ready()) << expired.Log();
 
   struct Case {
     const char* what;
@@ -1046,10 +1227,14 @@ TEST_F(MqttBoard, LoginAndTls) {
       {"wrong password", login, wrongPasswordFile, "", false, "refused the connection: Not authorized"},
       {"no login", login, "", "", false, "refused the connection: Not authorized"},
       {"TLS with the broker's CA", tls, "", broker.CaFile(), true, ""},
-      {"TLS with another CA", tls, "", broker.OtherCaFile(), false, "certificate verify failed"},
+      // The handshake's own check names the one cause.
+      {"TLS with another CA", tls, "", broker.OtherCaFile(), false,
+       "the broker's certificate is not signed by the CA of"},
       // libmosquitto says nothing of it: the report names the cause with the others.
       {"TLS with a certificate for another name", "mqtts://127.0.0.1:" + std::to_string(broker.otherNameTlsPort), "",
        broker.CaFile(), false, "must name 127.0.0.1"},
+      {"TLS with an expired certificate", "mqtts://127.0.0.1:" + std::to_string(expired.plainPort), "",
+       broker.CaFile(), false, "the broker's certificate has expired"},
   };
   int32_t color = 0;
   for (const Case& c : cases) {

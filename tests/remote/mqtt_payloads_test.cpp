@@ -365,10 +365,18 @@ TEST(MqttPayloads, DiscoveryConfigsFollowTheHomeAssistantSchema) {
       // Home Assistant takes an event as JSON with an event_type among event_types;
       // the template makes it from the board's event, whose type is "event".
       EXPECT_EQ(config["event_types"].toArray(), QJsonArray{"pass_done"});
-      EXPECT_TRUE(config["value_template"].toString().contains("'event_type': value_json.event"));
-      const QJsonObject event =
-          QJsonDocument::fromJson(QByteArray::fromStdString(PassDoneJson(PassDone{}))).object();
+      const QString eventTemplate = config["value_template"].toString();
+      EXPECT_TRUE(eventTemplate.contains("'event_type': value_json.event"));
+      // Every other key of the board's event goes on, those that not every event has as well.
+      const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromStdString(PassDoneJson(
+                                    PassDone{ShowingKind::kPlaylist, "m", 1, 2, 3}))).object();
       EXPECT_EQ(event["event"], "pass_done");
+      for (const QString& key : event.keys()) {
+        if (key == "event") continue;
+        EXPECT_TRUE(eventTemplate.contains("'" + key + "': value_json." + key) ||
+                    eventTemplate.contains("'" + key + "': value_json.get('" + key + "')"))
+            << key.toStdString() << " is left out: " << eventTemplate.toStdString();
+      }
     } else if (component == "text") {
       EXPECT_EQ(config["command_topic"].toString().toStdString(), s.topic + "/message");
       EXPECT_GE(config["min"].toInt(0), 0);
@@ -437,11 +445,13 @@ TEST(MqttPayloads, ASetCommandCarriesWhatItNamesCheckedAsOnItsOwnTopic) {
   } cases[] = {
       {R"({"on":false})", {.lit = false}},
       {R"({"paused":true})", {.paused = true}},
-      {R"({"message":"Caf\uFF71","color":"Blue","speed":"12","paused":false,"on":true})",
+      {R"({"message":"Caf\uFF71","color":"Blue","speed":12,"paused":false,"on":true})",
        {.message = "Caf\xb1", .colorIndex = 3, .speed = 12, .paused = false, .lit = true}},
       {R"({"color":6,"speed":65535})", {.colorIndex = 6, .speed = 65535}},
       {R"({"brightness":1})", {.brightness = 1}},
-      {R"({"on":true,"brightness":"100"})", {.lit = true, .brightness = 100}},
+      {R"({"on":true,"brightness":100})", {.lit = true, .brightness = 100}},
+      {R"({"color":" 2 "})", {.colorIndex = 2}},  // a string as the colour topic takes it
+      {R"({ "message" : "a,\"}{[", "speed" : 7 , "brightness":100})", {.message = "a,\"}{[", .speed = 7, .brightness = 100}},
       {R"({"message":"\u6F22"})", {.message = "\x8a\xbf"}},
   };
   for (const auto& c : cases) {
@@ -470,8 +480,25 @@ TEST(MqttPayloads, ASetCommandWithOneBadPartIsRefusedWhole) {
       {R"({"brightness":50.5})", "1 to 100"},
       {R"({"brightness":true})", "1 to 100"},
       {R"({"color":7,"on":false})", "0 to 6"},
-      {R"({"speed":1.5})", "0 to 65535"},
+      {R"({"speed":1.5})", "the speed 1.5 was rejected: a speed is a whole number from 0 to 65535"},
       {R"({"speed":-1})", "0 to 65535"},
+      // The speed and the brightness are numbers written as whole numbers.
+      {R"({"speed":"20"})", "the speed \"20\" was rejected"},
+      {R"({"speed":1e1})", "the speed 1e1 was rejected"},
+      {R"({"speed":20.0})", "the speed 20.0 was rejected"},
+      {R"({"sp\u0065ed":2E1 })", "the speed 2E1 was rejected"},
+      {R"({"brightness":"50"})", "the brightness \"50\" was rejected"},
+      {R"({"brightness":5e1})", "1 to 100"},
+      // A value that is no colour is quoted as written.
+      {R"({"color":true})", "the colour true was rejected"},
+      {R"({"color":1.5})", "the colour 1.5 was rejected"},
+      {R"({"color":[3]})", "the colour [3] was rejected"},
+      {R"({"color":null})", "the colour null was rejected"},
+      // A surrogate escape without its pair is no character, wherever it stands.
+      {R"({"message":"\ud800"})", "unpaired surrogate"},
+      {R"({"message":"a\udc00b","on":true})", "unpaired surrogate"},
+      {R"({"message":"\ud83d\u0041"})", "unpaired surrogate"},
+      {R"({"color":"\udfff"})", "unpaired surrogate"},
       {R"({"message":5})", "message is not a string"},
       {R"({"message":"\u00e9\ud83d\ude00"})", "has no code page 932 form"},
       {R"({"message":")" + std::string(5000, 'x') + R"("})", "more than 2040"},

@@ -49,6 +49,7 @@ TEST(SignagePayloads, ARefusedNotificationSaysWhy) {
       {R"({"message":7})", "message is not a string"},
       {R"({"message":"ok )" "\xf0\x9f\x98\x80" R"("})", "U+1F600 has no code page 932 form"},
       {R"({"message":"a\u0000b"})", "NUL"},
+      {R"({"message":"\ud800"})", "unpaired surrogate"},
       {R"({"message":")" + std::string(2041, 'x') + R"("})", "2041 bytes"},
       {R"({"message":"x","colour":1})", "\"colour\" is none of"},
       {R"({"message":"x","color":7})", "color is a number from 0 to 6"},

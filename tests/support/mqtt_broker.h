@@ -87,8 +87,10 @@ class Broker {
   // default).
   // extraSettings: lines of the broker's own configuration that apply to all
   // listeners (message_size_limit, max_packet_size, max_keepalive, ...).
-  explicit Broker(bool tcpNoDelay = false, std::string extraSettings = {})
-      : tcpNoDelay_(tcpNoDelay), extraSettings_(std::move(extraSettings)) {
+  // plainSettings: lines of the plain listener's own (max_qos, ...); placed
+  // before any listener, such a line would open a default listener on port 1883.
+  explicit Broker(bool tcpNoDelay = false, std::string extraSettings = {}, std::string plainSettings = {})
+      : tcpNoDelay_(tcpNoDelay), extraSettings_(std::move(extraSettings)), plainSettings_(std::move(plainSettings)) {
     std::string pattern = (std::filesystem::temp_directory_path() / "ledboard-mqtt-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return;
     dir_ = pattern;
@@ -211,6 +213,7 @@ class Broker {
         << extraSettings_
         << "listener " << plainPort << " 127.0.0.1\n"
         << "allow_anonymous true\n"
+        << plainSettings_
         << "listener " << passwordPort << " 127.0.0.1\n"
         << "allow_anonymous false\n"
         << "password_file " << dir_ << "/passwd\n"
@@ -229,6 +232,7 @@ class Broker {
 
   bool tcpNoDelay_;
   std::string extraSettings_;
+  std::string plainSettings_;
   std::string dir_;
   test_ports::Reservation ports_{0};  // held while the broker may be started again
   pid_t pid_ = -1;
@@ -318,7 +322,8 @@ class AedesBroker {
 // payload of every topic it subscribed to.
 class Client {
  public:
-  explicit Client(uint16_t port, const std::string& name = "ledboard-test-client") {
+  // qos: of its publishes (0 for a broker that allows no more).
+  explicit Client(uint16_t port, const std::string& name = "ledboard-test-client", int qos = 1) : qos_(qos) {
     mosquitto_lib_init();
     client_ = mosquitto_new(UniqueClientId(name).c_str(), true, this);
     mosquitto_connect_callback_set(client_, [](mosquitto*, void* self, int rc) {
@@ -364,7 +369,7 @@ class Client {
 
   bool Publish(const std::string& topic, const std::string& payload, bool retain = false) {
     return mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                             payload.data(), 1, retain) == MOSQ_ERR_SUCCESS;
+                             payload.data(), qos_, retain) == MOSQ_ERR_SUCCESS;
   }
 
   // Removes a retained message.
@@ -403,6 +408,7 @@ class Client {
     return WaitFor(echo, token);
   }
 
+  const int qos_;
   mosquitto* client_ = nullptr;
   mutable std::mutex mutex_;
   std::condition_variable changed_;

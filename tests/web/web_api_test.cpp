@@ -47,6 +47,8 @@ TEST(WebApi, BadBodiesAreRefusedWithAReason) {
       {"{\"message\":\"" + longest + "a\"}", "more than"},
       {"{\"message\":\"" + std::string(kWebBodyLimit, 'a') + "\"}", "too large"},
       {R"({"message":"smile \ud83d\ude00"})", "code page 932"},
+      {R"({"message":"\ud800"})", "unpaired surrogate"},  // refused as MQTT's set refuses it
+      {R"({"speed":"20"})", "whole number"},
       {R"({"message":5})", "not a string"},
       {R"({"color":1.5})", "a colour is a number from 0 to 6"},
       {R"({"speed":65536})", "0 to 65535"},  // refused as MQTT refuses it
@@ -82,6 +84,7 @@ TEST(WebApi, TheCheckCountsShiftJisBytesAndNamesWhatCannotBeShown) {
   }
   EXPECT_FALSE(MessageCheckJson(R"({"text":"a"})"));
   EXPECT_FALSE(MessageCheckJson("{\"message\":\"\xc3\"}"));
+  EXPECT_FALSE(MessageCheckJson(R"({"message":"a\ud800"})"));
 }
 
 TEST(WebApi, OnlyTheServersOwnOriginAndLoopbackNamesPass) {
