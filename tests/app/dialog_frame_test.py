@@ -109,9 +109,13 @@ def check_minimise_comes_back(display, window, board_window, what):
     reader.start()
     try:
         wait_for(lambda: states, 10, f"{what}'s state")
+        before = len(states)
         xdotool(display, "windowminimize", window)
-        wait_for(lambda: "Iconic" in states and states[-1] == "Normal", 10,
-                 f"{what} back from minimised (states seen: {states})")
+        # xprop reads the property anew at each change, so an iconic spell
+        # shorter than that read shows as a second change that reads Normal:
+        # two changes since the minimise, the last Normal, is the box back.
+        wait_for(lambda: len(states) >= before + 2 and states[-1] == "Normal", 10,
+                 f"{what} back from minimised")
     finally:
         spy.terminate()
         reader.join()
