@@ -29,6 +29,7 @@ class StepSleeper {
   struct Outcome {
     enum What { kPassed, kLeft, kShutdown } what;
     uint32_t ms = 0;  // kPassed: the length the step gave its pause
+    Clock::time_point end{};  // kPassed: where the pause was to end, as last timed
   };
 
   virtual ~StepSleeper() = default;
