@@ -10,8 +10,7 @@
 
 CBoard::CBoard(Environment env) : env_(env) {
   if (env_.clock == nullptr) ownClock_ = std::make_unique<SystemBoardClock>();
-  scroller_ = std::make_unique<Scroller>(env_.handOff, env_.sleeper, clock(),
-                                         [this](const void* run, uint32_t steps) { return TakeStep(run, steps); });
+  scroller_ = std::make_unique<Scroller>(env_.handOff, env_.sleeper, clock(), static_cast<ScrollStepTaker&>(*this));
   std::memset(m_displayText, 0, sizeof m_displayText);
   LoadSettings();
   StartSchedule();

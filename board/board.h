@@ -45,7 +45,7 @@ class Scroller;
 struct SettingsValues;
 class TextLayout;
 
-class CBoard {
+class CBoard : private ScrollStepTaker {
  public:
   // The platform pieces the board works through. All must outlive the board.
   struct Environment {
@@ -225,7 +225,7 @@ class CBoard {
   // unless a late step takes those that have come), ending the pass at a wrap
   // (EndPass), where it stops. Asks for a repaint either way. Returns the pause
   // before the next step and the steps moved, or nothing once it left.
-  std::optional<ScrollStep> TakeStep(const void* run, uint32_t steps);
+  std::optional<ScrollStep> TakeStep(const void* run, uint32_t steps) override;
   // Gives the scroller's pause under way the length of the speed shown,
   // counted from the last step: a new speed shortens or lengthens the pause but
   // takes no step of its own.

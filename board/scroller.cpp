@@ -1,5 +1,7 @@
 #include "board/scroller.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -11,8 +13,8 @@ struct Scroller::Run {
   Grid grid;  // owner thread only
 };
 
-Scroller::Scroller(HandOff& handOff, StepSleeper& sleeper, BoardClock& clock, TakeStep takeStep)
-    : handOff_(handOff), sleeper_(sleeper), clock_(clock), takeStep_(std::move(takeStep)) {}
+Scroller::Scroller(HandOff& handOff, StepSleeper& sleeper, BoardClock& clock, ScrollStepTaker& board)
+    : handOff_(handOff), sleeper_(sleeper), clock_(clock), board_(board) {}
 
 Scroller::~Scroller() { Stop(); }
 
@@ -152,7 +154,7 @@ std::optional<StepSleeper::Pause> Scroller::StepOnGrid(Run* run, Clock::time_poi
   }
   const uint64_t steps = target == 0 ? 1 : target - grid.step;
   const std::optional<ScrollStep> taken =
-      takeStep_(run, static_cast<uint32_t>(std::min<uint64_t>(steps, UINT32_MAX)));
+      board_.TakeStep(run, static_cast<uint32_t>(std::min<uint64_t>(steps, UINT32_MAX)));
   if (!taken) return std::nullopt;
   if (taken->moved < steps && grid.behind) {
     // Cut at a wrap again: a stall longer than a pass. The grid starts anew here.

@@ -2,9 +2,10 @@
 // The scroller: worker threads that move the view one LED column per step, at
 // most one recorded at a time, and the pacing of their steps.
 //
-// It sees the board through one call, TakeStep: "take these steps; the pause
-// to the next, or leave". The call always runs on the thread that owns the
-// board state, handed over through HandOff, one at a time.
+// It sees the board through one call, ScrollStepTaker::TakeStep (board/
+// scroll_step.h): "take these steps; the pause to the next, or leave". The
+// call always runs on the thread that owns the board state, handed over
+// through HandOff, one at a time.
 //
 // Steps fall due on a grid of absolute deadlines on the board's step clock
 // (BoardClock::StepNow): step n of a grid is due n pauses after its anchor.
@@ -29,7 +30,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,12 +42,8 @@
 
 class Scroller {
  public:
-  // Owner thread: takes steps steps for the scroller run (at least one), or
-  // leaves the loop (nothing). A step that leaves calls Forget(run) first.
-  using TakeStep = std::function<std::optional<ScrollStep>(const void* run, uint32_t steps)>;
-
-  // All must outlive the scroller; Stop must have been called before it goes.
-  Scroller(HandOff& handOff, StepSleeper& sleeper, BoardClock& clock, TakeStep takeStep);
+  // All must outlive the scroller.
+  Scroller(HandOff& handOff, StepSleeper& sleeper, BoardClock& clock, ScrollStepTaker& board);
   ~Scroller();
   Scroller(const Scroller&) = delete;
   Scroller& operator=(const Scroller&) = delete;
@@ -107,7 +103,7 @@ class Scroller {
   HandOff& handOff_;
   StepSleeper& sleeper_;
   BoardClock& clock_;
-  const TakeStep takeStep_;
+  ScrollStepTaker& board_;
 
   // ---- Owner thread only ----
   std::optional<OwnerPacing> ownerPacing_;
