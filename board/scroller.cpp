@@ -143,16 +143,19 @@ void Scroller::RunStep(Run* run, Clock::time_point handedOver) {
 std::optional<StepSleeper::Pause> Scroller::StepOnGrid(Run* run, Clock::time_point handedOver) {
   Grid& grid = run->grid;
   const Clock::time_point now = clock_.StepNow();
-  // The grid's steps that have come since the last one taken, up to target.
+  // A fresh grid takes its step 0; else the grid's steps that have come since
+  // the last one taken, up to target.
+  bool fresh = true;
   uint64_t target = 0;
   if (grid.pauseMs == 0) {
     grid.Reanchor(0, handedOver);  // the first step: step 0 of a grid from its hand-over
   } else if (now < grid.Due(grid.step + 1)) {
     grid.Reanchor(grid.pauseMs, now);  // woken before its deadline: it moves now
   } else {
+    fresh = false;
     target = static_cast<uint64_t>((now - grid.anchor) / std::chrono::milliseconds(grid.pauseMs));
   }
-  const uint64_t steps = target == 0 ? 1 : target - grid.step;
+  const uint64_t steps = fresh ? 1 : target - grid.step;
   const std::optional<ScrollStep> taken =
       board_.TakeStep(run, static_cast<uint32_t>(std::min<uint64_t>(steps, UINT32_MAX)));
   if (!taken) return std::nullopt;
@@ -162,7 +165,7 @@ std::optional<StepSleeper::Pause> Scroller::StepOnGrid(Run* run, Clock::time_poi
   } else {
     // Cut at a wrap, the next step takes the new pass's steps that have come, at once.
     grid.behind = taken->moved < steps;
-    grid.step = target == 0 ? 0 : target - (steps - taken->moved);
+    grid.step = target - (steps - taken->moved);
   }
   if (taken->pauseMs != grid.pauseMs) grid.Reanchor(taken->pauseMs, grid.Due(grid.step));
   return StepSleeper::Pause{grid.pauseMs, grid.Due(grid.step)};
