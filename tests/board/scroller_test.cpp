@@ -133,6 +133,42 @@ TEST_F(Scroller, AStallOverAWrapEndsThePassAndTakesUpTheNewPassAtOnce) {
   EXPECT_EQ(passes, 1);
 }
 
+// A stall longer than a pass: the step ends the pass, the next one, due at
+// once, ends the pass after it too, and the grid starts anew there instead of
+// running through passes that nobody saw.
+TEST_F(Scroller, AStallLongerThanAPassStartsANewGridAfterTwoWraps) {
+  using std::chrono::milliseconds;
+  BoardPeer::speed(board) = 9;  // 10 ms a step
+  f.SetMessage("");             // 48 steps a pass
+  const auto start = f.clock.StepNow();
+  const auto deadline = [&](size_t k) {  // the end of step k's pause, from the start
+    const StepSleeper::Pause pause = f.sleeper.pauses().at(k);
+    return std::chrono::duration_cast<milliseconds>(pause.from + milliseconds(pause.ms) - start);
+  };
+  int passes = 0;
+  board.AddPassObserver([&](const PassDone&) { ++passes; });
+  board.StartScroller();
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 1; }));
+  for (int k = 1; k <= 45; ++k) {
+    f.clock.MoveSteps(milliseconds(10));
+    f.Steps(1);
+  }
+  ASSERT_EQ(board.scrollPos(), 92u);
+
+  f.clock.MoveSteps(milliseconds(1005));  // the step due at 460 ms comes at 1,455 ms
+  f.Steps(1);
+  EXPECT_EQ(board.scrollPos(), 0u);
+  EXPECT_EQ(deadline(46), milliseconds(480));  // past: at once
+  f.Steps(1);
+  EXPECT_EQ(board.scrollPos(), 0u);  // the whole next pass: a wrap again
+  EXPECT_EQ(passes, 2);
+  EXPECT_EQ(deadline(47), milliseconds(1465));  // a new grid from this step
+  f.clock.MoveSteps(milliseconds(10));
+  f.Steps(1);
+  EXPECT_EQ(board.scrollPos(), 2u);
+  EXPECT_EQ(deadline(48), milliseconds(1475));
+}
+
 TEST_F(Scroller, AnEmptyMessageWrapsEvery48Steps) {
   f.SetMessage("");
   board.StartScroller();
