@@ -1,6 +1,7 @@
 // Construction, the observers and the end of the board's worker threads.
 
 #include "board/board.h"
+#include "board/scroller.h"
 #include "board/system_board_clock.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 CBoard::CBoard(Environment env) : env_(env) {
   if (env_.clock == nullptr) ownClock_ = std::make_unique<SystemBoardClock>();
+  scroller_ = std::make_unique<Scroller>(env_.handOff, env_.sleeper, clock(), static_cast<ScrollStepTaker&>(*this));
   std::memset(m_displayText, 0, sizeof m_displayText);
   LoadSettings();
   StartSchedule();
@@ -40,20 +42,10 @@ void CBoard::NotifyObservers(ChangeSource source) {
 }
 
 void CBoard::StopWorkers() {
-  stopping_ = true;
   if (schedule_) clock().CancelWake();
-  // Wake every wait a worker may be in: the step's sleep and a pending hand-off.
   // A command source's hand-off is refused from here on, so that its thread,
-  // freed, can be stopped and joined by its owner.
-  env_.sleeper.WakeForShutdown();
+  // freed, can be stopped and joined by its owner; then the scroller's sleeps
+  // end and its threads are joined.
   env_.handOff.Shutdown();
-  std::vector<std::unique_ptr<WorkerThread>> scrollers;
-  {
-    std::lock_guard lock(scrollerMutex_);
-    scrollers.swap(scrollers_);
-    m_pScrollThread = nullptr;  // its worker is about to go
-  }
-  for (auto& worker : scrollers) {
-    if (worker->thread.joinable()) worker->thread.join();
-  }
+  scroller_->Stop();
 }

@@ -2,11 +2,11 @@
 // The board state and the operations on it.
 //
 // The state is owned by one thread, the owner (the GUI thread in the program):
-// every member is read and written there, except those grouped below as atomic
-// or guarded by scrollerMutex_. The scroller and the command sources are
-// worker threads that only wait (the step's sleep, the blocking read) and hand
-// each step or command to the owner through HandOff, so no lock guards the
-// state and a paint never sees a frame that a layout is rewriting.
+// every member is read and written there, except those grouped below as
+// atomic. The scroller (board/scroller.h) and the command sources are worker
+// threads that only wait (the step's sleep, the blocking read) and hand each
+// step or command to the owner through HandOff, so no lock guards the state
+// and a paint never sees a frame that a layout is rewriting.
 //
 // Everything outside the board changes it through the operations below and
 // reads it through the const accessors; tests reach inside through BoardPeer.
@@ -21,7 +21,6 @@
 #include <functional>
 #include <optional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,14 +37,15 @@
 #include "board/operator_requests.h"
 #include "board/remote_command.h"
 #include "board/schedule.h"
+#include "board/scroll_step.h"
 #include "board/signage.h"
 #include "board/step_sleeper.h"
-#include "board/worker_thread.h"
 
+class Scroller;
 struct SettingsValues;
 class TextLayout;
 
-class CBoard {
+class CBoard : private ScrollStepTaker {
  public:
   // The platform pieces the board works through. All must outlive the board.
   struct Environment {
@@ -175,25 +175,10 @@ class CBoard {
   // The transform handed to the glyph source, built from m_rotation.
   MAT2 GlyphTransform() const;
 
-  // ---- board/scroller.cpp: the scroller ----
+  // ---- board/scroll_step.cpp: the scroller (board/scroller.h) and its steps ----
   // Starts a scroller unless one is recorded; the test and the start are one
   // step. Any thread.
   void StartScroller();
-  // The scroller thread's body.
-  void ScrollThreadProc(WorkerThread* self);
-  // One pass of the scroller's loop, on the owner thread: leaves the loop when
-  // the board is paused, closing or dark (clearing self's record, opening the
-  // settings dialog after a pause), else moves the view one LED column,
-  // ending the pass at a wrap (EndPass). Asks for a repaint either way. Returns the
-  // pause before the next step in milliseconds, or nothing once it left.
-  std::optional<uint32_t> TakeStep(WorkerThread* self);
-  // Ends the scroller's step sleep at once, so that a pause, a close request or
-  // a new message takes effect now rather than when a long step ends. Any thread.
-  void WakeScroller();
-  // Gives the step sleep under way the length of m_speed, counted from the last
-  // step: a new speed shortens or lengthens the pause but takes no step of its
-  // own. Owner thread (it reads m_speed).
-  void RetimeScroller();
 
   // ---- board/open_settings.cpp: the settings dialog ----
   // Fills, runs and applies the settings dialog. Owner thread.
@@ -233,18 +218,18 @@ class CBoard {
   bool scrollerRecorded() const;
 
  private:
-  // ---- board/scroller.cpp: the steps on the owner thread ----
-  using Clock = StepSleeper::Clock;
-  // A step on the owner thread, counting its pause from from; then the owner
-  // paces the next step itself (PaceOnOwner) or tells the sleeper, and so the
-  // waiting scroller, the pause or that the scroller left.
-  void RunStep(WorkerThread* self, Clock::time_point from);
-  // Schedules the step after pause on the owner thread's own timer, the
-  // scroller thread waiting on, when the sleeper lets the owner pace: a step
-  // costs then one wake-up of one thread, not a timer wake-up of the scroller
-  // and a second, across threads, of the owner. Now instead when woken.
-  bool PaceOnOwner(WorkerThread* self, StepSleeper::Pause pause, bool woken);
-  bool SchedulePacedStep(Clock::time_point due);
+  // ---- board/scroll_step.cpp ----
+  // The scroller's one call, on the owner thread: leaves the loop when the
+  // board is paused, closing or dark (clearing run's record, opening the
+  // settings dialog after a pause), else moves the view steps LED columns (one
+  // unless a late step takes those that have come), ending the pass at a wrap
+  // (EndPass), where it stops. Asks for a repaint either way. Returns the pause
+  // before the next step and the steps moved, or nothing once it left.
+  std::optional<ScrollStep> TakeStep(const void* run, uint32_t steps) override;
+  // Gives the scroller's pause under way the length of the speed shown,
+  // counted from the last step: a new speed shortens or lengthens the pause but
+  // takes no step of its own.
+  void RetimeScroller();
 
   friend class BoardPeer;  // tests/support/board_peer.h
 
@@ -261,8 +246,6 @@ class CBoard {
   void HandleGlyphFailure(int result);
   // Lays out m_comment after a remote command replaced it.
   void LayOutNewMessage();
-  // ---- board/scroller.cpp ----
-  void ReapFinishedScrollers();  // with scrollerMutex_ held
   // ---- board/showing.cpp ----
   // What shows, and how far it has come.
   struct Showing {
@@ -308,18 +291,6 @@ class CBoard {
   bool layingOut_ = false;     // a layout is under way (maybe waiting for the operator)
   bool textReplaced_ = false;  // a newer message replaced its text meanwhile
   bool layoutPosted_ = false;  // a layout of a new message is scheduled
-  // The scroller whose steps the owner paces on its own timer, while that
-  // scroller's thread waits for it to leave.
-  struct OwnerPacing {
-    WorkerThread* self;
-    Clock::time_point from;    // the pause under way counts from here
-    Clock::time_point due{};   // when the next step is scheduled
-    uint64_t scheduled = 0;    // which schedule that is; a later one replaces it
-    bool stepping = false;     // its step is under way
-    bool woken = false;        // a wake came during that step
-  };
-  std::optional<OwnerPacing> ownerPacing_;
-  uint64_t pacedSchedules_ = 0;  // counts every schedule of a paced step, so none is taken for another
   std::vector<std::pair<int, BoardObserver>> observers_;
   int lastObserverId_ = 0;
   std::vector<std::pair<int, StepObserver>> stepObservers_;
@@ -333,6 +304,7 @@ class CBoard {
   std::optional<Schedule> schedule_;
   std::vector<std::string> settingsProblems_;
   std::unique_ptr<BoardClock> ownClock_;  // when the environment gives none
+  std::unique_ptr<Scroller> scroller_;    // its threads, their pacing and their grid of steps
 
   // ---- Any thread, atomic ----
   std::atomic<int32_t> m_closing{0};  // the quit question is open, or quitting was confirmed
@@ -340,10 +312,4 @@ class CBoard {
   // Quitting was confirmed (or the board was told to end): a layout asks the
   // operator nothing more and ends, so that the run can end.
   std::atomic<bool> quitConfirmed_{false};
-  std::atomic<bool> stopping_{false};  // StopWorkers has begun: no worker starts
-
-  // ---- Guarded by scrollerMutex_ (board/scroller.cpp) ----
-  mutable std::mutex scrollerMutex_;
-  WorkerThread* m_pScrollThread = nullptr;  // the recorded scroller
-  std::vector<std::unique_ptr<WorkerThread>> scrollers_;  // every scroller not yet joined
 };

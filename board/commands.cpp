@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "board/board.h"
+#include "board/scroller.h"
 #include "board/remote_command.h"
 
 void CBoard::SetColor(int32_t colorIndex) {
@@ -30,7 +31,7 @@ void CBoard::SetMessage(std::string message) {
     m_scrollPos = 0;
     LayOutNewMessage();
     StartScroller();
-    WakeScroller();  // the new message starts moving now
+    scroller_->Wake();  // the new message starts moving now
   }
   NotifyObservers(ChangeSource::kRemote);
 }

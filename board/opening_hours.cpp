@@ -4,6 +4,7 @@
 // schedule decides the state at every start.
 
 #include "board/board.h"
+#include "board/scroller.h"
 
 void CBoard::StartSchedule() {
   if (!schedule_) return;
@@ -17,7 +18,7 @@ void CBoard::ScheduledChange() {
   if (lit != lit_) {
     lit_ = lit;
     if (lit_ && m_paused == 0 && m_closing == 0) StartScroller();
-    if (!lit_) WakeScroller();  // leaves the loop now: dark takes no steps
+    if (!lit_) scroller_->Wake();  // leaves the loop now: dark takes no steps
     env_.requests.Repaint();
     NotifyObservers(ChangeSource::kRemote);
   }

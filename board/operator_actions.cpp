@@ -3,12 +3,13 @@
 // the change now rather than when a long step ends.
 
 #include "board/board.h"
+#include "board/scroller.h"
 
 void CBoard::Pause() {
   // The scroller, woken from its sleep, sees the flag and opens the settings dialog.
   m_paused = 1;
   pausedFromAfar_ = false;
-  WakeScroller();
+  scroller_->Wake();
   // A dark board has no scroller to open the dialog: one starts for it.
   if (!lit_) StartScroller();
   NotifyObservers(ChangeSource::kOperator);
@@ -24,7 +25,7 @@ void CBoard::Resume() {
 void CBoard::RequestClose() {
   // The scroller, woken from its sleep, leaves its loop without the settings dialog.
   m_closing = 1;
-  WakeScroller();
+  scroller_->Wake();
 }
 
 void CBoard::CancelClose() {

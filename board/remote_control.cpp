@@ -4,6 +4,7 @@
 // so that a dark board takes no steps and wakes no thread until it is lit again.
 
 #include "board/board.h"
+#include "board/scroller.h"
 
 void CBoard::ApplySet(const BoardSetCommand& set) {
   BoardSettingsChange saved;
@@ -34,7 +35,7 @@ void CBoard::ApplySet(const BoardSetCommand& set) {
   if (lit_ && m_paused == 0 && m_closing == 0) StartScroller();
   // A new message starts now; a pause or dark leaves the loop now. A scroller
   // just started for the lit board needs no wake.
-  if (relayOut || m_paused != 0 || !lit_) WakeScroller();
+  if (relayOut || m_paused != 0 || !lit_) scroller_->Wake();
   env_.requests.Repaint();
   NotifyObservers(ChangeSource::kRemote);
 }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "board/board.h"
+#include "board/scroller.h"
 
 BoardClock& CBoard::clock() const {
   if (env_.clock != nullptr) return *env_.clock;
@@ -75,7 +76,7 @@ bool CBoard::Notify(Notification notification) {
   Show(std::move(next));
   LayOutNewMessage();
   if (lit_ && m_paused == 0 && m_closing == 0) StartScroller();
-  WakeScroller();  // the notification starts moving now
+  scroller_->Wake();  // the notification starts moving now
   NotifyObservers(ChangeSource::kRemote);
   return true;
 }

@@ -68,7 +68,7 @@ StepSleeper::Outcome InterruptibleSleeper::AwaitPause(const void* scroller,
     newLength_.reset();
     if (woken_ || Clock::now() >= EndOf(*step.pause)) {
       woken_ = false;
-      outcome = Outcome{Outcome::kPassed, *given};
+      outcome = Outcome{Outcome::kPassed, *given, EndOf(*step.pause)};
       break;
     }
     wake_.wait_until(lock, EndOf(*step.pause));

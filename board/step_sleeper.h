@@ -20,8 +20,9 @@ class StepSleeper {
   using Clock = std::chrono::steady_clock;
 
   // The pause after a step: ms milliseconds from from. The scroller passes the
-  // moment it handed its step over, so the time the owner thread takes to get
-  // to the step and run it falls inside the pause instead of being added to it.
+  // moment the step was due on its grid (board/scroller.h), so the time the
+  // owner thread takes to get to the step and run it falls inside the pause
+  // instead of being added to it, and the pause ends at the next deadline.
   struct Pause {
     uint32_t ms;
     Clock::time_point from;
@@ -29,6 +30,7 @@ class StepSleeper {
   struct Outcome {
     enum What { kPassed, kLeft, kShutdown } what;
     uint32_t ms = 0;  // kPassed: the length the step gave its pause
+    Clock::time_point end{};  // kPassed: where the pause was to end, as last timed
   };
 
   virtual ~StepSleeper() = default;

@@ -61,6 +61,114 @@ TEST_F(Scroller, ThePauseCountsFromTheHandOverSoALateOwnerDoesNotLengthenIt) {
   EXPECT_GE(f.sleeper.alreadyPassed().front(), std::chrono::milliseconds(50));
 }
 
+// The steps fall due on a grid of deadlines from the pass's start. A step that
+// a stall of the process holds up takes every step the grid says has come (the
+// view stands where a board with no stall stands), and the pause after it ends
+// on the grid again, not a whole step from now.
+TEST_F(Scroller, AStallOfTwoAndAHalfStepsPutsTheNextStepsBackOnTheGrid) {
+  using std::chrono::milliseconds;
+  BoardPeer::speed(board) = 9;  // 10 ms a step
+  f.SetMessage("AAAA");         // 100 steps a pass: no wrap here
+  const auto start = f.clock.StepNow();
+  const auto deadline = [&](size_t k) {  // the end of step k's pause, from the start
+    const StepSleeper::Pause pause = f.sleeper.pauses().at(k);
+    return std::chrono::duration_cast<milliseconds>(pause.from + milliseconds(pause.ms) - start);
+  };
+  board.StartScroller();
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 1; }));
+  EXPECT_EQ(deadline(0), milliseconds(10));
+  f.clock.MoveSteps(milliseconds(10));  // on time
+  f.Steps(1);
+  EXPECT_EQ(deadline(1), milliseconds(20));
+  EXPECT_EQ(board.scrollPos(), 4u);
+
+  f.clock.MoveSteps(milliseconds(35));  // the step due at 20 ms comes at 45 ms
+  f.Steps(1);
+  EXPECT_EQ(deadline(2), milliseconds(50));
+  EXPECT_EQ(board.scrollPos(), 10u);  // the steps due at 20, 30 and 40 ms
+  f.clock.MoveSteps(milliseconds(5));
+  f.Steps(1);
+  EXPECT_EQ(deadline(3), milliseconds(60));
+  EXPECT_EQ(board.scrollPos(), 12u);
+
+  // A new speed starts a grid of its own at the last step: 50 ms, then 20 ms apart.
+  board.SetSpeed(19);
+  f.clock.MoveSteps(milliseconds(20));  // the step due at 70 ms, on time
+  f.Steps(1);
+  EXPECT_EQ(deadline(4), milliseconds(90));
+  EXPECT_EQ(board.scrollPos(), 14u);
+}
+
+// A stall over a wrap: the step ends the pass where it ended on the grid, and
+// the next one, due at once, takes the new pass's steps that have come.
+TEST_F(Scroller, AStallOverAWrapEndsThePassAndTakesUpTheNewPassAtOnce) {
+  using std::chrono::milliseconds;
+  BoardPeer::speed(board) = 9;  // 10 ms a step
+  f.SetMessage("");             // 48 steps a pass
+  const auto start = f.clock.StepNow();
+  const auto deadline = [&](size_t k) {  // the end of step k's pause, from the start
+    const StepSleeper::Pause pause = f.sleeper.pauses().at(k);
+    return std::chrono::duration_cast<milliseconds>(pause.from + milliseconds(pause.ms) - start);
+  };
+  int passes = 0;
+  board.AddPassObserver([&](const PassDone&) { ++passes; });
+  board.StartScroller();
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 1; }));
+  for (int k = 1; k <= 45; ++k) {
+    f.clock.MoveSteps(milliseconds(10));
+    f.Steps(1);
+  }
+  ASSERT_EQ(board.scrollPos(), 92u);
+  ASSERT_EQ(deadline(45), milliseconds(460));
+  ASSERT_EQ(passes, 0);
+
+  f.clock.MoveSteps(milliseconds(55));  // the step due at 460 ms comes at 505 ms
+  f.Steps(1);
+  EXPECT_EQ(board.scrollPos(), 0u);  // the steps due at 460 and 470 ms: the wrap
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(deadline(46), milliseconds(480));  // past: at once
+  f.Steps(1);
+  EXPECT_EQ(board.scrollPos(), 6u);  // the steps due at 480, 490 and 500 ms
+  EXPECT_EQ(deadline(47), milliseconds(510));
+  EXPECT_EQ(passes, 1);
+}
+
+// A stall longer than a pass: the step ends the pass, the next one, due at
+// once, ends the pass after it too, and the grid starts anew there instead of
+// running through passes that nobody saw.
+TEST_F(Scroller, AStallLongerThanAPassStartsANewGridAfterTwoWraps) {
+  using std::chrono::milliseconds;
+  BoardPeer::speed(board) = 9;  // 10 ms a step
+  f.SetMessage("");             // 48 steps a pass
+  const auto start = f.clock.StepNow();
+  const auto deadline = [&](size_t k) {  // the end of step k's pause, from the start
+    const StepSleeper::Pause pause = f.sleeper.pauses().at(k);
+    return std::chrono::duration_cast<milliseconds>(pause.from + milliseconds(pause.ms) - start);
+  };
+  int passes = 0;
+  board.AddPassObserver([&](const PassDone&) { ++passes; });
+  board.StartScroller();
+  ASSERT_TRUE(PumpUntil([&] { return f.sleeper.sleepsStarted() == 1; }));
+  for (int k = 1; k <= 45; ++k) {
+    f.clock.MoveSteps(milliseconds(10));
+    f.Steps(1);
+  }
+  ASSERT_EQ(board.scrollPos(), 92u);
+
+  f.clock.MoveSteps(milliseconds(1005));  // the step due at 460 ms comes at 1,455 ms
+  f.Steps(1);
+  EXPECT_EQ(board.scrollPos(), 0u);
+  EXPECT_EQ(deadline(46), milliseconds(480));  // past: at once
+  f.Steps(1);
+  EXPECT_EQ(board.scrollPos(), 0u);  // the whole next pass: a wrap again
+  EXPECT_EQ(passes, 2);
+  EXPECT_EQ(deadline(47), milliseconds(1465));  // a new grid from this step
+  f.clock.MoveSteps(milliseconds(10));
+  f.Steps(1);
+  EXPECT_EQ(board.scrollPos(), 2u);
+  EXPECT_EQ(deadline(48), milliseconds(1475));
+}
+
 TEST_F(Scroller, AnEmptyMessageWrapsEvery48Steps) {
   f.SetMessage("");
   board.StartScroller();

@@ -13,6 +13,7 @@ void ScriptedSleeper::StepTaken(const void* scroller, std::optional<Pause> pause
   taken_[scroller] = pause;
   if (pause) {
     durations_.push_back(pause->ms);
+    pauses_.push_back(*pause);
     alreadyPassed_.push_back(Clock::now() - pause->from);
   }
   changed_.notify_all();
@@ -81,6 +82,11 @@ std::vector<StepSleeper::Clock::duration> ScriptedSleeper::alreadyPassed() const
   return alreadyPassed_;
 }
 
+std::vector<StepSleeper::Pause> ScriptedSleeper::pauses() const {
+  std::lock_guard lock(mutex_);
+  return pauses_;
+}
+
 size_t ScriptedSleeper::sleepsStarted() const {
   std::lock_guard lock(mutex_);
   return durations_.size();
@@ -102,7 +108,10 @@ BoardFixture::~BoardFixture() {
   if (board) board->StopWorkers();
 }
 
-CBoard& BoardFixture::Build() { return Build(sleeper); }
+CBoard& BoardFixture::Build() {
+  clock.HoldSteps(StepSleeper::Clock::now());
+  return Build(sleeper);
+}
 
 CBoard& BoardFixture::Build(StepSleeper& otherSleeper) {
   board = std::make_unique<CBoard>(

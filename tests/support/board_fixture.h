@@ -32,6 +32,7 @@ class ScriptedSleeper : public StepSleeper {
   void Release(int n);
   std::vector<uint32_t> durations() const;
   std::vector<Clock::duration> alreadyPassed() const;
+  std::vector<Pause> pauses() const;  // each step's pause as the step gave it
   size_t sleepsStarted() const;  // pauses begun
   size_t sleepsWoken() const;  // sleeps that a wake ended
   std::vector<uint32_t> newLengths() const;  // what Retime was given, in order
@@ -42,6 +43,7 @@ class ScriptedSleeper : public StepSleeper {
   std::map<const void*, std::optional<Pause>> taken_;  // guarded by mutex_: steps taken, not yet awaited
   std::vector<uint32_t> durations_;  // guarded by mutex_
   std::vector<Clock::duration> alreadyPassed_;  // guarded by mutex_
+  std::vector<Pause> pauses_;        // guarded by mutex_
   std::vector<uint32_t> newLengths_;  // guarded by mutex_
   int released_ = 0;                 // guarded by mutex_
   bool woken_ = false;               // guarded by mutex_
@@ -58,7 +60,9 @@ class BoardFixture {
   BoardFixture();
   ~BoardFixture();
 
-  // Builds the board from the profile as it stands (tests set entries first).
+  // Builds the board from the profile as it stands (tests set entries first),
+  // on the scripted sleeper and with the steps' clock held where it stands now
+  // (clock.MoveSteps moves it): every step is on time unless the test says not.
   CBoard& Build();
   // The same with another sleeper, such as the real one on the wall clock.
   CBoard& Build(StepSleeper& otherSleeper);

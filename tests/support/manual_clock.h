@@ -1,7 +1,10 @@
 #pragma once
 // A wall clock that moves only when the test moves it; the wake set on it runs
-// as the clock passes its moment, on the thread that moves it.
+// as the clock passes its moment, on the thread that moves it. The steps' clock
+// is the system's until the test holds it (HoldSteps); then it too moves only
+// when the test moves it (MoveSteps), from any thread.
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -18,6 +21,15 @@ class ManualClock : public BoardClock {
     wake_ = std::move(wake);
   }
   void CancelWake() override { wake_ = nullptr; }
+  StepClock::time_point StepNow() const override {
+    if (!stepsHeld_) return StepClock::now();
+    return StepClock::time_point(StepClock::duration(heldSteps_.load()));
+  }
+  void HoldSteps(StepClock::time_point at) {
+    heldSteps_ = at.time_since_epoch().count();
+    stepsHeld_ = true;
+  }
+  void MoveSteps(StepClock::duration by) { heldSteps_ += by.count(); }
 
   void Set(TimePoint now) { now_ = now; }
   // Moves the clock by step, running each wake whose moment it passes (a wake
@@ -39,6 +51,8 @@ class ManualClock : public BoardClock {
   TimePoint when_;
   std::function<void()> wake_;
   int wakes_ = 0;
+  std::atomic<bool> stepsHeld_{false};
+  std::atomic<StepClock::rep> heldSteps_{0};
 };
 
 // The instant of a local date and time in the zone TZ names now (tm_isdst
