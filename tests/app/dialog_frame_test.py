@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import virtual_display  # noqa: E402
@@ -78,9 +79,16 @@ def frame_of(display, window):
 
 
 def check_centred(display, window, what):
-    x, y, w, h = frame_of(display, window)
-    dx, dy = (2 * x + w) - WIDTH, (2 * y + h) - HEIGHT  # twice the offset from the centre
-    assert abs(dx) <= 2 and abs(dy) <= 2, f"{what}: frame {w}x{h} at {x},{y} is off centre"
+    # The box centres itself again once the window manager has framed it, which
+    # on a loaded machine may come a little after the box is first shown.
+    def off_centre():
+        x, y, w, h = frame_of(display, window)
+        dx, dy = (2 * x + w) - WIDTH, (2 * y + h) - HEIGHT  # twice the offset from the centre
+        return None if abs(dx) <= 2 and abs(dy) <= 2 else f"frame {w}x{h} at {x},{y}"
+    deadline = time.monotonic() + 10
+    while (last := off_centre()) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert not last, f"{what}: {last} is off centre"
 
 
 def check_frame_asks_no_minimise(display, window, what):
