@@ -341,6 +341,8 @@ class CBoard {
   // operator nothing more and ends, so that the run can end.
   std::atomic<bool> quitConfirmed_{false};
   std::atomic<bool> stopping_{false};  // StopWorkers has begun: no worker starts
+  // kMaxWaitingNotifications wait (set on the owner thread, read by NotificationSink).
+  std::atomic<bool> notificationsFull_{false};
 
   // ---- Guarded by scrollerMutex_ (board/scroller.cpp) ----
   mutable std::mutex scrollerMutex_;
