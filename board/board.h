@@ -312,4 +312,6 @@ class CBoard : private ScrollStepTaker {
   // Quitting was confirmed (or the board was told to end): a layout asks the
   // operator nothing more and ends, so that the run can end.
   std::atomic<bool> quitConfirmed_{false};
+  // kMaxWaitingNotifications wait (set on the owner thread, read by NotificationSink).
+  std::atomic<bool> notificationsFull_{false};
 };

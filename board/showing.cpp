@@ -65,6 +65,7 @@ bool CBoard::Notify(Notification notification) {
   if (showing_.kind == ShowingKind::kNotification) {
     if (waiting_.size() >= kMaxWaitingNotifications) return false;
     waiting_.push_back(std::move(notification));
+    notificationsFull_ = waiting_.size() >= kMaxWaitingNotifications;
     NotifyObservers(ChangeSource::kRemote);
     return true;
   }
@@ -83,6 +84,10 @@ bool CBoard::Notify(Notification notification) {
 
 std::function<bool(const Notification&)> CBoard::NotificationSink() {
   return [this](const Notification& notification) {
+    // A full queue refuses on the source's thread: a burst of refused
+    // notifications costs the owner thread no hand-off each. Should a pass end
+    // meanwhile, the refusal is as if it had come a moment earlier.
+    if (notificationsFull_) return false;
     bool accepted = false;
     const bool ran = env_.handOff.RunRemote([&] { accepted = Notify(notification); });
     return ran && accepted;
@@ -152,6 +157,7 @@ void CBoard::EndPass() {
         next.kind = ShowingKind::kNotification;
         next.notification = std::move(waiting_.front());
         waiting_.pop_front();
+        notificationsFull_ = false;
         Show(std::move(next));
       } else {
         Show(std::exchange(interrupted_, Showing{}));

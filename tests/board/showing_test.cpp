@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "board/qt_event_loop_poster.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/board_peer.h"
 
@@ -139,6 +142,51 @@ TEST_F(Showing, NotificationsWaitInOrderWithinTheBoundAndTheRestAreRefused) {
   EXPECT_EQ(views.back().showing, ShowingKind::kMessage);
   // Room again.
   EXPECT_TRUE(board.Notify(Note("later")));
+}
+
+// A command source's burst: once the queue is full, each further notification
+// is refused on the source's thread, with no hand-off to the owner; once a pass
+// makes room, the next is handed over and taken.
+TEST_F(Showing, ANotificationRefusedByAFullQueueCostsTheOwnerNoHandOff) {
+  std::atomic<int> posts{0};
+  f.handOff = std::make_unique<HandOff>(
+      [&posts, post = QtEventLoopPoster()](std::function<void()> call) {
+        ++posts;
+        post(std::move(call));
+      },
+      QtEventLoopTimedPoster());
+  CBoard& board = StillBoard();
+  for (int i = 0; i <= static_cast<int>(kMaxWaitingNotifications); ++i) {
+    ASSERT_TRUE(board.Notify(Note("n" + std::to_string(i)))) << i;
+  }
+  const auto sink = board.NotificationSink();
+  // From a source's thread, as MQTT and the web server hand them over.
+  auto fromSource = [&](int count, std::vector<bool>& taken) {
+    std::atomic<bool> done{false};
+    std::thread source([&] {
+      for (int i = 0; i < count; ++i) taken.push_back(sink(Note("burst" + std::to_string(i))));
+      done = true;
+    });
+    const bool finished = PumpUntil([&] { return done.load(); });
+    source.join();
+    return finished;
+  };
+  const int before = posts;
+  std::vector<bool> taken;
+  ASSERT_TRUE(fromSource(100, taken));
+  EXPECT_EQ(taken, std::vector<bool>(100, false));
+  EXPECT_EQ(posts - before, 0);
+  EXPECT_EQ(board.notificationsWaiting(), kMaxWaitingNotifications);
+
+  board.EndPass();  // n1 shows: room for one
+  taken.clear();
+  ASSERT_TRUE(fromSource(2, taken));
+  EXPECT_EQ(taken, (std::vector<bool>{true, false}));
+  EXPECT_EQ(board.notificationsWaiting(), kMaxWaitingNotifications);
+  std::vector<std::string> expected;
+  for (int i = 2; i <= 16; ++i) expected.push_back("n" + std::to_string(i));
+  expected.push_back("burst0");
+  EXPECT_EQ(Passes(16), expected);
 }
 
 TEST_F(Showing, ANewStandingMessageWaitsForTheNotificationAndShowsAfterIt) {

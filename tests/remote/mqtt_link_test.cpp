@@ -1406,11 +1406,15 @@ TEST_F(MqttBoard, NotificationsQueueWithinTheBoundTheRestAreRefusedAndPassesCome
            s["rejected"].toString().contains("notifications were refused: 16 wait already");
   }, 30s)) << observer->Last(Sub(kTopic, "state")).value_or("no state");
   EXPECT_EQ(board().displayText(), "n0");
-  // The link answers other commands after the burst as before it. The colour
-  // comes behind whatever of the burst the broker still delivers, which takes
-  // a sanitizer build on a loaded machine more than five seconds.
+  // The link answers other commands after the burst as before it. The broker
+  // takes the burst at the pace of its acknowledgements, which on a loaded
+  // machine takes many seconds while the board's threads wait for it: the
+  // colour goes once the broker has the whole burst, and comes behind what of
+  // it the broker still hands the board.
+  const std::string marker = observer->PublishMarker();
+  ASSERT_TRUE(PumpUntil([&] { return observer->MarkerBack(marker); }, 120s));
   ASSERT_TRUE(observer->Publish(Sub(kTopic, "color"), "4"));
-  ASSERT_TRUE(PumpUntil([&] { return board().colorIndex() == 4; }, 30s));
+  ASSERT_TRUE(PumpUntil([&] { return board().colorIndex() == 4; }));
 
   // A refused notification says why and changes nothing.
   ASSERT_TRUE(observer->Publish(Sub(kTopic, "notify"), R"({"message":"x","passes":0})"));

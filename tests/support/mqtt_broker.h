@@ -388,6 +388,21 @@ class Client {
     return it == received_.end() ? 0 : it->second;
   }
 
+  // Publishes a marker to a topic of its own and returns it; once MarkerBack
+  // says it came back, everything this client published before it has reached
+  // the broker, which handles one client's publishes in order.
+  std::string PublishMarker() {
+    mosquitto_subscribe(client_, nullptr, EchoTopic().c_str(), 1);
+    std::string token;
+    {
+      std::lock_guard lock(mutex_);
+      token = std::to_string(++echoes_);
+    }
+    Publish(EchoTopic(), token);
+    return token;
+  }
+  bool MarkerBack(const std::string& marker) const { return Last(EchoTopic()) == marker; }
+
   // Waits, without an event loop, until the last payload of topic is payload.
   bool WaitFor(const std::string& topic, const std::string& payload,
                std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
@@ -400,12 +415,9 @@ class Client {
 
  private:
   // A publish to a topic of its own and back: what was sent before has reached the broker.
-  bool RoundTrip() {
-    const std::string echo = "ledboard-test/echo/" + std::to_string(reinterpret_cast<uintptr_t>(this));
-    mosquitto_subscribe(client_, nullptr, echo.c_str(), 1);
-    const std::string token = std::to_string(++echoes_);
-    Publish(echo, token);
-    return WaitFor(echo, token);
+  bool RoundTrip() { return WaitFor(EchoTopic(), PublishMarker()); }
+  std::string EchoTopic() const {
+    return "ledboard-test/echo/" + std::to_string(reinterpret_cast<uintptr_t>(this));
   }
 
   const int qos_;
@@ -415,7 +427,7 @@ class Client {
   bool connected_ = false;                      // guarded by mutex_
   std::map<std::string, std::string> last_;     // guarded by mutex_
   std::map<std::string, int> received_;         // guarded by mutex_
-  int echoes_ = 0;
+  int echoes_ = 0;                              // guarded by mutex_
 };
 
 }  // namespace mqtt_test
