@@ -80,11 +80,18 @@ def frame_of(display, window):
 
 def check_centred(display, window, what):
     # The box centres itself again once the window manager has framed it, which
-    # on a loaded machine may come a little after the box is first shown.
-    def off_centre():
-        x, y, w, h = frame_of(display, window)
+    # on a loaded machine may come a little after the box is first shown. Where
+    # the framing comes later than Qt looks at the frame's margins, the box
+    # sees none and its client ends centred instead, half a title bar high:
+    # that much is let pass, the old placement (40 px high) is not.
+    def centred(x, y, w, h):
         dx, dy = (2 * x + w) - WIDTH, (2 * y + h) - HEIGHT  # twice the offset from the centre
-        return None if abs(dx) <= 2 and abs(dy) <= 2 else f"frame {w}x{h} at {x},{y}"
+        return abs(dx) <= 2 and abs(dy) <= 2
+
+    def off_centre():
+        frame = frame_of(display, window)
+        client, _ = client_geometry(display, window)
+        return None if centred(*frame) or centred(*client) else "frame {2}x{3} at {0},{1}".format(*frame)
     deadline = time.monotonic() + 10
     while (last := off_centre()) and time.monotonic() < deadline:
         time.sleep(0.05)

@@ -162,9 +162,13 @@ def main():
             for module in MODULES:
                 shutil.copy(probe, os.path.join(planted, "lib", "ledboard", "modules", module))
             loads = os.path.join(work, "probe-loads")
-            script = 'umount -l /proc && exec "$0"'
+            # A root that is no mount point (CI's chroot) cannot be made
+            # private, so only /proc is, before it goes: its removal then
+            # reaches no other namespace.
+            script = 'mount --make-private /proc && umount -l /proc && exec "$0"'
             failures += start("no /proc, a module planted relative to the working folder",
-                              ["unshare", "--mount", "sh", "-c", script, ledboard], ledboard,
+                              ["unshare", "--mount", "--propagation", "unchanged", "sh", "-c",
+                               script, ledboard], ledboard,
                               os.path.join(planted, "bin"), build_modules,
                               {"LEDBOARD_PROBE_LOADS": loads})
             if os.path.exists(loads):
