@@ -40,14 +40,28 @@ def answers(port):
         return False
 
 
-def loaded_modules(pid):
-    """The folder each module was mapped from, by module name."""
+def loaded_modules(pid, expected_folder):
+    """The folder each module was mapped from, by module name. A file that is
+    the expected folder's own (the same device and inode) counts as mapped from
+    there: a program in a mount namespace of its own inside a chroot (CI's) is
+    shown with its path from the machine's root."""
     found = {}
     with open(f"/proc/{pid}/maps") as f:
         for line in f:
-            path = line.split(maxsplit=5)[-1].strip()
-            if os.path.basename(path) in MODULES + ("probe.so",):
-                found[os.path.basename(path)] = os.path.dirname(path)
+            fields = line.split(maxsplit=5)
+            if len(fields) < 6:
+                continue
+            path, name = fields[5].strip(), os.path.basename(fields[5].strip())
+            if name not in MODULES + ("probe.so",):
+                continue
+            major, minor = (int(part, 16) for part in fields[3].split(":"))
+            try:
+                own = os.stat(os.path.join(expected_folder, name))
+                same = (os.major(own.st_dev), os.minor(own.st_dev), own.st_ino) == \
+                    (major, minor, int(fields[4]))
+            except FileNotFoundError:
+                same = False
+            found[name] = expected_folder if same else os.path.dirname(path)
     return found
 
 
@@ -71,7 +85,7 @@ def start(name, command, program_name, cwd, expected_folder, env_extra=None):
         elif not answers(web_port):
             failures.append(f"{name}: the web server does not answer")
         else:
-            found = loaded_modules(board.pid)
+            found = loaded_modules(board.pid, expected_folder)
             for module in MODULES:
                 if found.get(module) != expected_folder:
                     failures.append(f"{name}: {module} loaded from {found.get(module)}, "
