@@ -680,10 +680,13 @@ void MqttLink::ConnectionFailed(std::string what) {
   if (!detail.empty() && detail != what) cause += " (" + detail + ")";
   // Each cause once per outage: an outage that began as a lost connection and
   // goes on as a refused login says the refusal too, and a repeated one is
-  // not said again. A connection lost without the broker's word is one cause,
-  // whichever of the library's words for it the moment gives. Should causes
-  // keep changing, the first few are enough.
-  const std::string key = wasConnected && !brokerSaid ? std::string("lost") : cause;
+  // not said again. A connection closed without the broker's word is one
+  // cause, whichever of the library's words for it the moment gives (lost, or
+  // refused or closed), and whether it closed before or after the broker took
+  // it. Should causes keep changing, the first few are enough.
+  const bool closed = !brokerSaid && (wasConnected || what == mosquitto_strerror(MOSQ_ERR_CONN_LOST) ||
+                                      what == SocketFailure(settings_));
+  const std::string key = closed ? std::string("closed") : cause;
   if (outageCauses_.size() >= kMostOutageCauses || !outageCauses_.insert(key).second) return;
   report_("ledboard: MQTT broker " + settings_.BrokerName() + ": " +
           (wasConnected ? "connection lost: " : "cannot connect: ") + cause + "; trying again in the background");
