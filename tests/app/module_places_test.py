@@ -153,8 +153,12 @@ def main():
                                      stdout=subprocess.PIPE, text=True, check=True).stdout.split()
             installed_modules = os.path.dirname(modules[0]) if modules else "(none installed)"
             with open(installed, "rb") as f:
-                if os.path.realpath(build).encode() in f.read():
-                    failures.append("the installed program names the build folder")
+                program = f.read()
+            # A sanitizer's instrumentation keeps the compiler's own paths (no
+            # package is made from such a build); the ordinary build must not.
+            instrumented = b"__asan_init" in program or b"__tsan_init" in program
+            if not instrumented and os.path.realpath(build).encode() in program:
+                failures.append("the installed program names the build folder")
             copy = os.path.join(elsewhere, "installedcopy")
             shutil.copy2(installed, copy)
             failures += start("the installed program", [installed], installed, work, installed_modules)
